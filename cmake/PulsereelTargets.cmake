@@ -1,0 +1,38 @@
+# Helpers that keep module, test and benchmark definitions to one line each.
+
+# pulsereel_engine_module(NAME SOURCES... [LIBS ...])
+# Defines the static library stage_NAME (alias stage::NAME) rooted at engine/.
+# Include paths are "engine/NAME/file.h" style, relative to the repository root.
+function(pulsereel_engine_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(stage_${name} STATIC ${ARG_SOURCES})
+  add_library(stage::${name} ALIAS stage_${name})
+  target_include_directories(stage_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(stage_${name} PUBLIC ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY PULSEREEL_ENGINE_MODULES stage_${name})
+endfunction()
+
+# pulsereel_link_whole(TARGET LIBS...)
+# Component classes register themselves from static initialisers, so libraries that hold
+# components are linked whole: otherwise the linker drops classes that only content names.
+function(pulsereel_link_whole target)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
+# pulsereel_test(NAME SOURCES... [LIBS ...] [WHOLE ...])
+# A GoogleTest executable whose cases CTest discovers one by one (so -j spreads them).
+function(pulsereel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;WHOLE" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_WHOLE)
+    pulsereel_link_whole(${name} ${ARG_WHOLE})
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    PULSEREEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PULSEREEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 60)
+endfunction()

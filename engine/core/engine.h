@@ -1,0 +1,138 @@
+// stage — the engine: the frame loop and the services every module shares.
+//
+// One Engine exists at a time (Engine::Current()); it is created by the player or a test
+// fixture on the main thread and owns the scenes, the time, the task and invocation
+// schedulers, the inbox and the worker pool. Modules such as the renderer, the audio mixer
+// and the recorder plug into a phase with AddPhaseHandler; handlers of a phase run after the
+// engine's own work for that phase, in the order they were added.
+//
+// RunFrame() takes its delta from the clock; Step(dt) runs one frame of exactly dt seconds
+// (tests). Nothing escaping a component, a task, a handler or posted work stops the loop:
+// it is logged and the frame goes on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/frame_phase.h"
+#include "engine/core/inbox.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/core/worker_pool.h"
+
+namespace stage {
+
+class Component;
+class TaskScheduler;
+class InvokeScheduler;
+
+struct EngineOptions {
+    unsigned workerThreads = 0;  // 0: a sensible default for the machine
+};
+
+class Engine {
+public:
+    explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<RealClock>(), EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The running engine; throws std::logic_error when there is none.
+    static Engine& Current();
+    static bool Exists();
+
+    // --- the frame loop
+    void RunFrame();
+    void Step(double unscaledDelta);
+    // Runs frames until Quit() is called or `maxFrames` frames have run (0 = no limit).
+    void Run(std::int64_t maxFrames = 0);
+    void Quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    FramePhase currentPhase() const { return phase_; }
+    bool insideFrame() const { return insideFrame_; }
+
+    using PhaseHandlerId = std::uint64_t;
+    PhaseHandlerId AddPhaseHandler(FramePhase phase, std::string name, std::function<void()> handler);
+    void RemovePhaseHandler(PhaseHandlerId id);
+
+    // --- time
+    FrameTime& time() { return time_; }
+    const FrameTime& time() const { return time_; }
+    void SetClock(std::unique_ptr<Clock> clock) { clock_ = std::move(clock); }
+    Clock& clock() { return *clock_; }
+
+    // --- services
+    SceneManager& scenes() { return *scenes_; }
+    Inbox& inbox() { return inbox_; }
+    WorkerPool& workers() { return *workers_; }
+    TaskScheduler& tasks() { return *tasks_; }
+    InvokeScheduler& invokes() { return *invokes_; }
+
+    // Finds the active object `objectName` in the loaded scenes and calls `operation` on each
+    // of its components that has it. A missing object or operation is logged, never thrown.
+    // Returns true when at least one component received the call.
+    bool SendMessage(std::string_view objectName, std::string_view operation, const Argument& argument = {});
+    // Thread-safe: delivers the message in the next inbox phase.
+    void PostHostMessage(std::string objectName, std::string operation, std::string text);
+    void PostHostMessage(std::string objectName, std::string operation);
+
+    // --- object lifetime (main thread)
+    static void Destroy(GameObject& object);
+    static void Destroy(Component& component);
+    static void DestroyImmediate(GameObject& object);
+    static void DestroyImmediate(Component& component);
+    // A copy of `original` (a live object or a template's tree) as a new root of the active
+    // scene, or as the last child of `parent`. References inside the copied tree point at the
+    // copies. The copies that are active wake inside this call.
+    static GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr);
+
+    // --- internal to the engine's own types
+    void RegisterAwake(Component& component);
+    void UnregisterComponent(Component& component);
+    void QueueStart(Component& component);
+    void QueueDestroy(Object& object);
+    // Runs `call` guarded: an exception is logged as "<what> of <Type> on '<object>'".
+    static void Guard(Component& component, std::string_view what, const std::function<void()>& call);
+
+private:
+    void RunPhase(FramePhase phase);
+    void RunHandlers(FramePhase phase);
+    void StartPhase();
+    void UpdatePhase();
+    void LatePhase();
+    void EndPhase();
+    void CompactUpdateList();
+
+    std::unique_ptr<Clock> clock_;
+    FrameTime time_;
+    Inbox inbox_;
+    std::unique_ptr<WorkerPool> workers_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<TaskScheduler> tasks_;
+    std::unique_ptr<InvokeScheduler> invokes_;
+
+    struct Handler {
+        PhaseHandlerId id;
+        std::string name;
+        std::function<void()> run;
+    };
+    std::vector<Handler> handlers_[kFramePhaseCount + 1];
+    PhaseHandlerId nextHandlerId_ = 1;
+
+    std::vector<Component*> updateList_;  // awake components in the order they woke; holes are null
+    std::size_t updateHoles_ = 0;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<RefBase> destroyQueue_;
+
+    FramePhase phase_ = FramePhase::End;
+    bool insideFrame_ = false;
+    bool quitRequested_ = false;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace stage

@@ -1,0 +1,60 @@
+// stage — the engine log.
+//
+// Written unconditionally: to stderr by default, and also to a file when one is set. Any
+// thread may log. LogCapture records what is logged while it lives, for tests.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stage {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+class Log {
+public:
+    static void Debug(std::string_view message);
+    static void Info(std::string_view message);
+    static void Warning(std::string_view message);
+    static void Error(std::string_view message);
+    static void Write(LogLevel level, std::string_view message);
+
+    // Also writes to `path` (appending). An empty path stops file logging.
+    static void SetFile(const std::string& path);
+    // Messages below `level` are dropped (stderr and file; captures see everything).
+    static void SetLevel(LogLevel level);
+    // Stops writing to stderr (the render command's progress bar owns the terminal).
+    static void SetConsole(bool enabled);
+};
+
+struct LogEntry {
+    LogLevel level;
+    std::string message;
+};
+
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogEntry> entries() const;
+    // True when some captured message contains `text`.
+    bool Contains(std::string_view text) const;
+    bool Contains(LogLevel level, std::string_view text) const;
+    std::size_t Count(std::string_view text) const;
+    void Clear();
+    // Everything captured, one message a line (for test failure output).
+    std::string Text() const;
+
+    void Add(LogLevel level, std::string_view message);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogEntry> entries_;
+};
+
+}  // namespace stage

@@ -1,0 +1,77 @@
+// stage — a small pool of worker threads for decoding and parsing.
+//
+// Jobs run on a worker; their results come back to the main thread through the inbox, where
+// the returned operation completes. Jobs never touch scene objects.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/async_operation.h"
+#include "engine/core/inbox.h"
+
+namespace stage {
+
+class WorkerPool {
+public:
+    // `threads` = 0 picks the number of cores less one, at least one and at most four.
+    WorkerPool(Inbox& inbox, unsigned threads = 0);
+    ~WorkerPool();  // finishes running jobs, drops queued ones
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
+
+    // Runs `job` on a worker. Raw form: nothing comes back by itself.
+    void Submit(std::function<void()> job);
+
+    // Runs `job(operation)` on a worker; its return value (or exception) completes the
+    // returned operation on the main thread. The job may report progress and read
+    // `cancelRequested()` on the operation it is given.
+    template <class Job>
+    auto Run(Job job) {
+        using R = std::invoke_result_t<Job&, AsyncOperation&>;
+        if constexpr (std::is_void_v<R>) {
+            AsyncOperation operation;
+            Submit([this, operation, job = std::move(job)]() mutable {
+                try {
+                    job(operation);
+                    inbox_.Post([operation]() mutable { operation.Complete(); }, "background job");
+                } catch (const std::exception& e) {
+                    inbox_.Post([operation, error = std::string(e.what())]() mutable { operation.Fail(error); });
+                }
+            });
+            return operation;
+        } else {
+            AsyncResult<R> operation;
+            Submit([this, operation, job = std::move(job)]() mutable {
+                try {
+                    AsyncOperation& base = operation;
+                    auto value = std::make_shared<R>(job(base));
+                    inbox_.Post([operation, value]() mutable { operation.Complete(std::move(*value)); },
+                                "background job");
+                } catch (const std::exception& e) {
+                    inbox_.Post([operation, error = std::string(e.what())]() mutable { operation.Fail(error); });
+                }
+            });
+            return operation;
+        }
+    }
+
+private:
+    void WorkLoop();
+
+    Inbox& inbox_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace stage
