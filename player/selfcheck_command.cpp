@@ -37,28 +37,29 @@ STAGE_REGISTER(Spinner) { type.Field("degreesPerSecond", &Spinner::degreesPerSec
 
 }  // namespace
 
-namespace pulsereel {
+namespace {
 
-void AddSelfcheckCommand(CLI::App& app, CommandList& commands) {
+int RunSelfcheck(double seconds) {
+    stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30.0));
+    auto& root = stage::GameObject::Create("Spinners");
+    std::vector<stage::Ref<Spinner>> spinners;
+    for (int i = 0; i < 8; ++i) {
+        auto& o = stage::GameObject::Create("Spinner " + std::to_string(i), root);
+        spinners.emplace_back(o.AddComponent<Spinner>());
+    }
+    engine.Run(static_cast<std::int64_t>(seconds * 30.0 + 0.5));
+    std::printf("engine: %lld frames, game time %.3f s\n", static_cast<long long>(engine.time().frameCount),
+                engine.time().time);
+    std::printf("spinner 0: rotated to %.1f degrees, %d pulses\n", spinners[0]->transform().localEulerAngles().z,
+                spinners[0]->beats);
+    return spinners[0]->beats > 0 ? 0 : 1;
+}
+
+pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::CommandRun {
     auto* sub = app.add_subcommand("selfcheck", "Run the engine core headless for a few seconds and report");
     auto seconds = std::make_shared<double>(3.0);
     sub->add_option("--seconds", *seconds, "Simulated seconds to run")->check(CLI::PositiveNumber);
-    commands.push_back({sub, [seconds] {
-                            stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30.0));
-                            auto& root = stage::GameObject::Create("Spinners");
-                            std::vector<stage::Ref<Spinner>> spinners;
-                            for (int i = 0; i < 8; ++i) {
-                                auto& o = stage::GameObject::Create("Spinner " + std::to_string(i), root);
-                                spinners.emplace_back(o.AddComponent<Spinner>());
-                            }
-                            auto frames = static_cast<std::int64_t>(*seconds * 30.0 + 0.5);
-                            engine.Run(frames);
-                            std::printf("engine: %lld frames, game time %.3f s\n",
-                                        static_cast<long long>(engine.time().frameCount), engine.time().time);
-                            std::printf("spinner 0: rotated to %.1f degrees, %d pulses\n",
-                                        spinners[0]->transform().localEulerAngles().z, spinners[0]->beats);
-                            return spinners[0]->beats > 0 ? 0 : 1;
-                        }});
-}
+    return [seconds] { return RunSelfcheck(*seconds); };
+}};
 
-}  // namespace pulsereel
+}  // namespace
