@@ -1,6 +1,7 @@
 // stage — everything of engine/core in one include, for component code.
 #pragma once
 
+#include "engine/core/asset.h"
 #include "engine/core/async_operation.h"
 #include "engine/core/color.h"
 #include "engine/core/component.h"
