@@ -1,0 +1,71 @@
+// Operations called by name: host messages and SendMessage.
+#include <thread>
+
+#include "engine_fixture.h"
+
+namespace stage::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class MessageTest : public EngineTest {
+protected:
+    MessageTest() {
+        auto& r = GameObject::Create("ButtonGenerator").AddComponent<Recorder>();
+        r.journal = &journal;
+        r.label = "bg";
+        r.SetEnabled(false);  // a disabled component still receives messages; keeps Update out
+        journal.clear();
+    }
+};
+
+TEST_F(MessageTest, SendMessageCallsTheOperationWithItsText) {
+    EXPECT_TRUE(engine.SendMessage("ButtonGenerator", "Say", std::string("hello")));
+    EXPECT_TRUE(engine.SendMessage("ButtonGenerator", "Ping", std::string("ignored by a no-argument operation")));
+    EXPECT_THAT(journal, ElementsAre("bg.Say:hello", "bg.Ping"));
+}
+
+struct BadMessage {
+    const char* object;
+    const char* operation;
+    const char* logged;
+};
+
+class MessageFailure : public MessageTest, public ::testing::WithParamInterface<BadMessage> {};
+
+TEST_P(MessageFailure, IsLoggedAndNeverThrown) {
+    bool received = true;
+    EXPECT_NO_THROW(received = engine.SendMessage(GetParam().object, GetParam().operation, std::string("x")));
+    EXPECT_FALSE(received);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, GetParam().logged)) << log.Text();
+    EXPECT_TRUE(journal.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageFailure,
+                         ::testing::Values(BadMessage{"Nobody", "Say", "no active object named 'Nobody'"},
+                                           BadMessage{"ButtonGenerator", "Fly", "has no component with the operation Fly"}));
+
+TEST_F(MessageTest, ATextOperationCalledWithoutTextIsLogged) {
+    engine.SendMessage("ButtonGenerator", "Say");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Say expects a text")) << log.Text();
+}
+
+TEST_F(MessageTest, InactiveObjectsDoNotReceiveMessages) {
+    GameObject::FindByName("ButtonGenerator")->SetActive(false);
+    EXPECT_FALSE(engine.SendMessage("ButtonGenerator", "Ping"));
+}
+
+TEST_F(MessageTest, HostMessagesPostedFromAnotherThreadArriveInTheNextInboxPhase) {
+    std::thread host([&] {
+        engine.PostHostMessage("ButtonGenerator", "Say", "from host");
+        engine.PostHostMessage("Unknown", "Say", "lost");
+    });
+    host.join();
+    EXPECT_TRUE(journal.empty()) << "nothing runs on the posting thread";
+    Frames(1);
+    EXPECT_THAT(journal, ElementsAre("bg.Say:from host"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "no active object named 'Unknown'")) << log.Text();
+}
+
+}  // namespace
+}  // namespace stage::testing

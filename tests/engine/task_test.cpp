@@ -1,0 +1,225 @@
+// Timed tasks: when they run, what stops them, and how they wait.
+#include <thread>
+
+#include "engine_fixture.h"
+
+namespace stage::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class TaskTest : public EngineTest {
+protected:
+    struct Host : Component {};
+
+    Host& NewHost(const std::string& name = "host") { return GameObject::Create(name).AddComponent<Host>(); }
+    std::vector<std::string> steps;
+};
+
+TEST_F(TaskTest, StartingATaskRunsItAtOnceUpToItsFirstWait) {
+    auto& host = NewHost();
+    auto body = [&]() -> Task {
+        steps.push_back("before");
+        co_await NextFrame{};
+        steps.push_back("after");
+    };
+    host.StartTask(body());
+    EXPECT_THAT(steps, ElementsAre("before"));
+    Frames(1);
+    EXPECT_THAT(steps, ElementsAre("before", "after"));
+}
+
+TEST_F(TaskTest, AWaitBegunInAFrameEndsNoEarlierThanTheNextFrame) {
+    auto& host = NewHost();
+    auto body = [&]() -> Task {
+        co_await WaitForSeconds{0};
+        steps.push_back("resumed");
+    };
+    struct Starter : Component {
+        std::function<void()> onUpdate;
+        void Update() override {
+            if (onUpdate) std::exchange(onUpdate, nullptr)();
+        }
+    };
+    auto& starter = host.gameObject().AddComponent<Starter>();
+    Frames(1);  // Starter starts
+    starter.onUpdate = [&] { starter.StartTask(body()); };
+    Frames(1);
+    EXPECT_TRUE(steps.empty()) << "a task that began waiting in this frame's update resumes next frame";
+    Frames(1);
+    EXPECT_THAT(steps, ElementsAre("resumed"));
+}
+
+struct WaitCase {
+    const char* name;
+    std::function<Task(bool&)> body;
+    bool resumesAtTimeScaleZero;
+};
+
+class TaskWaitAtTimeScaleZero : public TaskTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(TaskWaitAtTimeScaleZero, GameWaitsHoldAndRealTimeWaitsRun) {
+    auto& host = NewHost();
+    bool done = false;
+    host.StartTask(GetParam().body(done));
+    Time::SetTimeScale(0);
+    Frames(45);  // 1.5 s of real time
+    EXPECT_EQ(done, GetParam().resumesAtTimeScaleZero);
+    Time::SetTimeScale(1);
+    Frames(31);
+    EXPECT_TRUE(done) << "every wait is over once game time runs again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, TaskWaitAtTimeScaleZero,
+    ::testing::Values(
+        WaitCase{"GameSeconds", [](bool& done) -> Task { co_await WaitForSeconds{1}; done = true; }, false},
+        WaitCase{"RealSeconds", [](bool& done) -> Task { co_await WaitForSecondsRealtime{1}; done = true; }, true},
+        WaitCase{"NextFrame", [](bool& done) -> Task { co_await NextFrame{}; done = true; }, true},
+        WaitCase{"Condition", [](bool& done) -> Task { co_await WaitUntil{[] { return true; }}; done = true; }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TaskTest, GameSecondsAreCountedInFramesOfTheFixedClock) {
+    auto& host = NewHost();
+    std::int64_t resumedAt = 0;
+    auto body = [&]() -> Task {
+        co_await WaitForSeconds{0.4};
+        resumedAt = Time::frameCount();
+    };
+    Frames(1);
+    host.StartTask(body());  // started between frames 1 and 2, at game time 1/30
+    Frames(20);
+    // 0.4 s after 1/30 s is 13/30 s: frame 13. Float sums land a hair short of round
+    // targets; the wait must not lose a frame to that.
+    EXPECT_EQ(resumedAt, 13);
+}
+
+TEST_F(TaskTest, DeactivatingTheOwnerEndsTheTaskButDisablingItDoesNot) {
+    auto& host = NewHost();
+    int ticks = 0;
+    auto counter = [&]() -> Task {
+        for (;;) {
+            co_await NextFrame{};
+            ++ticks;
+        }
+    };
+    host.StartTask(counter());
+    host.SetEnabled(false);
+    Frames(3);
+    EXPECT_EQ(ticks, 3) << "a disabled component's tasks keep running";
+    host.gameObject().SetActive(false);
+    Frames(3);
+    host.gameObject().SetActive(true);
+    Frames(3);
+    EXPECT_EQ(ticks, 3) << "deactivation ended the task for good";
+    EXPECT_EQ(engine.tasks().activeCount(), 0u);
+}
+
+TEST_F(TaskTest, DestroyingTheOwnerEndsTheTaskAndFreesItsFrame) {
+    auto& host = NewHost();
+    auto guard = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = guard;
+    auto body = [](std::shared_ptr<int> held) -> Task {
+        for (;;) co_await NextFrame{};
+    };
+    host.StartTask(body(std::move(guard)));
+    Frames(1);
+    EXPECT_FALSE(watch.expired());
+    Engine::Destroy(host.gameObject());
+    Frames(1);
+    EXPECT_TRUE(watch.expired()) << "the coroutine frame (and what it holds) is released";
+}
+
+TEST_F(TaskTest, StopTaskEndsOneTaskAndATaskMayStopItself) {
+    auto& host = NewHost();
+    int a = 0, b = 0;
+    TaskHandle self;
+    auto count = [](int& n) -> Task {
+        for (;;) {
+            co_await NextFrame{};
+            ++n;
+        }
+    };
+    auto selfStopping = [&]() -> Task {
+        co_await NextFrame{};
+        host.StopTask(self);
+        steps.push_back("after stop, before the next wait");
+        co_await NextFrame{};
+        steps.push_back("never");
+    };
+    TaskHandle first = host.StartTask(count(a));
+    host.StartTask(count(b));
+    self = host.StartTask(selfStopping());
+    Frames(2);
+    host.StopTask(first);
+    Frames(2);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 4);
+    EXPECT_THAT(steps, ElementsAre("after stop, before the next wait"));
+}
+
+TEST_F(TaskTest, SubTasksRunToTheirEndAndPassExceptionsToTheirCaller) {
+    auto& host = NewHost("Waiter");
+    auto child = [&](int frames) -> Task {
+        for (int i = 0; i < frames; ++i) co_await NextFrame{};
+        steps.push_back("child done");
+    };
+    auto failing = []() -> Task {
+        co_await NextFrame{};
+        throw std::runtime_error("child failed");
+    };
+    auto parent = [&]() -> Task {
+        co_await child(2);
+        steps.push_back("parent resumed");
+        try {
+            co_await failing();
+        } catch (const std::exception& e) {
+            steps.push_back(std::string("caught ") + e.what());
+        }
+        co_await failing();
+        steps.push_back("never");
+    };
+    host.StartTask(parent());
+    Frames(6);
+    EXPECT_THAT(steps, ElementsAre("child done", "parent resumed", "caught child failed"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Task of Component on 'Waiter' failed: child failed")) << log.Text();
+}
+
+TEST_F(TaskTest, AwaitsABackgroundOperationThatCompletesThroughTheInbox) {
+    auto& host = NewHost();
+    std::atomic<bool> release{false};
+    AsyncResult<int> op = engine.workers().Run([&](AsyncOperation&) {
+        while (!release) std::this_thread::yield();
+        return 42;
+    });
+    int got = 0;
+    auto body = [&]() -> Task {
+        co_await op;
+        got = op.result();
+    };
+    host.StartTask(body());
+    Frames(3);
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(op.isDone()) << "completion only happens on the main thread";
+    release = true;
+    for (int i = 0; i < 200 && got == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frames(1);
+    }
+    EXPECT_EQ(got, 42);
+}
+
+TEST_F(TaskTest, AFailedBackgroundOperationReportsItsError) {
+    AsyncResult<int> op = engine.workers().Run([](AsyncOperation&) -> int { throw std::runtime_error("disk on fire"); });
+    for (int i = 0; i < 200 && !op.isDone(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frames(1);
+    }
+    ASSERT_TRUE(op.isDone());
+    EXPECT_TRUE(op.failed());
+    EXPECT_EQ(op.error(), "disk on fire");
+    EXPECT_THROW(op.result(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace stage::testing
