@@ -15,10 +15,14 @@ endfunction()
 # pulsereel_link_whole(TARGET LIBS...)
 # Component classes register themselves from static initialisers, so libraries that hold
 # components are linked whole: otherwise the linker drops classes that only content names.
+# (The libraries are also linked normally, which brings their own dependencies.)
 function(pulsereel_link_whole target)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  set(files "")
   foreach(lib ${ARGN})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    string(APPEND files " $<TARGET_FILE:${lib}>")
   endforeach()
+  target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${files} -Wl,--no-whole-archive")
 endfunction()
 
 # pulsereel_test(NAME SOURCES... [LIBS ...] [WHOLE ...])

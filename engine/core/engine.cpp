@@ -33,6 +33,8 @@ Engine::~Engine() {
     // Objects get their OnDisable and OnDestroy while every service still exists; then the
     // workers stop before the inbox they post to goes away.
     scenes_->Shutdown();
+    // Services go in the reverse order of their making: a later one may use an earlier one.
+    for (auto type = serviceOrder_.rbegin(); type != serviceOrder_.rend(); ++type) services_.erase(*type);
     workers_.reset();
     inbox_.Close();
     tasks_.reset();

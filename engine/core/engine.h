@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/frame_phase.h"
@@ -81,6 +83,24 @@ public:
     void PostHostMessage(std::string objectName, std::string operation, std::string text);
     void PostHostMessage(std::string objectName, std::string operation);
 
+    // --- per-engine services of other modules (tweens, ...), made on first use and destroyed
+    // with the engine, after every object's OnDestroy. T needs a constructor taking Engine&.
+    template <class T>
+    T& Service() {
+        auto found = services_.find(std::type_index(typeid(T)));
+        if (found != services_.end()) return static_cast<ServiceHolder<T>*>(found->second.get())->value;
+        auto created = std::make_unique<ServiceHolder<T>>(*this);
+        T& ref = created->value;
+        serviceOrder_.push_back(std::type_index(typeid(T)));
+        services_.emplace(std::type_index(typeid(T)), std::move(created));
+        return ref;
+    }
+    template <class T>
+    T* FindService() const {
+        auto found = services_.find(std::type_index(typeid(T)));
+        return found == services_.end() ? nullptr : &static_cast<ServiceHolder<T>*>(found->second.get())->value;
+    }
+
     // --- object lifetime (main thread)
     static void Destroy(GameObject& object);
     static void Destroy(Component& component);
@@ -100,6 +120,15 @@ public:
     static void Guard(Component& component, std::string_view what, const std::function<void()>& call);
 
 private:
+    struct ServiceBase {
+        virtual ~ServiceBase() = default;
+    };
+    template <class T>
+    struct ServiceHolder final : ServiceBase {
+        explicit ServiceHolder(Engine& engine) : value(engine) {}
+        T value;
+    };
+
     void RunPhase(FramePhase phase);
     void RunHandlers(FramePhase phase);
     void StartPhase();
@@ -128,6 +157,9 @@ private:
     std::size_t updateHoles_ = 0;
     std::vector<Ref<Component>> startQueue_;
     std::vector<RefBase> destroyQueue_;
+
+    std::unordered_map<std::type_index, std::unique_ptr<ServiceBase>> services_;
+    std::vector<std::type_index> serviceOrder_;
 
     FramePhase phase_ = FramePhase::End;
     bool insideFrame_ = false;
