@@ -8,6 +8,7 @@
 #include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
 #include "engine/core/task_scheduler.h"
+#include "engine/core/transform.h"
 
 namespace stage {
 namespace {
@@ -165,7 +166,13 @@ void Engine::LatePhase() {
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = updateList_[i];
         if (!c || !detail::Lifecycle::updatable(*c)) continue;
-        Guard(*c, "LateUpdate", [c] { detail::Lifecycle::CallLateUpdate(*c); });
+        try {
+            detail::Lifecycle::CallLateUpdate(*c);
+        } catch (const std::exception& e) {
+            Log::Error("LateUpdate of " + Describe(*c) + " failed: " + e.what());
+        } catch (...) {
+            Log::Error("LateUpdate of " + Describe(*c) + " failed");
+        }
     }
 }
 
@@ -200,6 +207,8 @@ void Engine::CompactUpdateList() {
 void Engine::RegisterAwake(Component& component) {
     auto& slot = detail::Lifecycle::updateSlot(component);
     if (slot >= 0) return;
+    // Transforms have no per-frame work; keeping them out halves the update list of a scene.
+    if (dynamic_cast<Transform*>(&component)) return;
     slot = static_cast<std::int64_t>(updateList_.size());
     updateList_.push_back(&component);
 }

@@ -28,6 +28,7 @@ TaskHandle TaskScheduler::Start(Component& owner, Task task) {
     record->scheduler = this;
     record->current = task.handle();
     task.handle().promise().record = record.get();
+    ++perOwner_[owner.id()];
     record->root = std::move(task);
     detail::TaskRecord& ref = *record;
     records_.push_back(std::move(record));
@@ -46,6 +47,8 @@ void TaskScheduler::Stop(TaskHandle handle) {
 }
 
 void TaskScheduler::StopOwnedBy(const Component& owner) {
+    auto found = perOwner_.find(owner.id());
+    if (found == perOwner_.end()) return;
     for (auto& record : records_) {
         if (record->stopped || record->finished || record->owner.id() != owner.id()) continue;
         record->stopped = true;
@@ -125,7 +128,10 @@ void TaskScheduler::Resume(detail::TaskRecord& record) {
 
 void TaskScheduler::Finish(detail::TaskRecord& record) {
     if (record.running) return;  // the task stopped itself; it ends when it suspends
+    if (!record.root.IsValid()) return;  // already finished
     record.stopped = true;
+    if (auto count = perOwner_.find(record.owner.id()); count != perOwner_.end() && --count->second <= 0)
+        perOwner_.erase(count);
     record.condition = nullptr;
     // Destroying the root frame destroys every sub-task it was awaiting.
     record.root = Task();

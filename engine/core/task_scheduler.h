@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -56,6 +57,8 @@ private:
 
     const FrameTime& time_;
     std::vector<std::unique_ptr<detail::TaskRecord>> records_;
+    // Live records per owner, so that destroying a component without tasks costs nothing.
+    std::unordered_map<ObjectId, int, ObjectIdHash> perOwner_;
     std::uint64_t nextId_ = 1;
     bool sweeping_ = false;
 };
