@@ -1,0 +1,204 @@
+#include "engine/media/photo_loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/media/area_resampler.h"
+#include "engine/media/jpeg_decoder.h"
+#include "engine/media/photo_error.h"
+#include "engine/media/png_decoder.h"
+
+namespace stage {
+namespace {
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (path.empty()) throw PhotoError("no path given");
+    const auto status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) throw PhotoError("no such file");
+    if (fs::is_directory(status)) throw PhotoError("is a folder, not a file");
+    const auto size = fs::file_size(path, ec);
+    if (ec) throw PhotoError("cannot read the file size: " + ec.message());
+    if (size == 0) throw PhotoError("the file is empty");
+    if (size > PhotoLoader::kMaximumFileBytes) {
+        throw PhotoError("the file is " + std::to_string(size >> 20) + " MB, more than the limit of " +
+                         std::to_string(PhotoLoader::kMaximumFileBytes >> 20) + " MB");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw PhotoError(std::string("cannot open the file: ") + std::strerror(errno));
+    std::vector<std::uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) throw PhotoError("cannot read the whole file");
+    return bytes;
+}
+
+PhotoFormat Sniff(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return PhotoFormat::Jpeg;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return PhotoFormat::Png;
+    return PhotoFormat::Unknown;
+}
+
+LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& options) {
+    LoadedPhoto photo;
+    PhotoInfo& info = photo.info;
+    info.format = Sniff(bytes);
+    Bitmap decoded;
+    switch (info.format) {
+        case PhotoFormat::Jpeg: {
+            // The target's longer side, from the header, tells the decoder how far it may scale.
+            const JpegHeader header = ReadJpegHeader(bytes);
+            int targetWidth = 0, targetHeight = 0;
+            PhotoLoader::FitWithin(header.width, header.height, options.maxSize, targetWidth, targetHeight);
+            JpegDecodeResult result = DecodeJpeg(bytes, std::max(targetWidth, targetHeight), PhotoLoader::kMaximumPixels);
+            info.sourceWidth = result.header.width;
+            info.sourceHeight = result.header.height;
+            info.orientation = ReadExifOrientation(bytes);
+            decoded = std::move(result.bitmap);
+            break;
+        }
+        case PhotoFormat::Png: {
+            PngHeader header;
+            decoded = DecodePng(bytes, PhotoLoader::kMaximumPixels, &header);
+            info.sourceWidth = header.width;
+            info.sourceHeight = header.height;
+            break;
+        }
+        case PhotoFormat::Unknown:
+            if (bytes.empty()) throw PhotoError("the data is empty");
+            throw PhotoError("not a JPEG or PNG picture (unknown signature)");
+    }
+    info.decodedWidth = decoded.width;
+    info.decodedHeight = decoded.height;
+
+    int width = 0, height = 0;
+    PhotoLoader::FitWithin(info.sourceWidth, info.sourceHeight, options.maxSize, width, height);
+    // DCT scaling rounds up, so the decoded picture is never smaller than the target.
+    width = std::min(width, decoded.width);
+    height = std::min(height, decoded.height);
+    if (width != decoded.width || height != decoded.height) decoded = ResizeArea(decoded, width, height);
+    photo.bitmap = ApplyOrientation(decoded, info.orientation);
+    photo.bitmap.srgb = true;
+    return photo;
+}
+
+LoadedPhoto Failed(std::string path, const std::string& name, std::string reason) {
+    Log::Error("photo loader: " + name + ": " + reason);
+    LoadedPhoto photo;
+    photo.path = std::move(path);
+    photo.error = std::move(reason);
+    return photo;
+}
+
+}  // namespace
+
+void PhotoLoader::FitWithin(int width, int height, int maxSize, int& fittedWidth, int& fittedHeight) {
+    const int longer = std::max(width, height);
+    if (maxSize <= 0 || longer <= maxSize) {
+        fittedWidth = width;
+        fittedHeight = height;
+        return;
+    }
+    const double scale = static_cast<double>(maxSize) / longer;
+    fittedWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, maxSize);
+    fittedHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, maxSize);
+}
+
+LoadedPhoto PhotoLoader::Load(const std::string& path, const PhotoLoadOptions& options) {
+    try {
+        const auto bytes = ReadWholeFile(path);
+        LoadedPhoto photo = Decode(bytes, options);
+        photo.path = path;
+        return photo;
+    } catch (const std::exception& e) {
+        // PhotoError for what the file is; bad_alloc and the like for what the machine is.
+        return Failed(path, path.empty() ? std::string("(empty path)") : path, e.what());
+    }
+}
+
+LoadedPhoto PhotoLoader::LoadMemory(std::span<const std::uint8_t> bytes, const std::string& name,
+                                    const PhotoLoadOptions& options) {
+    try {
+        LoadedPhoto photo = Decode(bytes, options);
+        photo.path = name;
+        return photo;
+    } catch (const std::exception& e) {
+        return Failed(name, name, e.what());
+    }
+}
+
+AsyncResult<LoadedPhoto> PhotoLoader::LoadAsync(const std::string& path, const PhotoLoadOptions& options) {
+    return Engine::Current().workers().Run([path, options](AsyncOperation&) {
+        LoadedPhoto photo = Load(path, options);
+        if (!photo.ok()) throw PhotoError(path + ": " + photo.error);
+        return photo;
+    });
+}
+
+AsyncResult<std::vector<LoadedPhoto>> PhotoLoader::LoadBatch(std::vector<std::string> paths,
+                                                             const PhotoLoadOptions& options, EachPhoto each) {
+    // Results land in their slots in any order (inbox, main thread); the front of the list
+    // is handed out as soon as it is complete.
+    struct Batch {
+        AsyncResult<std::vector<LoadedPhoto>> operation;
+        std::vector<std::optional<LoadedPhoto>> slots;
+        std::size_t delivered = 0;
+        EachPhoto each;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->slots.resize(paths.size());
+    batch->each = std::move(each);
+    Engine& engine = Engine::Current();
+
+    auto deliver = [batch] {
+        while (batch->delivered < batch->slots.size() && batch->slots[batch->delivered]) {
+            const std::size_t index = batch->delivered++;
+            if (batch->each) {
+                try {
+                    batch->each(index, *batch->slots[index]);
+                } catch (const std::exception& e) {
+                    Log::Error("photo loader: the callback for photo " + std::to_string(index) + " failed: " + e.what());
+                }
+            }
+        }
+        if (batch->delivered == batch->slots.size() && !batch->operation.isDone()) {
+            std::vector<LoadedPhoto> all;
+            all.reserve(batch->slots.size());
+            for (auto& slot : batch->slots) all.push_back(std::move(*slot));
+            batch->operation.Complete(std::move(all));
+        }
+    };
+
+    if (paths.empty()) {
+        engine.inbox().Post(deliver, "photo batch");
+        return batch->operation;
+    }
+    Inbox& inbox = engine.inbox();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        engine.workers().Submit([batch, deliver, &inbox, i, path = paths[i], options] {
+            auto photo = std::make_shared<LoadedPhoto>();
+            if (batch->operation.cancelRequested()) {
+                photo->path = path;
+                photo->error = "cancelled";
+            } else {
+                *photo = Load(path, options);
+            }
+            inbox.Post([batch, deliver, i, photo] {
+                batch->slots[i] = std::move(*photo);
+                deliver();
+            }, "photo batch");
+        });
+    }
+    return batch->operation;
+}
+
+}  // namespace stage
