@@ -1,0 +1,186 @@
+#include "engine/audio/audio_source.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio_settings.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+
+namespace stage {
+namespace {
+
+// Every awake source, in wake order, for the mixer. Main thread; sources leave it when they
+// are destroyed, so the handles only read empty between a destruction and its removal.
+std::vector<Ref<AudioSource>>& AwakeList() {
+    static std::vector<Ref<AudioSource>> sources;
+    return sources;
+}
+
+std::string SourceLabel(const AudioSource& source) {
+    return "AudioSource on '" + (source.IsAttached() ? source.gameObject().name() : std::string("?")) + "'";
+}
+
+}  // namespace
+
+STAGE_REGISTER(AudioSource) {
+    type.Field("clip", &AudioSource::clip)
+        .Field("playOnAwake", &AudioSource::playOnAwake)
+        .Field("loop", &AudioSource::loop)
+        .Field("mute", &AudioSource::mute)
+        .Field("volume", &AudioSource::volume)
+        .Operation("Play", &AudioSource::Play)
+        .Operation("Pause", &AudioSource::Pause)
+        .Operation("UnPause", &AudioSource::UnPause)
+        .Operation("Stop", &AudioSource::Stop)
+        .Operation("SetMute", &AudioSource::SetMute)
+        .Operation("SetLoop", &AudioSource::SetLoop)
+        .Operation("SetVolume", &AudioSource::SetVolume);
+}
+
+AudioSource::AudioSource(const AudioSource& other)
+    : Component(other),
+      clip(other.clip),
+      playOnAwake(other.playOnAwake),
+      loop(other.loop),
+      mute(other.mute),
+      volume(other.volume) {}
+
+AudioSource::~AudioSource() { Unregister(); }
+
+const std::vector<Ref<AudioSource>>& AudioSource::AwakeSources() { return AwakeList(); }
+
+void AudioSource::Awake() {
+    if (!registered_) {
+        AwakeList().emplace_back(this);
+        registered_ = true;
+    }
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() { Unregister(); }
+
+void AudioSource::Unregister() {
+    if (!registered_) return;
+    registered_ = false;
+    const ObjectId me = id();
+    std::erase_if(AwakeList(), [me](const Ref<AudioSource>& ref) { return ref.id() == me || ref.IsEmpty(); });
+}
+
+const AudioClip* AudioSource::ActiveClip() const {
+    if (state_ == PlayState::Stopped || clip.id() != playingClip_) return nullptr;
+    return clip.Get();
+}
+
+void AudioSource::Play() {
+    const AudioClip* current = clip.Get();
+    if (!current) {
+        Log::Warning(SourceLabel(*this) + ": Play() with no audio clip");
+        return;
+    }
+    if (current->frequency() != AudioSettings::kOutputSampleRate) {
+        Log::Error(SourceLabel(*this) + ": clip '" + current->name() + "' is at " + std::to_string(current->frequency()) +
+                   " Hz; only clips at the output rate of " + std::to_string(AudioSettings::kOutputSampleRate) +
+                   " Hz can play");
+        return;
+    }
+    playingClip_ = clip.id();
+    position_ = 0;
+    state_ = PlayState::Playing;
+}
+
+void AudioSource::Pause() {
+    if (ActiveClip() && state_ == PlayState::Playing) state_ = PlayState::Paused;
+}
+
+void AudioSource::UnPause() {
+    if (ActiveClip() && state_ == PlayState::Paused) state_ = PlayState::Playing;
+}
+
+void AudioSource::Stop() {
+    state_ = PlayState::Stopped;
+    position_ = 0;
+}
+
+bool AudioSource::isPlaying() const { return state_ == PlayState::Playing && ActiveClip() != nullptr; }
+
+bool AudioSource::isPaused() const { return state_ == PlayState::Paused && ActiveClip() != nullptr; }
+
+std::int64_t AudioSource::timeSamples() const { return ActiveClip() ? position_ : 0; }
+
+// Seeking applies to a playing or paused source; a stopped one starts from 0 at Play anyway.
+void AudioSource::SetTimeSamples(std::int64_t frames) {
+    const AudioClip* current = ActiveClip();
+    if (!current) return;
+    position_ = std::clamp<std::int64_t>(frames, 0, current->samples());
+}
+
+float AudioSource::time() const {
+    const AudioClip* current = ActiveClip();
+    return current ? static_cast<float>(static_cast<double>(position_) / current->frequency()) : 0.0f;
+}
+
+void AudioSource::SetTime(float seconds) {
+    const AudioClip* current = ActiveClip();
+    if (!current) return;
+    SetTimeSamples(static_cast<std::int64_t>(static_cast<double>(seconds) * current->frequency()));
+}
+
+bool AudioSource::Render(std::span<float> out, int channels) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    const AudioClip* current = ActiveClip();
+    if (!current) {
+        // The clip was replaced or unloaded: playback of the old one is over.
+        if (state_ != PlayState::Stopped) Stop();
+        return false;
+    }
+    if (state_ != PlayState::Playing || !isActiveAndEnabled()) return false;
+
+    const std::int64_t frames = static_cast<std::int64_t>(out.size()) / channels;
+    const std::int64_t clipFrames = current->samples();
+    const int clipChannels = current->channels();
+    const float gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    const float* data = current->data().data();
+
+    std::int64_t written = 0;
+    while (written < frames) {
+        if (position_ >= clipFrames) {
+            if (!loop || clipFrames == 0) {
+                Stop();
+                break;
+            }
+            position_ = 0;
+        }
+        const std::int64_t count = std::min(frames - written, clipFrames - position_);
+        float* target = out.data() + written * channels;
+        const float* from = data + position_ * clipChannels;
+        if (clipChannels == channels) {
+            for (std::int64_t i = 0; i < count * channels; ++i) target[i] = from[i] * gain;
+        } else if (clipChannels == 1) {
+            for (std::int64_t f = 0; f < count; ++f)
+                for (int c = 0; c < channels; ++c) target[f * channels + c] = from[f] * gain;
+        } else {
+            // A stereo clip into a mono output: the average of both sides.
+            for (std::int64_t f = 0; f < count; ++f) target[f] = (from[f * 2] + from[f * 2 + 1]) * 0.5f * gain;
+        }
+        written += count;
+        position_ += count;
+    }
+    // A clip that ends exactly at the block's end stops (or wraps) now, not a block late.
+    if (position_ >= clipFrames && state_ == PlayState::Playing) {
+        if (loop) {
+            position_ = 0;
+        } else {
+            Stop();
+        }
+    }
+    return written > 0;
+}
+
+void AudioSource::DeliverTaps(const AudioBlock& block) { taps_.Deliver(block, SourceLabel(*this)); }
+
+}  // namespace stage
