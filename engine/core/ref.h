@@ -9,6 +9,7 @@
 // pointed at the copies afterwards (see CloneScope).
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ public:
     Ref(T& object) : RefBase(object.id()) {}
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
     Ref(const Ref<U>& other) : RefBase(other.id()) {}
+    // A weak handle to a shared asset.
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Ref(const std::shared_ptr<U>& shared) : RefBase(shared ? shared->id() : ObjectId{}) {}
 
     // The object, or nullptr when it is gone.
     T* Get() const {
