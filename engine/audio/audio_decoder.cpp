@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -312,6 +313,33 @@ public:
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+// A RIFF (WAV) file states its whole size in its first bytes. FFmpeg quietly falls back to
+// the bytes it finds, so a cut-off WAV is caught here rather than passing as a short song.
+void CheckRiffSize(std::span<const std::uint8_t> start, std::uint64_t fileSize, const std::string& name) {
+    if (start.size() < 12 || !std::equal(start.begin(), start.begin() + 4, "RIFF") ||
+        !std::equal(start.begin() + 8, start.begin() + 12, "WAVE")) {
+        return;
+    }
+    const std::uint64_t declared = 8ull + (static_cast<std::uint64_t>(start[4]) | (static_cast<std::uint64_t>(start[5]) << 8) |
+                                           (static_cast<std::uint64_t>(start[6]) << 16) |
+                                           (static_cast<std::uint64_t>(start[7]) << 24));
+    // Streaming writers leave the size unset (0 or all ones); only a real size is checked.
+    if (declared <= 8 || declared >= 0xFFFFFFF0ull) return;
+    if (declared > fileSize) {
+        throw AudioDecodeError("audio file '" + name + "': truncated: the file declares " + std::to_string(declared) +
+                               " bytes and holds " + std::to_string(fileSize));
+    }
+}
+
+std::vector<std::uint8_t> ReadStart(const std::string& path, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {};
+    bytes.resize(std::fread(bytes.data(), 1, count, file));
+    std::fclose(file);
+    return bytes;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::string& path, AsyncOperation* operation) {
@@ -319,9 +347,9 @@ std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::string& path, Asy
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status)) throw AudioDecodeError("audio file '" + path + "': not found");
     if (!std::filesystem::is_regular_file(status)) throw AudioDecodeError("audio file '" + path + "': not a file");
-    if (std::filesystem::file_size(path, error) == 0 && !error) {
-        throw AudioDecodeError("audio file '" + path + "': the file is empty");
-    }
+    const std::uint64_t size = std::filesystem::file_size(path, error);
+    if (size == 0 && !error) throw AudioDecodeError("audio file '" + path + "': the file is empty");
+    if (!error) CheckRiffSize(ReadStart(path, 12), size, path);
 
     AVFormatContext* opened = nullptr;
     if (int e = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); e < 0) {
@@ -336,6 +364,7 @@ std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::string& path, Asy
 std::shared_ptr<AudioClip> AudioDecoder::DecodeMemory(std::span<const std::uint8_t> bytes, const std::string& name,
                                                       AsyncOperation* operation) {
     if (bytes.empty()) throw AudioDecodeError("audio file '" + name + "': the file is empty");
+    CheckRiffSize(bytes, bytes.size(), name);
 
     MemoryReader reader{bytes};
     constexpr int kBufferSize = 64 * 1024;
