@@ -1,0 +1,198 @@
+#include "engine/media/mp4_recorder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/media/mp4_writer.h"
+#include "engine/media/rgba_to_yuv_converter.h"
+
+namespace stage {
+namespace {
+
+// Two frames' worth of video plus their sound blocks: enough to keep the encoder busy while
+// the main thread renders the next frame, small enough that a 720x1280 export holds only a
+// few megabytes in flight.
+constexpr std::size_t kQueueCapacity = 8;
+// A stall longer than this (a debugger, a suspended app) is not filled with repeats.
+constexpr std::int64_t kLongestFilledGapSeconds = 30;
+
+std::string NewTemporaryPath() {
+    static std::atomic<int> counter{0};
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
+    return (folder / ("recording-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
+                      std::to_string(counter++) + ".mp4"))
+        .string();
+}
+
+}  // namespace
+
+Mp4Recorder::Mp4Recorder(RecorderSettings settings)
+    : settings_(std::move(settings)),
+      path_(settings_.outputPath.empty() ? NewTemporaryPath() : settings_.outputPath),
+      queue_(kQueueCapacity) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+Mp4Recorder::~Mp4Recorder() {
+    if (!finishRequested_) abandoned_ = true;
+    queue_.Close();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string Mp4Recorder::error() const {
+    std::lock_guard lock(errorMutex_);
+    return error_;
+}
+
+bool Mp4Recorder::accepting() const { return !failed_ && !finishRequested_; }
+
+void Mp4Recorder::Fail(const std::string& reason) {
+    {
+        std::lock_guard lock(errorMutex_);
+        if (!error_.empty()) return;
+        error_ = reason;
+    }
+    failed_ = true;
+    Log::Error("recorder: " + reason);
+}
+
+void Mp4Recorder::CommitFrame(YuvFrame frame, double timestamp) {
+    if (!accepting()) return;
+    VideoItem item;
+    item.frame = std::move(frame);
+    item.timestamp = timestamp;
+    queue_.Push(std::move(item));
+}
+
+void Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int stride, double timestamp) {
+    if (!accepting()) return;
+    VideoItem item;
+    item.rgba.assign(rgba, rgba + static_cast<std::size_t>(stride) * settings_.height);
+    item.stride = stride;
+    item.timestamp = timestamp;
+    queue_.Push(std::move(item));
+}
+
+void Mp4Recorder::CommitSamples(std::span<const float> interleaved, double timestamp) {
+    if (!accepting() || settings_.channelCount <= 0 || interleaved.empty()) return;
+    queue_.Push(AudioItem{std::vector<float>(interleaved.begin(), interleaved.end()), timestamp});
+}
+
+AsyncResult<std::string> Mp4Recorder::FinishWriting() {
+    if (finishRequested_) return finish_;
+    finishRequested_ = true;
+    queue_.Push(FinishItem{finish_, &Engine::Current().inbox()});
+    return finish_;
+}
+
+void Mp4Recorder::Run() {
+    std::unique_ptr<Mp4Writer> writer;
+    try {
+        writer = std::make_unique<Mp4Writer>(settings_, path_);
+    } catch (const std::exception& e) {
+        Fail(std::string("cannot start the recording: ") + e.what());
+    }
+
+    std::optional<RgbaToYuvConverter> converter;
+    bool haveOrigin = false;      // the first frame's timestamp is time zero of the file
+    double origin = 0;
+    std::int64_t lastIndex = -1;
+    YuvFrame last;
+    std::vector<AudioItem> early;  // sound that arrived before the first frame
+    bool audioStarted = false;
+    const int channels = settings_.channelCount;
+
+    auto writeAudio = [&](AudioItem& item) {
+        std::span<const float> samples = item.samples;
+        if (!audioStarted) {
+            // Place the first block on the timeline once; afterwards the count is the clock.
+            const std::int64_t start = std::llround((item.timestamp - origin) * settings_.sampleRate);
+            const std::int64_t frames = static_cast<std::int64_t>(samples.size()) / channels;
+            if (start < 0) {
+                if (-start >= frames) return;
+                samples = samples.subspan(static_cast<std::size_t>(-start) * channels);
+            } else if (start > 0) {
+                const std::vector<float> silence(static_cast<std::size_t>(start) * channels, 0.0f);
+                writer->WriteAudio(silence);
+            }
+            audioStarted = true;
+        }
+        writer->WriteAudio(samples);
+    };
+
+    Item item;
+    while (queue_.Pop(item)) {
+        if (auto* finish = std::get_if<FinishItem>(&item)) {
+            if (!failed_) {
+                try {
+                    if (lastIndex < 0) throw RecorderError("no frame was recorded");
+                    writer->Finish();
+                } catch (const std::exception& e) {
+                    Fail(e.what());
+                }
+            }
+            const std::string reason = error();
+            AsyncResult<std::string> operation = finish->operation;
+            if (reason.empty()) {
+                Log::Info("recorder: wrote " + path_ + " (" + std::to_string(writer->videoFramesWritten()) +
+                          " frames, " + std::to_string(writer->audioSamplesWritten()) + " samples)");
+                finish->inbox->Post([operation, path = path_]() mutable { operation.Complete(path); }, "recorder finish");
+            } else {
+                writer.reset();  // removes the partial file
+                finish->inbox->Post([operation, reason]() mutable { operation.Fail(reason); }, "recorder finish");
+            }
+            continue;  // the queue closes when the recorder goes away
+        }
+        if (failed_ || abandoned_) continue;
+        try {
+            if (auto* video = std::get_if<VideoItem>(&item)) {
+                if (!video->rgba.empty()) {
+                    if (!converter) converter.emplace(settings_.width, settings_.height);
+                    video->frame = converter->Convert(video->rgba.data(), video->stride);
+                }
+                if (!haveOrigin) {
+                    haveOrigin = true;
+                    origin = video->timestamp;
+                    for (auto& audio : early) writeAudio(audio);
+                    early.clear();
+                }
+                const std::int64_t index = std::llround((video->timestamp - origin) * settings_.frameRate);
+                if (index <= lastIndex) continue;
+                if (lastIndex >= 0) {
+                    const std::int64_t fillUntil =
+                        std::min(index, lastIndex + 1 + kLongestFilledGapSeconds * settings_.frameRate);
+                    for (std::int64_t k = lastIndex + 1; k < fillUntil; ++k) {
+                        writer->WriteVideo(last, k);
+                        ++framesEncoded_;
+                    }
+                }
+                writer->WriteVideo(video->frame, index);
+                ++framesEncoded_;
+                last = std::move(video->frame);
+                lastIndex = index;
+            } else if (auto* audio = std::get_if<AudioItem>(&item)) {
+                if (haveOrigin) {
+                    writeAudio(*audio);
+                } else if (early.size() < 64) {
+                    early.push_back(std::move(*audio));
+                }
+            }
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+    }
+    // Leaving without a finished file (abandoned, or failed): the writer deletes it.
+}
+
+}  // namespace stage

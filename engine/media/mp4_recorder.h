@@ -1,0 +1,106 @@
+// stage — the MP4 recorder: frames and sound in, an MP4 file in the temporary folder out.
+//
+// Created with its settings (size, frame rate, sample rate, channels, video bit rate, key
+// frame interval in seconds). Producers commit video frames (YUV 4:2:0, or RGBA that the
+// encoder thread converts) and interleaved float sound, each with a timestamp in seconds on
+// the recording's clock (RecordingClock). FinishWriting ends the recording and yields the
+// path of the written file.
+//
+// Timing: the first video frame is time zero of the file, for picture and sound alike.
+// Frame timestamps become frame numbers at the constant rate (round(t × rate)); a frame
+// that lands on a number already used replaces nothing and is skipped, and a gap is filled
+// by repeating the previous frame, so the file always has a constant 30 (or whatever) fps.
+// Sound before the first frame is dropped; sound that starts after it is preceded by
+// silence; after that, samples follow each other without gaps (their count is the clock).
+//
+// Threads: the encoder and the file writer run on the recorder's own thread behind a
+// bounded queue. Commit* may be called from any one thread (normally the main thread in the
+// capture phase) and block while the queue is full: an export waits, it never drops.
+// FinishWriting is called on the main thread; its operation completes there (inbox).
+//
+// Errors (cannot create the file, disk full, encoder failure) end the recording: later
+// commits are discarded at once, and the finishing operation fails with the reason.
+// Destroying an unfinished recorder abandons it and deletes the partial file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "engine/core/async_operation.h"
+#include "engine/media/bounded_queue.h"
+#include "engine/media/recorder_settings.h"
+#include "engine/media/yuv_frame.h"
+
+namespace stage {
+
+class Inbox;
+
+class Mp4Recorder {
+public:
+    explicit Mp4Recorder(RecorderSettings settings);
+    ~Mp4Recorder();
+    Mp4Recorder(const Mp4Recorder&) = delete;
+    Mp4Recorder& operator=(const Mp4Recorder&) = delete;
+
+    const RecorderSettings& settings() const { return settings_; }
+    // The file being written (in the temporary folder unless the settings name one).
+    const std::string& path() const { return path_; }
+
+    void CommitFrame(YuvFrame frame, double timestamp);
+    // `rgba` is height rows of `stride` bytes, top row first; it is copied.
+    void CommitFrame(const std::uint8_t* rgba, int stride, double timestamp);
+    // Interleaved, settings().channelCount values per sample frame; copied.
+    void CommitSamples(std::span<const float> interleaved, double timestamp);
+
+    // Ends the recording once everything committed is written. Main thread; a second call
+    // returns the same operation.
+    AsyncResult<std::string> FinishWriting();
+
+    bool finishing() const { return finishRequested_; }
+    // Empty while all is well; the reason once the recording has failed. Any thread.
+    std::string error() const;
+    // Frames the encoder has taken so far (including repeats that fill gaps). Any thread.
+    std::int64_t framesEncoded() const { return framesEncoded_.load(); }
+
+private:
+    struct VideoItem {
+        YuvFrame frame;
+        std::vector<std::uint8_t> rgba;  // used instead of `frame` when not empty
+        int stride = 0;
+        double timestamp = 0;
+    };
+    struct AudioItem {
+        std::vector<float> samples;
+        double timestamp = 0;
+    };
+    struct FinishItem {
+        AsyncResult<std::string> operation;
+        Inbox* inbox = nullptr;
+    };
+    using Item = std::variant<VideoItem, AudioItem, FinishItem>;
+
+    void Run();
+    void Fail(const std::string& reason);
+    bool accepting() const;
+
+    RecorderSettings settings_;
+    std::string path_;
+    BoundedQueue<Item> queue_;
+    std::thread thread_;
+    mutable std::mutex errorMutex_;
+    std::string error_;
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> abandoned_{false};
+    std::atomic<std::int64_t> framesEncoded_{0};
+    bool finishRequested_ = false;
+    AsyncResult<std::string> finish_;
+};
+
+}  // namespace stage

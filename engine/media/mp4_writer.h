@@ -1,0 +1,67 @@
+// stage — the FFmpeg side of the recorder: H.264 (libx264) and AAC-LC into an MP4 file.
+//
+// Video: libx264, yuv420p, High profile, constant frame rate (time base 1/frameRate, one
+// tick per frame), average bit rate, a key frame every keyFrameInterval seconds, BT.709
+// limited range tags. Audio: FFmpeg's AAC encoder, LC profile, float planar.
+// The file is written with its index (moov) in front of the data ("faststart"), so that
+// players and browsers can start before the whole file has arrived.
+//
+// Thread: not thread-safe; the recorder uses it from its encoder thread only. Every failure
+// throws RecorderError naming what failed and FFmpeg's reason. After a failure the writer
+// is unusable; destroying it closes and removes the partial file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/media/recorder_settings.h"
+#include "engine/media/yuv_frame.h"
+
+namespace stage {
+
+class RecorderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Mp4Writer {
+public:
+    // Opens the encoders and creates the file.
+    Mp4Writer(const RecorderSettings& settings, const std::string& path);
+    ~Mp4Writer();
+    Mp4Writer(const Mp4Writer&) = delete;
+    Mp4Writer& operator=(const Mp4Writer&) = delete;
+
+    // `frameIndex` counts frames from 0 at the constant rate; each must exceed the last.
+    void WriteVideo(const YuvFrame& frame, std::int64_t frameIndex);
+    // Interleaved float samples, `channelCount` per frame; they follow the previous ones
+    // without a gap.
+    void WriteAudio(std::span<const float> interleaved);
+    // Flushes both encoders, writes the index and closes the file.
+    void Finish();
+
+    const std::string& path() const { return path_; }
+    std::int64_t videoFramesWritten() const { return videoFrames_; }
+    std::int64_t audioSamplesWritten() const { return audioSamples_; }
+
+private:
+    struct Streams;
+    void EncodeAudioFrame(int samples);
+    void Drain(bool video, bool flushing);
+    [[noreturn]] void Throw(const std::string& what, int error) const;
+
+    RecorderSettings settings_;
+    std::string path_;
+    std::unique_ptr<Streams> s_;
+    std::vector<std::vector<float>> pendingAudio_;  // per channel, less than one encoder frame
+    std::int64_t videoFrames_ = 0;
+    std::int64_t audioSamples_ = 0;
+    std::int64_t audioPts_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace stage

@@ -1,0 +1,32 @@
+// stage — RGBA to YUV 4:2:0 on the CPU, through libswscale (its SIMD paths).
+//
+// The recorder's fallback when a frame arrives as RGBA rather than as YUV from the GPU. It
+// uses the BT.709 limited-range matrix that YuvFrame documents. One converter per size; it
+// keeps its swscale context, so reuse it for every frame. Not thread-safe: one thread.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/media/yuv_frame.h"
+
+struct SwsContext;
+
+namespace stage {
+
+class RgbaToYuvConverter {
+public:
+    RgbaToYuvConverter(int width, int height);
+    ~RgbaToYuvConverter();
+    RgbaToYuvConverter(const RgbaToYuvConverter&) = delete;
+    RgbaToYuvConverter& operator=(const RgbaToYuvConverter&) = delete;
+
+    // `rgba` holds height rows of `stride` bytes, top row first. `out` must be width × height.
+    void Convert(const std::uint8_t* rgba, int stride, YuvFrame& out);
+    YuvFrame Convert(const std::uint8_t* rgba, int stride);
+
+private:
+    int width_, height_;
+    SwsContext* context_ = nullptr;
+};
+
+}  // namespace stage
