@@ -70,10 +70,11 @@ void AudioSystem::OnCapture() {
         return;
     }
     // The target is recomputed from the total elapsed time rather than summed per frame, so
-    // rounding never accumulates; the epsilon keeps a product such as (1/30) × 48000 that
-    // lands a hair under a whole number from losing a frame.
+    // rounding never accumulates; the epsilon (a thousandth of a frame) keeps a product such
+    // as 3600 s × 48000, reached by summing 1/30 s steps, that lands a hair under a whole
+    // number from losing a frame.
     const double elapsed = engine_.time().unscaledTime - startTime_;
-    const auto target = static_cast<std::int64_t>(std::floor(elapsed * AudioSettings::kOutputSampleRate + 1e-6));
+    const auto target = static_cast<std::int64_t>(std::floor(elapsed * AudioSettings::kOutputSampleRate + 1e-3));
     const std::int64_t frames = target - pulledFrames_;
     if (frames <= 0) return;
     pulledFrames_ = target;
