@@ -1,0 +1,168 @@
+#include "engine/render/draw_batcher.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "engine/render/gl.h"
+#include "engine/render/graphics_device.h"
+#include "engine/render/material.h"
+#include "engine/render/shader.h"
+#include "engine/render/shader_program.h"
+#include "engine/render/texture.h"
+
+namespace stage {
+
+bool DrawState::SameBatch(const DrawState& o) const {
+    return shader == o.shader && material == o.material && texture == o.texture && scissor == o.scissor &&
+           (!scissor || scissorRect == o.scissorRect) && stencil == o.stencil && stencilRef == o.stencilRef &&
+           colorWrite == o.colorWrite && alphaClip == o.alphaClip &&
+           std::memcmp(matrix.m, o.matrix.m, sizeof matrix.m) == 0;
+}
+
+DrawBatcher::DrawBatcher(GraphicsDevice& device) : device_(device) {
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, effect)));
+    glBindVertexArray(0);
+}
+
+DrawBatcher::~DrawBatcher() {
+    glDeleteBuffers(1, &vbo_);
+    glDeleteBuffers(1, &ibo_);
+    glDeleteVertexArrays(1, &vao_);
+}
+
+void DrawBatcher::Begin(const RenderTarget& target) {
+    Flush();
+    target_ = target;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
+}
+
+void DrawBatcher::Add(const DrawState& state, const Vertex* vertices, std::size_t vertexCount,
+                      const std::uint32_t* indices, std::size_t indexCount) {
+    if (vertexCount == 0 || indexCount == 0) return;
+    if (hasState_ && !state.SameBatch(state_)) Flush();
+    if (!hasState_) {
+        state_ = state;
+        hasState_ = true;
+    }
+    auto base = static_cast<std::uint32_t>(vertices_.size());
+    vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+    for (std::size_t i = 0; i < indexCount; ++i) indices_.push_back(base + indices[i]);
+}
+
+void DrawBatcher::AddQuad(const DrawState& state, const Vertex quad[4]) {
+    static const std::uint32_t kIndices[6] = {0, 1, 2, 2, 3, 0};
+    Add(state, quad, 4, kIndices, 6);
+}
+
+void DrawBatcher::Flush() {
+    if (hasState_ && !indices_.empty()) Draw();
+    vertices_.clear();
+    indices_.clear();
+    hasState_ = false;
+}
+
+void DrawBatcher::Draw() {
+    static const std::shared_ptr<Shader> uiDefault = Shader::Find("UI/Default");
+    const Shader& shader = state_.shader ? *state_.shader : *uiDefault;
+    ShaderProgram& program = device_.ProgramFor(shader);
+    glUseProgram(program.program());
+
+    switch (shader.blend()) {
+        case BlendMode::Alpha:
+            glEnable(GL_BLEND);
+            // Straight alpha for colour; the target's alpha accumulates coverage, so a render
+            // texture shown later composites as the scene looked.
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Additive:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+        case BlendMode::Opaque: glDisable(GL_BLEND); break;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    if (state_.scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(state_.scissorRect.x, state_.scissorRect.y, state_.scissorRect.width, state_.scissorRect.height);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
+    switch (state_.stencil) {
+        case StencilStep::None: glDisable(GL_STENCIL_TEST); break;
+        case StencilStep::Test:
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, state_.stencilRef, 0xff);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            break;
+        case StencilStep::Increment:
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, state_.stencilRef, 0xff);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+            break;
+        case StencilStep::Decrement:
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_EQUAL, state_.stencilRef, 0xff);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+            break;
+    }
+    GLboolean write = state_.colorWrite ? GL_TRUE : GL_FALSE;
+    glColorMask(write, write, write, write);
+
+    // Uniforms: the fixed ones, then whatever the material holds under the uniform's name.
+    int unit = 0;
+    for (const auto& uniform : program.uniforms()) {
+        if (uniform.name == "u_matrix") {
+            glUniformMatrix4fv(uniform.location, 1, GL_FALSE, state_.matrix.data());
+        } else if (uniform.name == "u_alphaClip") {
+            glUniform1f(uniform.location, state_.alphaClip);
+        } else if (uniform.type == GL_SAMPLER_2D) {
+            unsigned texture = 0;
+            if (uniform.name == "_MainTex") {
+                texture = state_.texture;
+            } else if (state_.material) {
+                if (auto t = state_.material->GetTexture(uniform.name)) texture = t->glTexture();
+            }
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, texture ? texture : device_.whiteTexture());
+            glUniform1i(uniform.location, unit);
+            ++unit;
+        } else if (uniform.type == GL_FLOAT) {
+            glUniform1f(uniform.location, state_.material ? state_.material->GetFloat(uniform.name, 0) : 0);
+        } else if (uniform.type == GL_FLOAT_VEC4) {
+            Color c = state_.material ? state_.material->GetColor(uniform.name, Color::white()) : Color::white();
+            glUniform4f(uniform.location, c.r, c.g, c.b, c.a);
+        }
+    }
+
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    // Fresh storage every draw: the driver can keep the previous batch's buffer in flight
+    // instead of waiting for it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)),
+                 indices_.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    ++drawCalls_;
+}
+
+}  // namespace stage

@@ -1,0 +1,61 @@
+// stage — the GL device: the context plus what every draw needs.
+//
+// Made by the RenderSystem from a GraphicsContext and destroyed with it. It holds the shared
+// GL objects (a white texture, the vertex buffers of the batcher, compiled shader programs)
+// and a generation number: GL names made under one device are freed only while that device
+// lives, so assets that outlive an engine (tests make several) never free a stranger's names.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/render/graphics_context.h"
+
+namespace stage {
+
+class ShaderProgram;
+class Shader;
+class DrawBatcher;
+
+class GraphicsDevice {
+public:
+    // Takes the context, makes it current and checks for GL ES 3.0; throws GraphicsError.
+    explicit GraphicsDevice(std::unique_ptr<GraphicsContext> context);
+    ~GraphicsDevice();
+    GraphicsDevice(const GraphicsDevice&) = delete;
+    GraphicsDevice& operator=(const GraphicsDevice&) = delete;
+
+    // The live device, or nullptr.
+    static GraphicsDevice* Current();
+    // True when `epoch` names the live device.
+    static bool IsLive(std::uint64_t epoch);
+    std::uint64_t epoch() const { return epoch_; }
+
+    GraphicsContext& context() { return *context_; }
+    const std::string& description() const { return description_; }
+    int maxTextureSize() const { return maxTextureSize_; }
+
+    // A 1×1 opaque white texture: what untextured graphics sample.
+    unsigned whiteTexture() const { return whiteTexture_; }
+    // The compiled program of `shader`, compiled on first use (throws GraphicsError).
+    ShaderProgram& ProgramFor(const Shader& shader);
+    DrawBatcher& batcher() { return *batcher_; }
+
+private:
+    std::unique_ptr<GraphicsContext> context_;
+    std::uint64_t epoch_;
+    std::string description_;
+    int maxTextureSize_ = 0;
+    unsigned whiteTexture_ = 0;
+    struct CompiledProgram {
+        const std::string* source = nullptr;  // which registered shader it was compiled from
+        std::unique_ptr<ShaderProgram> program;
+    };
+    std::unordered_map<std::string, CompiledProgram> programs_;
+    std::unique_ptr<DrawBatcher> batcher_;
+};
+
+}  // namespace stage

@@ -1,0 +1,281 @@
+#include "engine/render/readback.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/render/gl.h"
+#include "engine/render/graphics_device.h"
+#include "engine/render/png_file.h"
+#include "engine/render/shader_program.h"
+#include "engine/render/texture.h"
+
+namespace stage {
+
+namespace {
+
+void FlipRows(PixelLevel& image) {
+    std::size_t row = static_cast<std::size_t>(image.width) * 4;
+    std::vector<std::uint8_t> line(row);
+    for (int y = 0; y < image.height / 2; ++y) {
+        std::uint8_t* a = image.pixels.data() + row * y;
+        std::uint8_t* b = image.pixels.data() + row * (image.height - 1 - y);
+        std::memcpy(line.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, line.data(), row);
+    }
+}
+
+void RequireDevice(const char* what) {
+    if (!GraphicsDevice::Current()) throw GraphicsError(std::string(what) + ": no GL device");
+}
+
+}  // namespace
+
+PixelLevel ReadPixels(const RenderTarget& target) {
+    RequireDevice("reading pixels");
+    if (!target.valid()) throw GraphicsError("reading pixels: the target has no size");
+    PixelLevel image{target.width, target.height,
+                     std::vector<std::uint8_t>(static_cast<std::size_t>(target.width) * target.height * 4)};
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    CheckGlError("reading pixels");
+    FlipRows(image);
+    return image;
+}
+
+void SavePng(const RenderTarget& target, const std::string& path) { WritePngRgba(ReadPixels(target), path); }
+
+// --- PixelReadback
+
+PixelReadback::PixelReadback(int slots, RowOrder order) : order_(order), slots_(static_cast<std::size_t>(std::max(1, slots))) {
+    RequireDevice("pixel read-back");
+    for (Slot& slot : slots_) glGenBuffers(1, &slot.buffer);
+}
+
+PixelReadback::~PixelReadback() {
+    if (!GraphicsDevice::Current()) return;
+    for (Slot& slot : slots_) {
+        if (slot.fence) glDeleteSync(static_cast<GLsync>(slot.fence));
+        glDeleteBuffers(1, &slot.buffer);
+    }
+}
+
+void PixelReadback::Submit(const RenderTarget& target, std::int64_t tag) {
+    if (!target.valid()) throw GraphicsError("pixel read-back: the target has no size");
+    if (inFlight_.size() == slots_.size()) Finish(slots_[static_cast<std::size_t>(inFlight_.front())], true);
+    int index = static_cast<int>(next_);
+    next_ = (next_ + 1) % slots_.size();
+    Slot& slot = slots_[static_cast<std::size_t>(index)];
+    std::size_t bytes = static_cast<std::size_t>(target.width) * target.height * 4;
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
+    if (bytes > slot.capacity) {
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+        slot.capacity = bytes;
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    slot.width = target.width;
+    slot.height = target.height;
+    slot.tag = tag;
+    CheckGlError("pixel read-back");
+    inFlight_.push_back(index);
+}
+
+bool PixelReadback::Finish(Slot& slot, bool wait) {
+    auto fence = static_cast<GLsync>(slot.fence);
+    GLenum status = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? GL_TIMEOUT_IGNORED : 0);
+    if (status == GL_TIMEOUT_EXPIRED) return false;
+    if (status == GL_WAIT_FAILED) throw GraphicsError("pixel read-back: waiting for the GPU failed");
+    glDeleteSync(fence);
+    slot.fence = nullptr;
+    ReadbackFrame frame;
+    frame.tag = slot.tag;
+    frame.pixels.width = slot.width;
+    frame.pixels.height = slot.height;
+    std::size_t bytes = static_cast<std::size_t>(slot.width) * slot.height * 4;
+    frame.pixels.pixels.resize(bytes);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
+    void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+    if (!mapped) {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        throw GraphicsError("pixel read-back: cannot map the pixel buffer");
+    }
+    std::memcpy(frame.pixels.pixels.data(), mapped, bytes);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (order_ == RowOrder::TopFirst) FlipRows(frame.pixels);
+    inFlight_.pop_front();
+    ready_.push_back(std::move(frame));
+    return true;
+}
+
+std::optional<ReadbackFrame> PixelReadback::Collect(CollectMode mode) {
+    if (ready_.empty() && !inFlight_.empty())
+        Finish(slots_[static_cast<std::size_t>(inFlight_.front())], mode == CollectMode::Wait);
+    if (ready_.empty()) return std::nullopt;
+    ReadbackFrame frame = std::move(ready_.front());
+    ready_.pop_front();
+    return frame;
+}
+
+// --- YuvReadback
+
+namespace {
+
+const char* kYuvVertex = R"(#version 300 es
+void main() {
+    // One triangle that covers the viewport.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Each output pixel packs four samples of one plane. Rows [0, H) hold luma; rows [H, H + CH)
+// hold a chroma row: U in the first `u_chromaPacked` pixels, V in the next. Frame row r is
+// written to framebuffer row r, so the read-back rows come out top first without a flip.
+const char* kYuvFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D u_source;
+uniform vec2 u_size;
+uniform float u_chromaPacked;
+uniform vec3 u_y;
+uniform vec3 u_u;
+uniform vec3 u_v;
+out vec4 fragColor;
+void main() {
+    int px = int(gl_FragCoord.x);
+    int row = int(gl_FragCoord.y);
+    int H = int(u_size.y);
+    vec4 o;
+    if (row < H) {
+        float v = 1.0 - (float(row) + 0.5) / u_size.y;
+        for (int i = 0; i < 4; ++i) {
+            float x = float(px * 4 + i) + 0.5;
+            vec3 rgb = texture(u_source, vec2(x / u_size.x, v)).rgb;
+            o[i] = dot(u_y, rgb) + 16.0 / 255.0;
+        }
+    } else {
+        int c = row - H;
+        bool isV = float(px) >= u_chromaPacked;
+        int cx0 = (isV ? px - int(u_chromaPacked) : px) * 4;
+        // Sampling between four source pixels with bilinear filtering averages them.
+        float v = 1.0 - (float(2 * c) + 1.0) / u_size.y;
+        vec3 k = isV ? u_v : u_u;
+        for (int i = 0; i < 4; ++i) {
+            float x = float(2 * (cx0 + i)) + 1.0;
+            vec3 rgb = texture(u_source, vec2(x / u_size.x, v)).rgb;
+            o[i] = dot(k, rgb) + 128.0 / 255.0;
+        }
+    }
+    fragColor = o;
+}
+)";
+
+}  // namespace
+
+YuvReadback::YuvReadback(int width, int height, YuvMatrix matrix, int slots)
+    : width_(width), height_(height), matrix_(matrix), readback_(slots, RowOrder::AsStored) {
+    if (width <= 0 || height <= 0)
+        throw std::invalid_argument("YUV read-back: size " + std::to_string(width) + "×" + std::to_string(height) +
+                                    " is not positive");
+    int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+    chromaPacked_ = (chromaWidth + 3) / 4;
+    packedWidth_ = std::max((width + 3) / 4, 2 * chromaPacked_);
+    packedHeight_ = height + chromaHeight;
+    program_ = std::make_unique<ShaderProgram>("YUV 4:2:0 packing", kYuvVertex, kYuvFragment);
+
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, packedWidth_, packedHeight_);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw GraphicsError("YUV read-back: the packing target is incomplete");
+    glGenVertexArrays(1, &vao_);
+    CheckGlError("YUV read-back set-up");
+}
+
+YuvReadback::~YuvReadback() {
+    if (!GraphicsDevice::Current()) return;
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteTextures(1, &texture_);
+    glDeleteVertexArrays(1, &vao_);
+}
+
+void YuvReadback::Submit(Texture& source, std::int64_t tag) {
+    unsigned sourceName = source.glTexture();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, packedWidth_, packedHeight_);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(program_->program());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sourceName);
+    // Bilinear sampling is what averages the chroma; the source's own filter is restored.
+    GLint minFilter = 0, magFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glUniform1i(program_->Location("u_source"), 0);
+    glUniform2f(program_->Location("u_size"), static_cast<float>(width_), static_cast<float>(height_));
+    glUniform1f(program_->Location("u_chromaPacked"), static_cast<float>(chromaPacked_));
+    const float s = 219.0f / 255.0f, c = 224.0f / 255.0f;
+    if (matrix_ == YuvMatrix::Bt601) {
+        glUniform3f(program_->Location("u_y"), 0.299f * s, 0.587f * s, 0.114f * s);
+        glUniform3f(program_->Location("u_u"), -0.168736f * c, -0.331264f * c, 0.5f * c);
+        glUniform3f(program_->Location("u_v"), 0.5f * c, -0.418688f * c, -0.081312f * c);
+    } else {
+        glUniform3f(program_->Location("u_y"), 0.2126f * s, 0.7152f * s, 0.0722f * s);
+        glUniform3f(program_->Location("u_u"), -0.114572f * c, -0.385428f * c, 0.5f * c);
+        glUniform3f(program_->Location("u_v"), 0.5f * c, -0.454153f * c, -0.045847f * c);
+    }
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    CheckGlError("YUV conversion");
+    readback_.Submit({framebuffer_, packedWidth_, packedHeight_}, tag);
+}
+
+std::size_t YuvReadback::pending() const { return readback_.pending(); }
+
+std::optional<YuvFrame> YuvReadback::Collect(CollectMode mode) {
+    auto packed = readback_.Collect(mode);
+    if (!packed) return std::nullopt;
+    return Unpack(*packed);
+}
+
+YuvFrame YuvReadback::Unpack(const ReadbackFrame& packed) const {
+    YuvFrame frame;
+    frame.width = width_;
+    frame.height = height_;
+    frame.tag = packed.tag;
+    int cw = frame.chromaWidth(), ch = frame.chromaHeight();
+    frame.y.resize(static_cast<std::size_t>(width_) * height_);
+    frame.u.resize(static_cast<std::size_t>(cw) * ch);
+    frame.v.resize(static_cast<std::size_t>(cw) * ch);
+    std::size_t rowBytes = static_cast<std::size_t>(packedWidth_) * 4;
+    const std::uint8_t* base = packed.pixels.pixels.data();
+    for (int r = 0; r < height_; ++r)
+        std::memcpy(frame.y.data() + static_cast<std::size_t>(r) * width_, base + rowBytes * r, static_cast<std::size_t>(width_));
+    for (int r = 0; r < ch; ++r) {
+        const std::uint8_t* row = base + rowBytes * (height_ + r);
+        std::memcpy(frame.u.data() + static_cast<std::size_t>(r) * cw, row, static_cast<std::size_t>(cw));
+        std::memcpy(frame.v.data() + static_cast<std::size_t>(r) * cw, row + chromaPacked_ * 4, static_cast<std::size_t>(cw));
+    }
+    return frame;
+}
+
+}  // namespace stage
