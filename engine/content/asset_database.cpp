@@ -1,0 +1,148 @@
+#include "engine/content/asset_database.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engine/content/asset_loaders.h"
+#include "engine/content/field_codecs.h"
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace stage {
+namespace {
+
+std::unique_ptr<AssetDatabase>& MainSlot() {
+    static std::unique_ptr<AssetDatabase> main;
+    return main;
+}
+
+void CollectFrom(const GameObject& object, std::vector<ObjectId>& out) {
+    for (const auto& component : object.components()) {
+        for (const FieldInfo* field : component->Type().AllFields())
+            FieldCodecs::Global().Collect(field->type, field->address(*component), out);
+    }
+    for (GameObject* child : object.children()) CollectFrom(*child, out);
+}
+
+std::filesystem::path FindUpwards(std::filesystem::path start) {
+    std::error_code error;
+    for (int depth = 0; depth < 6 && !start.empty(); ++depth) {
+        if (std::filesystem::is_directory(start / "content", error)) return start / "content";
+        if (start == start.parent_path()) break;
+        start = start.parent_path();
+    }
+    return {};
+}
+
+}  // namespace
+
+AssetDatabase::AssetDatabase(std::shared_ptr<ContentSource> source) : source_(std::move(source)) {}
+AssetDatabase::~AssetDatabase() = default;
+
+AssetDatabase& AssetDatabase::Main() {
+    auto& slot = MainSlot();
+    if (!slot) slot = std::make_unique<AssetDatabase>(std::make_shared<DirectorySource>(FindContentFolder()));
+    return *slot;
+}
+
+void AssetDatabase::SetMain(std::unique_ptr<AssetDatabase> database) { MainSlot() = std::move(database); }
+
+std::filesystem::path AssetDatabase::FindContentFolder() {
+    if (const char* env = std::getenv("PULSEREEL_CONTENT"); env && *env) return env;
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        if (auto found = FindUpwards(exe.parent_path()); !found.empty()) return found;
+    }
+    if (auto found = FindUpwards(std::filesystem::current_path(error)); !found.empty()) return found;
+    return "content";
+}
+
+std::shared_ptr<Asset> AssetDatabase::Load(const std::string& path) {
+    std::string normal;
+    try {
+        normal = NormalizeContentPath(path);
+    } catch (const std::invalid_argument& e) {
+        throw ContentError(path, e.what());
+    }
+    if (auto found = entries_.find(normal); found != entries_.end()) return found->second.asset;
+    if (loading_.count(normal)) throw ContentError(normal, "refers back to itself");
+    if (!source_->Exists(normal)) throw ContentError(normal, "no such file in the " + source_->Describe());
+
+    loading_.insert(normal);
+    Entry entry;
+    try {
+        std::string bytes = source_->Read(normal);
+        entry.asset = LoadAssetFromBytes(
+            normal, bytes, [this](const std::string& dependency) { return Load(dependency); }, &entry.dependencies);
+    } catch (...) {
+        loading_.erase(normal);
+        throw;
+    }
+    loading_.erase(normal);
+    auto asset = entry.asset;
+    entries_[normal] = std::move(entry);
+    return asset;
+}
+
+bool AssetDatabase::IsLoaded(const std::string& path) const {
+    try {
+        return entries_.count(NormalizeContentPath(path)) > 0;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+std::unordered_set<ObjectId, ObjectIdHash> CollectLiveReferences() {
+    std::vector<ObjectId> ids;
+    if (Engine::Exists()) {
+        for (Scene* scene : Engine::Current().scenes().loadedScenes())
+            for (GameObject* root : scene->GetRootGameObjects()) CollectFrom(*root, ids);
+    }
+    return {ids.begin(), ids.end()};
+}
+
+std::size_t AssetDatabase::UnloadUnused() {
+    const auto live = CollectLiveReferences();
+    std::unordered_map<const Asset*, const Entry*> byAsset;
+    for (auto& [path, entry] : entries_) byAsset[entry.asset.get()] = &entry;
+
+    // Roots: what live objects refer to, and what someone outside holds. Dependencies of a
+    // needed asset are needed too; they are held by this database, not by the asset.
+    std::unordered_set<const Asset*> needed;
+    std::vector<const Entry*> pending;
+    for (auto& [path, entry] : entries_) {
+        if (entry.asset.use_count() > 1 || live.count(entry.asset->id())) {
+            needed.insert(entry.asset.get());
+            pending.push_back(&entry);
+        }
+    }
+    while (!pending.empty()) {
+        const Entry* entry = pending.back();
+        pending.pop_back();
+        for (const auto& dependency : entry->dependencies) {
+            if (!needed.insert(dependency.get()).second) continue;
+            if (auto found = byAsset.find(dependency.get()); found != byAsset.end()) pending.push_back(found->second);
+        }
+    }
+
+    // A dependency's own shared_ptr count includes the entries that depend on it, so freeing
+    // happens in rounds: drop the unneeded entries, then look again at the counts.
+    std::size_t freed = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!needed.count(it->second.asset.get())) {
+            it = entries_.erase(it);
+            ++freed;
+        } else {
+            ++it;
+        }
+    }
+    if (freed > 0) freed += UnloadUnused();
+    return freed;
+}
+
+void AssetDatabase::UnloadAll() { entries_.clear(); }
+
+}  // namespace stage

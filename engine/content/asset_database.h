@@ -1,0 +1,80 @@
+// stage — the asset database: assets by content path, loaded once and shared.
+//
+// Load(path) reads the file from the database's source, makes the asset through the loader
+// table (asset_loaders.h) and keeps it, with the assets it named, until UnloadUnused finds
+// that nothing needs it any more. "Needed" means: a registered field of a component in a
+// loaded scene refers to it, someone outside the database holds a shared_ptr to it, or a
+// needed asset depends on it. Whatever UnloadUnused frees reads empty through every Ref.
+//
+// The Main() database reads the application's content folder: $PULSEREEL_CONTENT when set,
+// otherwise the nearest "content" folder above the executable or the working directory.
+//
+// Main thread.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/content/content_error.h"
+#include "engine/content/content_source.h"
+#include "engine/core/asset.h"
+
+namespace stage {
+
+class AssetDatabase {
+public:
+    explicit AssetDatabase(std::shared_ptr<ContentSource> source);
+    ~AssetDatabase();
+    AssetDatabase(const AssetDatabase&) = delete;
+    AssetDatabase& operator=(const AssetDatabase&) = delete;
+
+    // The application's content. SetMain replaces it (tests, the player's --content flag).
+    static AssetDatabase& Main();
+    static void SetMain(std::unique_ptr<AssetDatabase> database);
+    // Where Main() looks for content when nothing was set.
+    static std::filesystem::path FindContentFolder();
+
+    ContentSource& source() const { return *source_; }
+
+    // The asset at `path`; throws ContentError (with every problem of the file) when it cannot
+    // be loaded. A backslash in `path` is a separator.
+    std::shared_ptr<Asset> Load(const std::string& path);
+    // As Load, and the asset must be a T.
+    template <class T>
+    std::shared_ptr<T> Load(const std::string& path) {
+        std::shared_ptr<Asset> asset = Load(path);
+        auto typed = std::dynamic_pointer_cast<T>(asset);
+        if (!typed) {
+            throw ContentError(asset->contentPath(), "is a " + std::string(asset->TypeName()) + ", not the " +
+                                                         "kind of asset asked for");
+        }
+        return typed;
+    }
+    bool IsLoaded(const std::string& path) const;
+    std::size_t loadedCount() const { return entries_.size(); }
+
+    // Frees every asset nothing needs (see above); returns how many were freed.
+    std::size_t UnloadUnused();
+    // Frees everything the database holds.
+    void UnloadAll();
+
+private:
+    struct Entry {
+        std::shared_ptr<Asset> asset;
+        std::vector<std::shared_ptr<Asset>> dependencies;
+    };
+
+    std::shared_ptr<ContentSource> source_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::unordered_set<std::string> loading_;  // paths being loaded, to catch a file that needs itself
+};
+
+// The identities of every object and asset that the registered fields of the components in
+// the loaded scenes refer to.
+std::unordered_set<ObjectId, ObjectIdHash> CollectLiveReferences();
+
+}  // namespace stage

@@ -1,0 +1,65 @@
+// stage — how each kind of content file becomes an asset: the loader table.
+//
+// A JSON file says what it is with its "kind" ("template", "settings", "material", ...); any
+// other file is known by its extension (".png"). Modules register loaders for their kinds
+// (the renderer for materials, textures and sprites); a later registration replaces an
+// earlier one. A JSON file without "kind" and any file whose extension has no loader is a
+// TextAsset holding its bytes.
+//
+// Registration happens at start-up; loaders may then run on any thread unless their kind
+// says otherwise (template loaders build objects and run on the main thread).
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/content/read_context.h"
+#include "engine/core/asset.h"
+
+namespace stage {
+
+struct AssetLoadRequest {
+    const std::string& path;   // normalised content path
+    const std::string& bytes;  // the whole file
+    const Json* document;      // the parsed file for JSON kinds, else nullptr
+    ReadContext& context;      // problems and dependent assets
+};
+// Returns the asset, or nullptr after reporting problems to the context.
+using AssetLoader = std::function<std::shared_ptr<Asset>(const AssetLoadRequest& request)>;
+
+class AssetLoaders {
+public:
+    static AssetLoaders& Global();
+
+    void RegisterKind(std::string kind, AssetLoader loader);
+    // `extension` with its dot, any case: ".png".
+    void RegisterExtension(std::string extension, AssetLoader loader);
+    AssetLoader FindKind(const std::string& kind) const;
+    AssetLoader FindExtension(const std::string& extension) const;
+    std::vector<std::string> kinds() const;
+
+private:
+    AssetLoaders();
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, AssetLoader> kinds_;
+    std::unordered_map<std::string, AssetLoader> extensions_;
+};
+
+// Makes the asset that the file `path` with contents `bytes` holds. Assets it names are
+// loaded through `resolver` and added to `dependencies`. Throws ContentError listing every
+// problem of the file.
+std::shared_ptr<Asset> LoadAssetFromBytes(const std::string& path, const std::string& bytes,
+                                          const ReadContext::AssetResolver& resolver,
+                                          std::vector<std::shared_ptr<Asset>>* dependencies = nullptr);
+
+// Reports every top-level key of `document` that is not in `allowed`.
+void CheckKeys(const Json& document, std::initializer_list<const char*> allowed, ReadContext& context);
+// The file name without folders and extensions: "templates/snow.json" -> "snow".
+std::string ContentStem(const std::string& path);
+
+}  // namespace stage

@@ -1,0 +1,386 @@
+#include "engine/content/field_codecs.h"
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/content/event_binding.h"
+#include "engine/content/settings_asset.h"
+#include "engine/content/template.h"
+#include "engine/content/text_asset.h"
+#include "engine/core/color.h"
+#include "engine/core/component.h"
+#include "engine/core/rect.h"
+#include "engine/core/rect_transform.h"
+#include "engine/core/transform.h"
+#include "engine/core/vector.h"
+
+namespace stage {
+namespace {
+
+std::string Demangle(const char* mangled) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     &std::free);
+    return status == 0 && text ? std::string(text.get()) : std::string(mangled);
+}
+
+bool ReadFloat(const Json& value, float& out, ReadContext& context) {
+    if (!value.is_number()) {
+        context.Expected("a number", value);
+        return false;
+    }
+    double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+        context.Expected("a number that fits a float", value);
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
+
+template <class I>
+void ReadInteger(const Json& value, I& out, ReadContext& context) {
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        if (value.is_number_unsigned()) {
+            auto u = value.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+                out = static_cast<I>(u);
+                return;
+            }
+        } else {
+            auto s = value.get<std::int64_t>();
+            if (s >= static_cast<std::int64_t>(std::numeric_limits<I>::min()) &&
+                s <= static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
+                out = static_cast<I>(s);
+                return;
+            }
+        }
+        context.Expected("a whole number in range", value);
+        return;
+    }
+    // 3.0 is a whole number too; hand-written files often have them.
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        if (std::isfinite(d) && std::floor(d) == d && d >= static_cast<double>(std::numeric_limits<I>::min()) &&
+            d <= static_cast<double>(std::numeric_limits<I>::max())) {
+            out = static_cast<I>(d);
+            return;
+        }
+    }
+    context.Expected("a whole number", value);
+}
+
+// Reads `count` floats either from a list of exactly `count` numbers or from an object whose
+// keys are among `names` (missing ones keep their value).
+void ReadFloats(const Json& value, float* out, const char* const* names, std::size_t count,
+                const std::string& typeName, ReadContext& context) {
+    if (value.is_array()) {
+        if (value.size() != count) {
+            context.Expected("a " + typeName + " (a list of " + std::to_string(count) + " numbers)", value);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            auto at = context.At(i);
+            ReadFloat(value[i], out[i], context);
+        }
+        return;
+    }
+    if (value.is_object()) {
+        for (auto& [key, item] : value.items()) {
+            std::size_t i = 0;
+            while (i < count && key != names[i]) ++i;
+            auto at = context.At(key);
+            if (i == count) {
+                context.Problem("a " + typeName + " has no member '" + key + "'");
+                continue;
+            }
+            ReadFloat(item, out[i], context);
+        }
+        return;
+    }
+    context.Expected("a " + typeName + " (a list of " + std::to_string(count) + " numbers)", value);
+}
+
+constexpr const char* kXyzw[] = {"x", "y", "z", "w"};
+constexpr const char* kRgba[] = {"r", "g", "b", "a"};
+constexpr const char* kRect[] = {"x", "y", "width", "height"};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void ReadColor(const Json& value, Color& out, ReadContext& context) {
+    if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        if ((text.size() == 7 || text.size() == 9) && text[0] == '#') {
+            float channels[4] = {0, 0, 0, 1};
+            bool ok = true;
+            for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
+                int high = HexDigit(text[1 + i * 2]);
+                int low = HexDigit(text[2 + i * 2]);
+                if (high < 0 || low < 0) ok = false;
+                channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
+            }
+            if (ok) {
+                out = {channels[0], channels[1], channels[2], channels[3]};
+                return;
+            }
+        }
+        context.Expected("a colour (\"#RRGGBB\", \"#RRGGBBAA\" or a list of 3 or 4 numbers)", value);
+        return;
+    }
+    if (value.is_array() && value.size() == 3) {
+        float rgb[3] = {out.r, out.g, out.b};
+        ReadFloats(value, rgb, kRgba, 3, "colour", context);
+        out = {rgb[0], rgb[1], rgb[2], 1};
+        return;
+    }
+    float rgba[4] = {out.r, out.g, out.b, out.a};
+    ReadFloats(value, rgba, kRgba, 4, "colour", context);
+    out = {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+void ReadArgument(const Json& value, Argument& out, ReadContext& context) {
+    if (value.is_null()) {
+        out = std::monostate{};
+    } else if (value.is_string()) {
+        out = value.get<std::string>();
+    } else if (value.is_boolean()) {
+        out = value.get<bool>();
+    } else if (value.is_number_integer() || value.is_number_unsigned()) {
+        int i = 0;
+        ReadInteger(value, i, context);
+        out = i;
+    } else if (value.is_number_float()) {
+        float f = 0;
+        if (ReadFloat(value, f, context)) out = f;
+    } else {
+        context.Expected("a constant argument (a text, a number or a bool)", value);
+    }
+}
+
+}  // namespace
+
+FieldCodecs& FieldCodecs::Global() {
+    static FieldCodecs* codecs = new FieldCodecs();  // outlives every static that registers
+    return *codecs;
+}
+
+FieldCodecs::FieldCodecs() { RegisterBuiltIns(); }
+
+void FieldCodecs::Add(std::type_index type, FieldCodec codec) {
+    std::lock_guard lock(mutex_);
+    codecs_[type] = std::make_unique<FieldCodec>(std::move(codec));
+}
+
+const FieldCodec* FieldCodecs::Find(std::type_index type) {
+    {
+        std::lock_guard lock(mutex_);
+        auto found = codecs_.find(type);
+        if (found != codecs_.end()) return found->second.get();
+    }
+    return GuessReference(type);
+}
+
+const FieldCodec* FieldCodecs::GuessReference(std::type_index type) {
+    // A single Ref<C> of a registered component class is common enough in scene content
+    // that requiring a registration for each would only lead to forgotten ones. The class is
+    // recognised by its name, which is how the registry knows it too.
+    std::string name = Demangle(type.name());
+    const std::string prefix = "stage::Ref<";
+    if (name.rfind(prefix, 0) != 0 || name.back() != '>') return nullptr;
+    std::string inner = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    if (inner.find('<') != std::string::npos) return nullptr;
+    if (auto colon = inner.rfind("::"); colon != std::string::npos) inner = inner.substr(colon + 2);
+    const TypeInfo* component = Registry::Global().Find(inner);
+    if (!component) return nullptr;
+    FieldCodec codec;
+    codec.name = ReferenceName(component);
+    codec.read = [component](const Json& value, void* field, ReadContext& context) {
+        ReadObjectReference(value, *static_cast<RefBase*>(field), component, context);
+    };
+    codec.collect = [](const void* field, std::vector<ObjectId>& out) {
+        auto& ref = *static_cast<const RefBase*>(field);
+        if (!ref.id().IsNull()) out.push_back(ref.id());
+    };
+    Add(type, std::move(codec));
+    std::lock_guard lock(mutex_);
+    return codecs_.at(type).get();
+}
+
+void FieldCodecs::Read(std::type_index type, const Json& value, void* field, ReadContext& context) {
+    const FieldCodec* codec = Find(type);
+    if (!codec) {
+        std::string name = Demangle(type.name());
+        std::string hint;
+        if (name.find("stage::Ref<") != std::string::npos)
+            hint = " (register it with FieldCodecs::RegisterComponentRef or RegisterAssetRef)";
+        context.Problem("a field of type " + name + " cannot be set from content" + hint);
+        return;
+    }
+    codec->read(value, field, context);
+}
+
+void FieldCodecs::Collect(std::type_index type, const void* field, std::vector<ObjectId>& out) {
+    const FieldCodec* codec = Find(type);
+    if (codec && codec->collect) codec->collect(field, out);
+}
+
+void FieldCodecs::ReadRecord(const RecordFields& record, const Json& value, void* object, ReadContext& context) {
+    if (!value.is_object()) {
+        context.Expected("a " + record.name + " (an object)", value);
+        return;
+    }
+    for (auto& [key, item] : value.items()) {
+        auto at = context.At(key);
+        const RecordField* field = nullptr;
+        for (const RecordField& f : record.fields)
+            if (f.name == key) field = &f;
+        if (!field) {
+            context.Problem(record.name + " has no member '" + key + "'");
+            continue;
+        }
+        Read(field->type, item, field->address(object), context);
+    }
+}
+
+void FieldCodecs::CollectRecord(const RecordFields& record, const void* object, std::vector<ObjectId>& out) {
+    for (const RecordField& field : record.fields) Collect(field.type, field.address(const_cast<void*>(object)), out);
+}
+
+std::string FieldCodecs::ReferenceName(const TypeInfo* component) {
+    return component ? "reference to a " + component->name() : "reference to an object";
+}
+
+void FieldCodecs::ReadObjectReference(const Json& value, RefBase& field, const TypeInfo* component,
+                                      ReadContext& context) {
+    field.Retarget({});
+    if (value.is_null()) return;
+    auto describe = [&] {
+        return std::string("a reference to ") + (component ? "a " + component->name() : "an object") +
+               " (a path such as \"Root/Child\", \"#<id>\", or {\"path\"|\"id\": ..., \"component\": ...})";
+    };
+    if (value.is_string()) {
+        if (value.get<std::string>().empty()) {
+            context.Expected(describe(), value);
+            return;
+        }
+        context.NoteObjectReference(field, component, value);
+        return;
+    }
+    if (value.is_object()) {
+        bool ok = (value.contains("path") && value["path"].is_string()) ||
+                  (value.contains("id") && value["id"].is_number_integer());
+        for (auto& [key, item] : value.items()) {
+            if (key != "path" && key != "id" && key != "component") ok = false;
+        }
+        if (value.contains("path") && value.contains("id")) ok = false;
+        if (value.contains("component")) {
+            const Json& named = value["component"];
+            const TypeInfo* type = named.is_string() ? Registry::Global().Find(named.get<std::string>()) : nullptr;
+            if (!type) {
+                auto at = context.At("component");
+                context.Expected("the name of a registered component type", named);
+                return;
+            }
+            if (component && !type->IsA(*component)) {
+                context.Problem("'" + type->name() + "' is not a " + component->name());
+                return;
+            }
+        }
+        if (ok) {
+            context.NoteObjectReference(field, component, value);
+            return;
+        }
+    }
+    context.Expected(describe(), value);
+}
+
+void FieldCodecs::RegisterBuiltIns() {
+    Register<bool>("bool", [](const Json& value, bool& field, ReadContext& context) {
+        if (value.is_boolean()) {
+            field = value.get<bool>();
+        } else {
+            context.Expected("true or false", value);
+        }
+    });
+    Register<int>("whole number", [](const Json& v, int& f, ReadContext& c) { ReadInteger(v, f, c); });
+    Register<std::int64_t>("whole number", [](const Json& v, std::int64_t& f, ReadContext& c) { ReadInteger(v, f, c); });
+    Register<std::uint32_t>("whole number",
+                            [](const Json& v, std::uint32_t& f, ReadContext& c) { ReadInteger(v, f, c); });
+    Register<float>("number", [](const Json& v, float& f, ReadContext& c) { ReadFloat(v, f, c); });
+    Register<double>("number", [](const Json& value, double& field, ReadContext& context) {
+        if (value.is_number()) {
+            field = value.get<double>();
+        } else {
+            context.Expected("a number", value);
+        }
+    });
+    Register<std::string>("text", [](const Json& value, std::string& field, ReadContext& context) {
+        if (value.is_string()) {
+            field = value.get<std::string>();
+        } else {
+            context.Expected("a text", value);
+        }
+    });
+    Register<Vector2>("Vector2", [](const Json& v, Vector2& f, ReadContext& c) {
+        float xy[2] = {f.x, f.y};
+        ReadFloats(v, xy, kXyzw, 2, "Vector2", c);
+        f = {xy[0], xy[1]};
+    });
+    Register<Vector3>("Vector3", [](const Json& v, Vector3& f, ReadContext& c) {
+        float xyz[3] = {f.x, f.y, f.z};
+        ReadFloats(v, xyz, kXyzw, 3, "Vector3", c);
+        f = {xyz[0], xyz[1], xyz[2]};
+    });
+    Register<Vector4>("Vector4", [](const Json& v, Vector4& f, ReadContext& c) {
+        float xyzw[4] = {f.x, f.y, f.z, f.w};
+        ReadFloats(v, xyzw, kXyzw, 4, "Vector4", c);
+        f = {xyzw[0], xyzw[1], xyzw[2], xyzw[3]};
+    });
+    Register<Rect>("Rect", [](const Json& v, Rect& f, ReadContext& c) {
+        float r[4] = {f.x, f.y, f.width, f.height};
+        ReadFloats(v, r, kRect, 4, "Rect", c);
+        f = {r[0], r[1], r[2], r[3]};
+    });
+    Register<Color>("colour", ReadColor);
+    Register<Argument>("constant argument", ReadArgument);
+
+    RegisterComponentRef<GameObject>();
+    RegisterComponentRef<Component>();
+    RegisterComponentRef<Transform>();
+    RegisterComponentRef<RectTransform>();
+    RegisterAssetRef<Asset>();
+    RegisterAssetRef<Template>();
+    RegisterAssetRef<TextAsset>();
+    RegisterAssetRef<SettingsAsset>();
+
+    RegisterRecord<PersistentCall>("event call")
+        .Field("target", &PersistentCall::target)
+        .Field("component", &PersistentCall::component)
+        .Field("operation", &PersistentCall::operation)
+        .Field("argument", &PersistentCall::argument);
+    Register<EventBinding>(
+        "event binding",
+        [this](const Json& value, EventBinding& field, ReadContext& context) {
+            Read(std::type_index(typeid(std::vector<PersistentCall>)), value, &field.calls, context);
+            for (std::size_t i = 0; i < field.calls.size() && i < value.size(); ++i) {
+                auto at = context.At(i);
+                if (field.calls[i].operation.empty()) context.Problem("an event call needs an \"operation\"");
+                if (!value[i].is_object() || !value[i].contains("target"))
+                    context.Problem("an event call needs a \"target\"");
+            }
+        },
+        [](const EventBinding& field, std::vector<ObjectId>& out) {
+            for (auto& call : field.calls)
+                if (!call.target.id().IsNull()) out.push_back(call.target.id());
+        });
+}
+
+}  // namespace stage

@@ -1,0 +1,243 @@
+// stage — how content sets a field of a given C++ type: the codec table.
+//
+// A component's registered field (registry.h) is known by name and std::type_index. Content
+// loading looks the type up here and lets its codec read the JSON value straight into the
+// field. The table starts with numbers, bools, texts, vectors, colours, rectangles,
+// references to objects and components of the same tree, references to assets and event
+// bindings; every type registered through Register also gets a codec for std::vector of it.
+// Other modules add their own types:
+//
+//   FieldCodecs::Global().RegisterEnum<CanvasMode>("CanvasMode", {{"P", CanvasMode::P}, ...});
+//   FieldCodecs::Global().RegisterRecord<WebBundle>("WebBundle").Field("Id", &WebBundle::Id);
+//   FieldCodecs::Global().RegisterComponentRef<Button>();   // Ref<Button>, std::vector<Ref<Button>>
+//   FieldCodecs::Global().RegisterAssetRef<Texture>();      // Ref<Texture> by content path
+//
+// A single Ref<C> of a registered component class needs no registration: it is recognised
+// by the class's registered name. Lists of such references do need RegisterComponentRef (or
+// STAGE_CONTENT_REF(C) next to STAGE_REGISTER(C)).
+//
+// Registration happens at start-up (static initialisers or module set-up); lookups may come
+// from any thread and take a short lock.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/content/read_context.h"
+#include "engine/core/asset.h"
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
+#include "engine/core/registry.h"
+
+namespace stage {
+
+struct FieldCodec {
+    std::string name;  // how problems speak of the type: "number", "Vector3", "list of Color"
+    std::function<void(const Json& value, void* field, ReadContext& context)> read;
+    // Adds the identities of the objects and assets that the field refers to (empty for plain
+    // values); the asset database uses it to find the assets live objects still need.
+    std::function<void(const void* field, std::vector<ObjectId>& out)> collect;
+};
+
+template <class R>
+class RecordBuilder;
+
+class FieldCodecs {
+public:
+    static FieldCodecs& Global();
+
+    // The codec for `type`, or nullptr when content cannot set such a field.
+    const FieldCodec* Find(std::type_index type);
+    // Reads `value` into the field at `field` of type `type`; an unknown type is a problem.
+    void Read(std::type_index type, const Json& value, void* field, ReadContext& context);
+    // The references held by a field (nothing for a type without codec).
+    void Collect(std::type_index type, const void* field, std::vector<ObjectId>& out);
+
+    template <class T>
+    using ReadFunction = std::function<void(const Json&, T&, ReadContext&)>;
+    template <class T>
+    using CollectFunction = std::function<void(const T&, std::vector<ObjectId>&)>;
+
+    // Registers T and std::vector<T>. A later registration of the same type replaces it.
+    template <class T>
+    void Register(std::string name, ReadFunction<T> read, CollectFunction<T> collect = {}) {
+        FieldCodec single;
+        single.name = name;
+        single.read = [read](const Json& value, void* field, ReadContext& context) {
+            read(value, *static_cast<T*>(field), context);
+        };
+        if (collect) {
+            single.collect = [collect](const void* field, std::vector<ObjectId>& out) {
+                collect(*static_cast<const T*>(field), out);
+            };
+        }
+        FieldCodec list;
+        list.name = "list of " + name;
+        list.read = [read, name](const Json& value, void* field, ReadContext& context) {
+            auto& items = *static_cast<std::vector<T>*>(field);
+            if (!value.is_array()) {
+                context.Expected("a list of " + name, value);
+                return;
+            }
+            // Sized first and read in place: references noted while reading point into the
+            // elements, so the vector must not move afterwards.
+            items.clear();
+            items.resize(value.size());
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                auto at = context.At(i);
+                if constexpr (std::is_same_v<T, bool>) {
+                    bool item = false;  // std::vector<bool> hands out proxies, not references
+                    read(value[i], item, context);
+                    items[i] = item;
+                } else {
+                    read(value[i], items[i], context);
+                }
+            }
+        };
+        if (collect) {
+            list.collect = [collect](const void* field, std::vector<ObjectId>& out) {
+                for (auto&& item : *static_cast<const std::vector<T>*>(field)) collect(item, out);
+            };
+        }
+        Add(std::type_index(typeid(T)), std::move(single));
+        Add(std::type_index(typeid(std::vector<T>)), std::move(list));
+    }
+
+    // An enum set by the name of a value or by its number.
+    template <class E>
+    void RegisterEnum(std::string name, std::vector<std::pair<std::string, E>> values) {
+        Register<E>(name, [name, values](const Json& value, E& field, ReadContext& context) {
+            for (auto& [text, e] : values) {
+                if ((value.is_string() && value.get<std::string>() == text) ||
+                    (value.is_number_integer() && value.get<long long>() == static_cast<long long>(e))) {
+                    field = e;
+                    return;
+                }
+            }
+            std::string names;
+            for (auto& [text, e] : values)
+                names += (names.empty() ? "" : ", ") + text + " (" + std::to_string(static_cast<long long>(e)) + ")";
+            context.Expected("a " + name + ": one of " + names, value);
+        });
+    }
+
+    // Ref<T> and std::vector<Ref<T>>, where T is GameObject or a registered component class.
+    template <class T>
+    void RegisterComponentRef() {
+        const TypeInfo* component = nullptr;
+        if constexpr (!std::is_same_v<T, GameObject>) component = &T::StaticType();
+        Register<Ref<T>>(ReferenceName(component), ObjectReferenceReader<T>(component), CollectRef<T>);
+    }
+
+    // Ref<T> and std::vector<Ref<T>> for an asset class T, set by content path.
+    template <class T>
+    void RegisterAssetRef() {
+        std::string typeName = detail::ReadableTypeName(typeid(T));
+        Register<Ref<T>>(
+            "reference to a " + typeName,
+            [typeName](const Json& value, Ref<T>& field, ReadContext& context) {
+                field.Reset();
+                if (value.is_null()) return;
+                if (!value.is_string() || value.get<std::string>().empty()) {
+                    context.Expected("the content path of a " + typeName, value);
+                    return;
+                }
+                std::shared_ptr<Asset> asset = context.LoadAsset(value.get<std::string>());
+                if (!asset) return;
+                if (auto* typed = dynamic_cast<T*>(asset.get())) {
+                    field = Ref<T>(typed);
+                } else {
+                    context.Problem("'" + value.get<std::string>() + "' is a " + std::string(asset->TypeName()) +
+                                    ", not a " + typeName);
+                }
+            },
+            CollectRef<T>);
+    }
+
+    // A plain struct set from a JSON object by member names; see RecordBuilder.
+    template <class R>
+    RecordBuilder<R> RegisterRecord(std::string name);
+
+    // Internal to the codecs: reads a record's fields from a JSON object.
+    struct RecordField {
+        std::string name;
+        std::type_index type;
+        std::function<void*(void*)> address;
+    };
+    struct RecordFields {
+        std::string name;
+        std::vector<RecordField> fields;
+    };
+    void ReadRecord(const RecordFields& record, const Json& value, void* object, ReadContext& context);
+    void CollectRecord(const RecordFields& record, const void* object, std::vector<ObjectId>& out);
+
+private:
+    FieldCodecs();
+    void Add(std::type_index type, FieldCodec codec);
+    void RegisterBuiltIns();
+    const FieldCodec* GuessReference(std::type_index type);
+
+    static std::string ReferenceName(const TypeInfo* component);
+    // Fills a reference to an object or component of the tree being read (by path or local
+    // id); `component` null means the object itself.
+    static void ReadObjectReference(const Json& value, RefBase& field, const TypeInfo* component,
+                                    ReadContext& context);
+    template <class T>
+    static ReadFunction<Ref<T>> ObjectReferenceReader(const TypeInfo* component) {
+        return [component](const Json& value, Ref<T>& field, ReadContext& context) {
+            ReadObjectReference(value, field, component, context);
+        };
+    }
+    template <class T>
+    static void CollectRef(const Ref<T>& ref, std::vector<ObjectId>& out) {
+        if (!ref.id().IsNull()) out.push_back(ref.id());
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::type_index, std::unique_ptr<FieldCodec>> codecs_;
+};
+
+// Describes a record type member by member:
+//   codecs.RegisterRecord<WebBundle>("WebBundle").Field("Id", &WebBundle::Id).Field("Name", &WebBundle::Name);
+// Members keep their defaults when the JSON leaves them out; an unknown key is a problem.
+template <class R>
+class RecordBuilder {
+public:
+    explicit RecordBuilder(std::shared_ptr<FieldCodecs::RecordFields> record) : record_(std::move(record)) {}
+
+    template <class V>
+    RecordBuilder& Field(std::string name, V R::*member) {
+        record_->fields.push_back({std::move(name), std::type_index(typeid(V)),
+                                   [member](void* object) -> void* { return &(static_cast<R*>(object)->*member); }});
+        return *this;
+    }
+
+private:
+    std::shared_ptr<FieldCodecs::RecordFields> record_;
+};
+
+template <class R>
+RecordBuilder<R> FieldCodecs::RegisterRecord(std::string name) {
+    auto record = std::make_shared<RecordFields>();
+    record->name = name;
+    Register<R>(
+        name,
+        [this, record](const Json& value, R& object, ReadContext& context) { ReadRecord(*record, value, &object, context); },
+        [this, record](const R& object, std::vector<ObjectId>& out) { CollectRecord(*record, &object, out); });
+    return RecordBuilder<R>(record);
+}
+
+}  // namespace stage
+
+// Next to STAGE_REGISTER(Class): lets content set fields of type Ref<Class> and lists of them.
+#define STAGE_CONTENT_REF(Class)                                                             \
+    [[maybe_unused]] static const bool stage_content_ref_##Class = [] {                    \
+        ::stage::FieldCodecs::Global().RegisterComponentRef<Class>();                        \
+        return true;                                                                         \
+    }()
