@@ -96,7 +96,7 @@ void SpectrumAnalyzer::Analyze(std::span<const float> samples, std::span<float> 
     for (std::size_t n = 0; n < points; ++n) plan.input[n] = samples[n] * plan.coefficients[n];
     kiss_fftr(plan.config, plan.input.data(), plan.output.data());
     for (std::size_t k = 0; k < out.size(); ++k) {
-        out[k] = std::hypot(plan.output[k].r, plan.output[k].i);
+        out[k] = std::sqrt(plan.output[k].r * plan.output[k].r + plan.output[k].i * plan.output[k].i);
     }
 }
 
