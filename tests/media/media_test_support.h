@@ -32,6 +32,10 @@ protected:
         return true;
     }
 
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) engine.RunFrame();
+    }
+
     LogCapture log;
     Engine engine;
 };
