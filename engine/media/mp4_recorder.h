@@ -1,8 +1,9 @@
 // stage — the MP4 recorder: frames and sound in, an MP4 file in the temporary folder out.
 //
 // Created with its settings (size, frame rate, sample rate, channels, video bit rate, key
-// frame interval in seconds). Producers commit video frames (YUV 4:2:0, or RGBA that the
-// encoder thread converts) and interleaved float sound, each with a timestamp in seconds on
+// frame interval in seconds). Producers commit video frames (YUV 4:2:0 in BT.709 limited
+// range, as YuvReadback makes them with YuvMatrix::Bt709, or RGBA that the encoder thread
+// converts) and interleaved float sound, each with a timestamp in seconds on
 // the recording's clock (RecordingClock). FinishWriting ends the recording and yields the
 // path of the written file.
 //
@@ -36,7 +37,7 @@
 #include "engine/core/async_operation.h"
 #include "engine/media/bounded_queue.h"
 #include "engine/media/recorder_settings.h"
-#include "engine/media/yuv_frame.h"
+#include "engine/render/readback.h"  // YuvFrame: what the GPU read-back hands over
 
 namespace stage {
 

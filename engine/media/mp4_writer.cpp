@@ -160,9 +160,14 @@ void Mp4Writer::WriteVideo(const YuvFrame& frame, std::int64_t frameIndex) {
     auto copyPlane = [](std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int w, int h) {
         for (int row = 0; row < h; ++row) std::memcpy(dst + row * dstStride, src + row * srcStride, w);
     };
-    copyPlane(f->data[0], f->linesize[0], frame.y.data(), frame.yStride, frame.width, frame.height);
-    copyPlane(f->data[1], f->linesize[1], frame.u.data(), frame.uStride, frame.chromaWidth(), frame.chromaHeight());
-    copyPlane(f->data[2], f->linesize[2], frame.v.data(), frame.vStride, frame.chromaWidth(), frame.chromaHeight());
+    const std::size_t luma = static_cast<std::size_t>(frame.width) * frame.height;
+    const std::size_t chroma = static_cast<std::size_t>(frame.chromaWidth()) * frame.chromaHeight();
+    if (frame.y.size() != luma || frame.u.size() != chroma || frame.v.size() != chroma) {
+        throw RecorderError("a video frame's planes do not match its size");
+    }
+    copyPlane(f->data[0], f->linesize[0], frame.y.data(), frame.width, frame.width, frame.height);
+    copyPlane(f->data[1], f->linesize[1], frame.u.data(), frame.chromaWidth(), frame.chromaWidth(), frame.chromaHeight());
+    copyPlane(f->data[2], f->linesize[2], frame.v.data(), frame.chromaWidth(), frame.chromaWidth(), frame.chromaHeight());
     f->pts = frameIndex;
     if ((e = avcodec_send_frame(s_->video, f)) < 0) Throw("the H.264 encoder failed", e);
     ++videoFrames_;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/media/recorder_settings.h"
-#include "engine/media/yuv_frame.h"
+#include "engine/render/readback.h"  // YuvFrame
 
 namespace stage {
 

@@ -9,6 +9,16 @@ extern "C" {
 
 namespace stage {
 
+YuvFrame BlankYuvFrame(int width, int height) {
+    YuvFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.y.resize(static_cast<std::size_t>(width) * height);
+    frame.u.resize(static_cast<std::size_t>(frame.chromaWidth()) * frame.chromaHeight());
+    frame.v.resize(frame.u.size());
+    return frame;
+}
+
 RgbaToYuvConverter::RgbaToYuvConverter(int width, int height) : width_(width), height_(height) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("RgbaToYuvConverter: empty size");
     // Same size in and out: the flag only chooses the chroma downsampling filter.
@@ -29,12 +39,12 @@ void RgbaToYuvConverter::Convert(const std::uint8_t* rgba, int stride, YuvFrame&
     const std::uint8_t* source[1] = {rgba};
     const int sourceStride[1] = {stride};
     std::uint8_t* planes[3] = {out.y.data(), out.u.data(), out.v.data()};
-    const int strides[3] = {out.yStride, out.uStride, out.vStride};
+    const int strides[3] = {out.width, out.chromaWidth(), out.chromaWidth()};
     sws_scale(context_, source, sourceStride, 0, height_, planes, strides);
 }
 
 YuvFrame RgbaToYuvConverter::Convert(const std::uint8_t* rgba, int stride) {
-    YuvFrame frame(width_, height_);
+    YuvFrame frame = BlankYuvFrame(width_, height_);
     Convert(rgba, stride, frame);
     return frame;
 }

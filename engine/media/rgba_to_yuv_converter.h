@@ -1,17 +1,20 @@
 // stage — RGBA to YUV 4:2:0 on the CPU, through libswscale (its SIMD paths).
 //
 // The recorder's fallback when a frame arrives as RGBA rather than as YUV from the GPU. It
-// uses the BT.709 limited-range matrix that YuvFrame documents. One converter per size; it
+// uses BT.709 with limited range, the matrix the recorder tags its stream with. One converter per size; it
 // keeps its swscale context, so reuse it for every frame. Not thread-safe: one thread.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/media/yuv_frame.h"
+#include "engine/render/readback.h"  // YuvFrame
 
 struct SwsContext;
 
 namespace stage {
+
+// A frame of `width` × `height` with tightly packed planes, all zero.
+YuvFrame BlankYuvFrame(int width, int height);
 
 class RgbaToYuvConverter {
 public:

@@ -9,6 +9,7 @@ extern "C" {
 #include "engine/core/frame_phase.h"
 #include "engine/media/mp4_recorder.h"
 #include "engine/media/recording_clock.h"
+#include "engine/media/rgba_to_yuv_converter.h"
 #include "tests/media/media_test_support.h"
 #include "tests/media/mp4_probe.h"
 
@@ -18,11 +19,11 @@ namespace {
 // A grey field with a white bar that moves one step per frame, and a chroma tint that
 // changes with it, so that consecutive frames differ.
 YuvFrame MovingPattern(int width, int height, std::int64_t index) {
-    YuvFrame frame(width, height);
+    YuvFrame frame = BlankYuvFrame(width, height);
     std::fill(frame.y.begin(), frame.y.end(), 60);
     const int bar = static_cast<int>((index * 8) % width);
     for (int y = 0; y < height; ++y)
-        for (int x = bar; x < std::min(width, bar + 16); ++x) frame.y[y * frame.yStride + x] = 235;
+        for (int x = bar; x < std::min(width, bar + 16); ++x) frame.y[y * frame.width + x] = 235;
     std::fill(frame.u.begin(), frame.u.end(), static_cast<std::uint8_t>(128 + (index % 32)));
     std::fill(frame.v.begin(), frame.v.end(), static_cast<std::uint8_t>(128 - (index % 32)));
     return frame;
