@@ -25,6 +25,8 @@ AudioSystem::AudioSystem(Engine& engine, AudioSystemOptions options)
       kind_(options.output),
       mixer_(AudioSettings::kOutputChannels, AudioSettings::kOutputSampleRate,
              kHistoryFrames + static_cast<std::size_t>(std::max(0, options.deviceQueueFrames))) {
+    // Two systems would both pull every source forward: each source would skip ahead.
+    if (current) throw std::logic_error("audio system: one already exists; destroy it before making another");
     if (options_.deviceBufferFrames <= 0 || options_.deviceQueueFrames <= 0) {
         throw std::invalid_argument("audio system: device buffer and queue sizes must be positive");
     }
@@ -46,7 +48,6 @@ AudioSystem::AudioSystem(Engine& engine, AudioSystemOptions options)
     }
     startTime_ = engine_.time().unscaledTime;
     captureHandler_ = engine_.AddPhaseHandler(FramePhase::Capture, "audio mix", [this] { OnCapture(); });
-    previous_ = current;
     current = this;
 }
 
@@ -55,7 +56,7 @@ AudioSystem::~AudioSystem() {
     // The device's thread reads the ring: close it first.
     device_.reset();
     ring_.reset();
-    if (current == this) current = previous_;
+    if (current == this) current = nullptr;
 }
 
 AudioSystem* AudioSystem::Current() { return current; }

@@ -1,7 +1,8 @@
 // stage — the audio service: the mixer, its output, and the queries on the mixed sound.
 //
 // Create one AudioSystem after the Engine and destroy it before; while it lives it is
-// AudioSystem::Current(), which is how sources and content reach it. It plugs into the
+// AudioSystem::Current(), which is how sources and content reach it. Only one exists at a
+// time (a second throws std::logic_error). It plugs into the
 // capture phase of every frame (FramePhase::Capture), where it mixes the frame's sound:
 //
 // - AudioOutputKind::Offline: exactly the frames of the time the engine's clock has advanced
@@ -102,7 +103,6 @@ private:
     std::int64_t pulledFrames_ = 0;  // frames the frame pull has mixed
     std::int64_t deviceBase_ = 0;    // mixer frame at which the device's queue began
     Engine::PhaseHandlerId captureHandler_ = 0;
-    AudioSystem* previous_ = nullptr;
 };
 
 }  // namespace stage

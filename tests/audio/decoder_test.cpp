@@ -186,6 +186,24 @@ TEST(AudioDecoder, DamagedMiddleDecodesWhatItCanAndLogsIt) {
     EXPECT_TRUE(log.Contains("damaged.mp3")) << log.Text();
 }
 
+TEST(AudioDecoder, ReportsProgressAndStopsWhenCancelled) {
+    TempDir dir;
+    const auto path = dir / "song.mp3";
+    audiotest::WriteTone(path, {"mp3", 44100, 2, 1.0, 440, 0.5});
+    stage::AsyncOperation progress;
+    AudioDecoder::DecodeFile(path.string(), &progress);
+    EXPECT_GT(progress.progress(), 0.9f);
+
+    stage::AsyncOperation cancelled;
+    cancelled.RequestCancel();
+    try {
+        AudioDecoder::DecodeFile(path.string(), &cancelled);
+        FAIL() << "a cancelled decode should stop";
+    } catch (const AudioDecodeError& e) {
+        EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
+    }
+}
+
 // Loading goes through the worker pool and completes on the main thread, in the inbox phase
 // of a later frame; the clip is then owned by whoever took the result.
 TEST(AudioClipLoad, CompletesOnTheMainThreadWithTheClipOrTheError) {

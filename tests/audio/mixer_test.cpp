@@ -69,7 +69,7 @@ TEST(AudioSystem, TimeScaleZeroDoesNotStopTheSound) {
     EXPECT_EQ(audio.framesMixed(), 48000);
 }
 
-TEST(AudioSystem, IsCurrentWhileItLivesAndNullAsked) {
+TEST(AudioSystem, IsCurrentWhileItLivesAndOnlyOneExists) {
     stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30));
     EXPECT_EQ(stage::AudioSystem::Current(), nullptr);
     {
@@ -80,6 +80,8 @@ TEST(AudioSystem, IsCurrentWhileItLivesAndNullAsked) {
         EXPECT_EQ(audio.channels(), 2);
         engine.Run(3);
         EXPECT_EQ(audio.framesMixed(), 4800);
+        EXPECT_THROW(stage::AudioSystem second(engine), std::logic_error);
+        EXPECT_EQ(stage::AudioSystem::Current(), &audio);
     }
     EXPECT_EQ(stage::AudioSystem::Current(), nullptr);
     engine.Run(3);  // the capture handler is gone with the system
