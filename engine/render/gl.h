@@ -5,17 +5,11 @@
 
 #include <GLES3/gl3.h>
 
-#include <stdexcept>
 #include <string>
 
-namespace stage {
+#include "engine/render/graphics_error.h"
 
-// A device that cannot be created, a shader that does not compile, a target that is not
-// complete: raised with a message that says which and why.
-class GraphicsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace stage {
 
 // Throws GraphicsError naming `what` when GL has recorded an error since the last check.
 void CheckGlError(const char* what);

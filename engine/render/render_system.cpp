@@ -33,6 +33,8 @@ void RenderSystem::Start(std::unique_ptr<GraphicsContext> context, int screenWid
 }
 
 void RenderSystem::StartHeadless(int screenWidth, int screenHeight) {
+    // Checked before a second EGL context exists: tearing that down would end the first.
+    if (device_) throw GraphicsError("the renderer is already started");
     Start(HeadlessContext::Create(), screenWidth, screenHeight);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/core/ref.h"
 #include "engine/render/graphics_context.h"
 #include "engine/render/graphics_device.h"
+#include "engine/render/graphics_error.h"
 #include "engine/render/render_target.h"
 #include "engine/render/render_texture.h"
 

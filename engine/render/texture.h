@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/core/asset.h"
+#include "engine/render/graphics_error.h"
 #include "engine/render/texture_data.h"
 
 namespace stage {
