@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+#include "engine/platform/application.h"
+#include "engine/platform/java_interop.h"
+
 STAGE_REGISTER(LoggerHelper) {}
 
 void LoggerHelper::Awake() {
@@ -25,4 +28,12 @@ void LoggerHelper::PrintLog(float msg) const {
 
 void LoggerHelper::Print(const std::string& msg) {
     if (LoggerHelper* logger = instance.Get()) logger->PrintLog(msg);
+}
+
+void LoggerHelper::_ShowAndroidToastMessage(const std::string& message) {
+    if (!stage::Application::isAndroid()) return;
+    stage::JavaInterop& java = stage::JavaInterop::Current();
+    stage::JavaObject activity = java.CurrentActivity();
+    if (activity.IsNull()) return;
+    java.ShowToast(activity, message, 0);  // 0: the short display length
 }

@@ -46,6 +46,9 @@ public:
     // Logs through the live instance; before there is one, nothing is printed.
     static void Print(const std::string& msg);
 
+    // A short toast notice on Android; nothing elsewhere or without an activity.
+    static void _ShowAndroidToastMessage(const std::string& message);
+
 protected:
     void Awake() override;
 };
