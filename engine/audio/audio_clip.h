@@ -4,7 +4,7 @@
 // decoded from files are always at the engine's output format (AudioSettings: 48 kHz
 // stereo), so the mixer copies them without converting; the file's own rate and channel
 // count are kept as `sourceFrequency` and `sourceChannels`. A 5-minute song costs about
-// 110 MB (300 s × 48,000 × 2 × 4 bytes) and is held exactly once.
+// 115 MB (300 s × 48,000 × 2 × 4 bytes) and is held exactly once.
 //
 // Ownership: clips are assets, owned through std::shared_ptr by whoever loaded them (the
 // music player, the asset database); audio sources name them with Ref<AudioClip>. A clip's

@@ -13,7 +13,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -85,6 +84,9 @@ struct MemoryReader {
 class Decode {
 public:
     Decode(std::string name, AsyncOperation* operation) : name_(std::move(name)), operation_(operation) {}
+    ~Decode() { av_channel_layout_uninit(&inputLayout_); }
+    Decode(const Decode&) = delete;
+    Decode& operator=(const Decode&) = delete;
 
     std::shared_ptr<AudioClip> Run(AVFormatContext* format) {
         format_ = format;
@@ -306,9 +308,6 @@ private:
     int damagedPackets_ = 0;
     std::string readError_;
     std::string lastDecodeError_;
-
-public:
-    ~Decode() { av_channel_layout_uninit(&inputLayout_); }
 };
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }

@@ -17,6 +17,13 @@ AudioSystem* current = nullptr;
 // Enough history for the largest spectrum (2 × 8192 frames) behind the device's queue.
 constexpr std::size_t kHistoryFrames = 32768;
 
+// The device ring holds four queues' worth, so that slow frames can queue more (see OnCapture).
+std::size_t RingFrames(const AudioSystemOptions& options) {
+    const auto queue = static_cast<std::size_t>(std::max(0, options.deviceQueueFrames));
+    const auto buffer = static_cast<std::size_t>(std::max(0, options.deviceBufferFrames));
+    return std::max(queue * 4, queue + buffer);
+}
+
 }  // namespace
 
 AudioSystem::AudioSystem(Engine& engine, AudioSystemOptions options)
@@ -24,17 +31,14 @@ AudioSystem::AudioSystem(Engine& engine, AudioSystemOptions options)
       options_(options),
       kind_(options.output),
       mixer_(AudioSettings::kOutputChannels, AudioSettings::kOutputSampleRate,
-             kHistoryFrames + static_cast<std::size_t>(std::max(0, options.deviceQueueFrames))) {
+             kHistoryFrames + RingFrames(options)) {
     // Two systems would both pull every source forward: each source would skip ahead.
     if (current) throw std::logic_error("audio system: one already exists; destroy it before making another");
     if (options_.deviceBufferFrames <= 0 || options_.deviceQueueFrames <= 0) {
         throw std::invalid_argument("audio system: device buffer and queue sizes must be positive");
     }
     if (kind_ == AudioOutputKind::Device) {
-        // Room for the queue plus one callback's worth, so a full top-up always fits.
-        const auto samples = static_cast<std::size_t>(options_.deviceQueueFrames + options_.deviceBufferFrames) *
-                             AudioSettings::kOutputChannels;
-        ring_ = std::make_unique<AudioRingBuffer>(samples);
+        ring_ = std::make_unique<AudioRingBuffer>(RingFrames(options_) * AudioSettings::kOutputChannels);
         try {
             device_ = std::make_unique<AudioDevice>(*ring_, AudioSettings::kOutputChannels,
                                                     AudioSettings::kOutputSampleRate, options_.deviceBufferFrames);
@@ -65,9 +69,17 @@ std::uint64_t AudioSystem::deviceUnderruns() const { return device_ ? device_->u
 
 void AudioSystem::OnCapture() {
     if (kind_ == AudioOutputKind::Device) {
-        const auto queued = static_cast<std::int64_t>(ring_->readable() / AudioSettings::kOutputChannels);
-        const std::int64_t wanted = options_.deviceQueueFrames - queued;
-        if (wanted > 0) MixAndSend(wanted);
+        // Normally the queue is topped up to deviceQueueFrames. A frame that took longer than
+        // the queue lasts would leave the device starving until the next one, so after slow
+        // frames the queue grows to one and a half frames' worth (within the ring): more
+        // latency while the frame rate is low, rather than gaps in the sound.
+        const auto channels = static_cast<std::int64_t>(AudioSettings::kOutputChannels);
+        const auto queued = static_cast<std::int64_t>(ring_->readable()) / channels;
+        const auto slowFrame =
+            static_cast<std::int64_t>(1.5 * engine_.time().unscaledDeltaTime * AudioSettings::kOutputSampleRate);
+        const auto capacity = static_cast<std::int64_t>(ring_->capacity()) / channels;
+        const std::int64_t target = std::min<std::int64_t>(std::max<std::int64_t>(options_.deviceQueueFrames, slowFrame), capacity);
+        if (target > queued) MixAndSend(target - queued);
         return;
     }
     // The target is recomputed from the total elapsed time rather than summed per frame, so

@@ -12,8 +12,9 @@
 // - AudioOutputKind::Null: the same pull, with nothing played; for headless real-time runs,
 //   where sources must still advance and the spectrum must still follow the music.
 // - AudioOutputKind::Device: the SDL2 audio device. Each frame tops up the device's queue to
-//   `deviceQueueFrames`, so sources run that far ahead of what is heard. If no device can be
-//   opened, the system logs a warning and runs as Null.
+//   `deviceQueueFrames` (or 1.5 frames' worth after a slow frame), so sources run that far
+//   ahead of what is heard. If no device can be opened, the system logs a warning and runs
+//   as Null.
 //
 // Time scale does not affect audio: it follows unscaled time, as music does while the game
 // is paused.
