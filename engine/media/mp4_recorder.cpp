@@ -137,6 +137,15 @@ void Mp4Recorder::Run() {
             if (!failed_) {
                 try {
                     if (lastIndex < 0) throw RecorderError("no frame was recorded");
+                    // The sound of the last frames is mixed after their picture was taken, so
+                    // it may be missing when the inputs stop together: end both at once.
+                    if (channels > 0) {
+                        const std::int64_t end = (lastIndex + 1) * settings_.sampleRate / settings_.frameRate;
+                        const std::int64_t missing = end - writer->audioSamplesWritten();
+                        if (missing > 0) {
+                            writer->WriteAudio(std::vector<float>(static_cast<std::size_t>(missing) * channels, 0.0f));
+                        }
+                    }
                     writer->Finish();
                 } catch (const std::exception& e) {
                     Fail(e.what());

@@ -13,6 +13,7 @@
 // by repeating the previous frame, so the file always has a constant 30 (or whatever) fps.
 // Sound before the first frame is dropped; sound that starts after it is preceded by
 // silence; after that, samples follow each other without gaps (their count is the clock).
+// At the end, sound that stops short of the last frame is completed with silence.
 //
 // Threads: the encoder and the file writer run on the recorder's own thread behind a
 // bounded queue. Commit* may be called from any one thread (normally the main thread in the

@@ -61,6 +61,10 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
     if (settings.channelCount < 0 || settings.channelCount > 2) throw RecorderError("the channel count must be 0, 1 or 2");
     if (settings.channelCount > 0 && settings.sampleRate <= 0) throw RecorderError("the sample rate must be positive");
 
+    // libx264 and the muxer report their settings and statistics at the info level; only
+    // warnings and errors belong on a terminal that may show a progress bar.
+    if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
+
     int e = avformat_alloc_output_context2(&s_->format, nullptr, "mp4", path.c_str());
     if (e < 0 || !s_->format) Throw("cannot set up the MP4 writer", e);
 

@@ -1,0 +1,238 @@
+// encode_pipeline --frames N --size WxH --out FILE.mp4 [--preset P] [--encoder-only]
+//
+// A whole-run timing of the export path: the headless GL device renders a moving scene into
+// a render texture, the camera input converts it to YUV on the GPU and reads it back
+// asynchronously, the offline mixer plays a tone into the audio input, and the recorder
+// encodes and writes the MP4 on its thread. It prints frames per second from the first
+// frame to the finished file.
+//
+// --encoder-only first renders and reads back the same N frames into memory, then times
+// libx264 alone on them (same preset, bit rate, GOP and threads; no sound, no file): the
+// limit the pipeline is compared against. It also prints the luma PSNR that x264 reports,
+// which is how the default preset was chosen.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <thread>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/media/mp4_recorder.h"
+#include "engine/media/recorder_audio_input.h"
+#include "engine/media/recorder_camera_input.h"
+#include "engine/media/recording_clock.h"
+#include "engine/render/camera.h"
+#include "engine/render/readback.h"
+#include "engine/render/render_system.h"
+#include "engine/render/render_texture.h"
+#include "tests/media/moving_square.h"
+
+namespace stage::testing {
+STAGE_REGISTER(MovingSquare) {}
+}  // namespace stage::testing
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int frames = 300;
+    std::string size = "720x1280";
+    std::string out = "encode_pipeline.mp4";
+    std::string preset;
+    bool encoderOnly = false;
+};
+
+struct Scene {
+    std::shared_ptr<stage::RenderTexture> target;
+    stage::Camera* camera = nullptr;
+    stage::AudioSource* source = nullptr;
+    std::shared_ptr<stage::AudioClip> clip;
+};
+
+Scene BuildScene(int width, int height, double seconds) {
+    Scene scene;
+    scene.target = stage::RenderTexture::Create(width, height, stage::DepthBuffer::Depth16);
+    auto& cameraObject = stage::GameObject::Create("Camera");
+    scene.camera = &cameraObject.AddComponent<stage::Camera>();
+    scene.camera->SetTargetTexture(scene.target);
+    scene.camera->backgroundColor = stage::Color{0.08f, 0.1f, 0.16f, 1};
+    for (int i = 0; i < 12; ++i) {
+        auto* square = &stage::GameObject::Create("Square " + std::to_string(i)).AddComponent<stage::testing::MovingSquare>();
+        square->phase = static_cast<float>(i) * 0.7f;
+        square->size = 0.8f + 0.25f * static_cast<float>(i % 5);
+    }
+    const int rate = 48000;
+    const auto count = static_cast<std::size_t>(seconds * rate) + rate;
+    std::vector<float> samples(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i * 2] = samples[i * 2 + 1] =
+            0.4f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
+    }
+    scene.clip = stage::AudioClip::Create("tone", std::move(samples), 2, rate);
+    scene.source = &stage::GameObject::Create("Speaker").AddComponent<stage::AudioSource>();
+    scene.source->clip = stage::Ref<stage::AudioClip>(scene.clip.get());
+    scene.source->Play();
+    return scene;
+}
+
+stage::RecorderSettings Settings(int width, int height, const std::string& preset, const std::string& out) {
+    stage::RecorderSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.videoBitRate = 5909760;
+    settings.keyFrameInterval = 3;
+    if (!preset.empty()) settings.preset = preset;
+    settings.outputPath = out;
+    return settings;
+}
+
+int RunPipeline(stage::Engine& engine, const Options& options, int width, int height) {
+    Scene scene = BuildScene(width, height, options.frames / 30.0);
+    engine.RunFrame();
+    stage::Mp4Recorder recorder(Settings(width, height, options.preset, options.out));
+    stage::RecordingClock clock;
+    const auto start = Clock::now();
+    auto cameraInput = std::make_unique<stage::RecorderCameraInput>(recorder, clock, *scene.camera);
+    auto audioInput = std::make_unique<stage::RecorderAudioInput>(recorder, clock, *scene.source);
+    for (int i = 0; i < options.frames; ++i) engine.RunFrame();
+    audioInput->Dispose();
+    cameraInput->Dispose();
+    auto finished = recorder.FinishWriting();
+    while (!finished.isDone()) {
+        engine.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (finished.failed()) {
+        std::fprintf(stderr, "encode_pipeline: %s\n", finished.error().c_str());
+        return 1;
+    }
+    std::printf("pipeline %dx%d preset %s: %d frames in %.2f s = %.1f fps -> %s\n", width, height,
+                recorder.settings().preset.c_str(), options.frames, seconds, options.frames / seconds,
+                finished.result().c_str());
+    return 0;
+}
+
+int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int height) {
+    Scene scene = BuildScene(width, height, options.frames / 30.0);
+    engine.RunFrame();
+    // The same frames the pipeline would encode, read back once into memory.
+    std::vector<stage::YuvFrame> frames;
+    {
+        stage::YuvReadback readback(width, height, stage::YuvMatrix::Bt709);
+        for (int i = 0; i < options.frames; ++i) {
+            engine.RunFrame();
+            readback.Submit(*scene.target, i);
+            while (auto frame = readback.Collect(stage::CollectMode::NoWait)) frames.push_back(std::move(*frame));
+        }
+        while (readback.pending()) frames.push_back(std::move(*readback.Collect(stage::CollectMode::Wait)));
+    }
+    const stage::RecorderSettings settings = Settings(width, height, options.preset, options.out);
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->width = width;
+    context->height = height;
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->time_base = AVRational{1, 30};
+    context->framerate = AVRational{30, 1};
+    context->bit_rate = settings.videoBitRate;
+    context->gop_size = 90;
+    context->thread_count = 0;
+    context->flags |= AV_CODEC_FLAG_PSNR;
+    av_opt_set(context->priv_data, "preset", settings.preset.c_str(), 0);
+    av_opt_set(context->priv_data, "profile", "high", 0);
+    av_opt_set(context->priv_data, "x264-params", "scenecut=0", 0);
+    if (avcodec_open2(context, codec, nullptr) < 0) {
+        std::fprintf(stderr, "encode_pipeline: cannot open libx264\n");
+        return 1;
+    }
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    av_frame_get_buffer(frame, 0);
+    AVPacket* packet = av_packet_alloc();
+    double errorSum = 0;
+    std::int64_t bytes = 0, packets = 0;
+    auto drain = [&] {
+        while (avcodec_receive_packet(context, packet) == 0) {
+            bytes += packet->size;
+            ++packets;
+            std::size_t size = 0;
+            if (auto* stats = av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size); stats && size >= 16) {
+                std::uint64_t lumaError = 0;
+                std::memcpy(&lumaError, stats + 8, sizeof lumaError);
+                errorSum += static_cast<double>(lumaError);
+            }
+            av_packet_unref(packet);
+        }
+    };
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        av_frame_make_writable(frame);
+        const auto& f = frames[i];
+        for (int row = 0; row < height; ++row) std::memcpy(frame->data[0] + row * frame->linesize[0], &f.y[row * width], width);
+        for (int row = 0; row < f.chromaHeight(); ++row) {
+            std::memcpy(frame->data[1] + row * frame->linesize[1], &f.u[row * f.chromaWidth()], f.chromaWidth());
+            std::memcpy(frame->data[2] + row * frame->linesize[2], &f.v[row * f.chromaWidth()], f.chromaWidth());
+        }
+        frame->pts = static_cast<std::int64_t>(i);
+        avcodec_send_frame(context, frame);
+        drain();
+    }
+    avcodec_send_frame(context, nullptr);
+    drain();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double mse = errorSum / (static_cast<double>(packets) * width * height);
+    const double psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+    std::printf("libx264 alone %dx%d preset %s: %zu frames in %.2f s = %.1f fps, %.0f kbit/s, luma PSNR %.2f dB\n",
+                width, height, settings.preset.c_str(), frames.size(), seconds, frames.size() / seconds,
+                bytes * 8.0 / (frames.size() / 30.0) / 1000, psnr);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("Times the export path: GL scene, GPU YUV read-back, recorder, MP4");
+    Options options;
+    app.add_option("--frames", options.frames, "Frames to record")->check(CLI::PositiveNumber);
+    app.add_option("--size", options.size, "WIDTHxHEIGHT, both even");
+    app.add_option("--out", options.out, "The MP4 file to write");
+    app.add_option("--preset", options.preset, "x264 preset (default: the recorder's)");
+    app.add_flag("--encoder-only", options.encoderOnly, "Time libx264 alone on the same frames");
+    CLI11_PARSE(app, argc, argv);
+    int width = 0, height = 0;
+    if (std::sscanf(options.size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width % 2 ||
+        height % 2) {
+        std::fprintf(stderr, "encode_pipeline: --size must be WIDTHxHEIGHT with even sides\n");
+        return 2;
+    }
+    stage::Log::SetLevel(stage::LogLevel::Warning);
+    try {
+        stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30.0));
+        stage::AudioSystem audio(engine);
+        engine.Service<stage::RenderSystem>().StartHeadless(64, 64);
+        return options.encoderOnly ? RunEncoderOnly(engine, options, width, height)
+                                   : RunPipeline(engine, options, width, height);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "encode_pipeline: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,42 @@
+#include "engine/media/recorder_audio_input.h"
+
+#include "engine/media/mp4_recorder.h"
+#include "engine/media/recording_clock.h"
+
+namespace stage {
+
+RecorderAudioInput::RecorderAudioInput(Mp4Recorder& recorder, RecordingClock& clock, AudioSource& source)
+    : recorder_(recorder), clock_(clock), source_(&source) {
+    tap_ = source.AddTap([this](const AudioBlock& block) { Take(block); });
+}
+
+RecorderAudioInput::~RecorderAudioInput() { Dispose(); }
+
+void RecorderAudioInput::Dispose() {
+    if (!tap_) return;
+    if (AudioSource* source = source_.Get()) source->RemoveTap(tap_);
+    tap_ = {};
+}
+
+void RecorderAudioInput::Take(const AudioBlock& block) {
+    if (!tap_ || block.frames() == 0) return;
+    // The block has just been mixed: it ends now on the recording's clock.
+    const double start = clock_.Timestamp() - static_cast<double>(block.frames()) / block.sampleRate;
+    const int channels = recorder_.settings().channelCount;
+    if (channels == block.channels) {
+        recorder_.CommitSamples(block.samples, start);
+        return;
+    }
+    const std::int64_t frames = block.frames();
+    converted_.resize(static_cast<std::size_t>(frames) * channels);
+    for (std::int64_t i = 0; i < frames; ++i) {
+        if (channels == 1) {  // stereo to mono: the average of both sides
+            converted_[i] = 0.5f * (block.samples[i * 2] + block.samples[i * 2 + 1]);
+        } else {              // mono to stereo: the same on both sides
+            converted_[i * 2] = converted_[i * 2 + 1] = block.samples[i];
+        }
+    }
+    recorder_.CommitSamples(converted_, start);
+}
+
+}  // namespace stage
