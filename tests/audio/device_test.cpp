@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -12,11 +13,23 @@
 
 namespace {
 
+// Points SDL at its disk driver for the life of the object.
+class DiskAudioDriver {
+public:
+    explicit DiskAudioDriver(const std::filesystem::path& file) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    }
+    ~DiskAudioDriver() {
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
+};
+
 TEST(AudioDevice, QueuedSoundReachesTheDeviceAndTheSpectrumFollowsIt) {
     audiotest::TempDir dir;
     const auto output = dir / "device.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    std::optional<DiskAudioDriver> driver(output);
 
     stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 60));
     auto clip = audiotest::ToneClip(1875, 0.5f, 5.0);
@@ -41,8 +54,7 @@ TEST(AudioDevice, QueuedSoundReachesTheDeviceAndTheSpectrumFollowsIt) {
         EXPECT_GT(audio.framesMixed(), 4096);
         engine.scenes().activeScene().DestroyAll();
     }
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
+    driver.reset();
 
     // The file holds the float samples the callback handed over: the tone, at its level.
     auto bytes = audiotest::ReadBytes(output);
@@ -52,6 +64,24 @@ TEST(AudioDevice, QueuedSoundReachesTheDeviceAndTheSpectrumFollowsIt) {
     float loudest = 0;
     for (std::size_t i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(samples[i]));
     EXPECT_NEAR(loudest, 0.5f, 0.01f);
+}
+
+// The first top-up fills an empty queue: to the configured depth after a normal frame, and
+// to one and a half frames' worth after a slow one, so a stall does not starve the device.
+TEST(AudioDevice, TheQueueCoversASlowFrame) {
+    audiotest::TempDir dir;
+    DiskAudioDriver driver(dir / "device.raw");
+    struct Case {
+        double frameSeconds;
+        std::int64_t firstTopUp;
+    };
+    for (Case c : {Case{1.0 / 60, 4096}, Case{0.2, 14400}, Case{2.0, 16384}}) {
+        stage::Engine engine(std::make_unique<stage::FixedClock>(c.frameSeconds));
+        stage::AudioSystem audio(engine, {.output = stage::AudioOutputKind::Device});
+        if (audio.outputKind() != stage::AudioOutputKind::Device) GTEST_SKIP() << "SDL has no disk audio driver here";
+        engine.Step(c.frameSeconds);
+        EXPECT_EQ(audio.framesMixed(), c.firstTopUp) << c.frameSeconds << " s frame";
+    }
 }
 
 }  // namespace
