@@ -64,7 +64,8 @@ void BM_DecodeWav44k(benchmark::State& state) {
         const int seconds = 30;
         std::vector<std::int16_t> pcm(static_cast<std::size_t>(rate * seconds) * 2);
         for (std::size_t i = 0; i < pcm.size() / 2; ++i) {
-            auto v = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
+            auto v = static_cast<std::int16_t>(
+                10000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
             pcm[i * 2] = pcm[i * 2 + 1] = v;
         }
         std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -85,8 +86,8 @@ void BM_DecodeWav44k(benchmark::State& state) {
         benchmark::DoNotOptimize(clip->data().data());
         state.counters["clip_MB"] = static_cast<double>(clip->data().size_bytes()) / 1e6;
     }
-    state.counters["audio_seconds_per_second"] =
-        benchmark::Counter(30.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["audio_seconds_per_second"] = benchmark::Counter(
+        30.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_DecodeWav44k)->Unit(benchmark::kMillisecond);

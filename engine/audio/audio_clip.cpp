@@ -9,26 +9,30 @@
 namespace stage {
 
 AudioClip::AudioClip(std::string name, std::vector<float> samples, int channels, int frequency)
-    : Asset(std::move(name)), samples_(std::move(samples)), channels_(channels), frequency_(frequency) {
+    : Asset(std::move(name)),
+      samples_(std::move(samples)),
+      channels_(channels),
+      frequency_(frequency) {
     if (channels != 1 && channels != 2) {
-        throw std::invalid_argument("audio clip '" + this->name() + "': " + std::to_string(channels) +
-                                    " channels (1 or 2 are supported)");
+        throw std::invalid_argument("audio clip '" + this->name() + "': " +
+                                    std::to_string(channels) + " channels (1 or 2 are supported)");
     }
     if (frequency <= 0) {
-        throw std::invalid_argument("audio clip '" + this->name() + "': sample rate " + std::to_string(frequency));
+        throw std::invalid_argument("audio clip '" + this->name() + "': sample rate " +
+                                    std::to_string(frequency));
     }
     if (samples_.size() % static_cast<std::size_t>(channels) != 0) {
-        throw std::invalid_argument("audio clip '" + this->name() + "': " + std::to_string(samples_.size()) +
-                                    " samples is not a whole number of " + std::to_string(channels) +
-                                    "-channel frames");
+        throw std::invalid_argument(
+            "audio clip '" + this->name() + "': " + std::to_string(samples_.size()) +
+            " samples is not a whole number of " + std::to_string(channels) + "-channel frames");
     }
     frames_ = static_cast<std::int64_t>(samples_.size() / static_cast<std::size_t>(channels));
     sourceChannels_ = channels;
     sourceFrequency_ = frequency;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples, int channels,
-                                             int frequency) {
+std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples,
+                                             int channels, int frequency) {
     return std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, frequency);
 }
 
@@ -41,11 +45,13 @@ std::int64_t AudioClip::GetData(std::span<float> out, std::int64_t offsetFrames)
 }
 
 AsyncResult<std::shared_ptr<AudioClip>> AudioClip::LoadAsync(std::string path) {
-    return Engine::Current().workers().Run(
-        [path = std::move(path)](AsyncOperation& operation) { return AudioDecoder::DecodeFile(path, &operation); });
+    return Engine::Current().workers().Run([path = std::move(path)](AsyncOperation& operation) {
+        return AudioDecoder::DecodeFile(path, &operation);
+    });
 }
 
-AsyncResult<std::shared_ptr<AudioClip>> AudioClip::LoadAsync(std::vector<std::uint8_t> bytes, std::string name) {
+AsyncResult<std::shared_ptr<AudioClip>> AudioClip::LoadAsync(std::vector<std::uint8_t> bytes,
+                                                             std::string name) {
     return Engine::Current().workers().Run(
         [bytes = std::move(bytes), name = std::move(name)](AsyncOperation& operation) {
             return AudioDecoder::DecodeMemory(bytes, name, &operation);

@@ -24,7 +24,7 @@
 namespace stage {
 
 class AudioClip final : public Asset {
-public:
+  public:
     // A clip over `samples` (interleaved, `channels` per frame). Throws std::invalid_argument
     // for a channel count other than 1 or 2, a rate that is not positive, or a sample count
     // that is not a whole number of frames.
@@ -32,8 +32,8 @@ public:
     std::string_view TypeName() const override { return "AudioClip"; }
 
     // A clip made in code, shared the way loaded clips are.
-    static std::shared_ptr<AudioClip> Create(std::string name, std::vector<float> samples, int channels,
-                                             int frequency);
+    static std::shared_ptr<AudioClip> Create(std::string name, std::vector<float> samples,
+                                             int channels, int frequency);
 
     // Decodes a file (MP3, AAC/M4A, OGG, WAV, FLAC, ...) on the engine's worker pool into the
     // output format. The operation completes on the main thread; it fails with a message that
@@ -41,7 +41,8 @@ public:
     // Engine. `co_await` the result in a task, then take `result()`.
     static AsyncResult<std::shared_ptr<AudioClip>> LoadAsync(std::string path);
     // The same for a file held in memory (a download); `name` is used in messages.
-    static AsyncResult<std::shared_ptr<AudioClip>> LoadAsync(std::vector<std::uint8_t> bytes, std::string name);
+    static AsyncResult<std::shared_ptr<AudioClip>> LoadAsync(std::vector<std::uint8_t> bytes,
+                                                             std::string name);
 
     // Frames (one sample per channel each).
     std::int64_t samples() const { return frames_; }
@@ -64,7 +65,7 @@ public:
     // clip has); returns the number of frames copied.
     std::int64_t GetData(std::span<float> out, std::int64_t offsetFrames) const;
 
-private:
+  private:
     std::vector<float> samples_;
     std::int64_t frames_ = 0;
     int channels_ = 0;

@@ -68,10 +68,16 @@ struct MemoryReader {
         if (whence & AVSEEK_SIZE) return size;
         std::int64_t target = offset;
         switch (whence & ~AVSEEK_FORCE) {
-            case SEEK_SET: break;
-            case SEEK_CUR: target = self->position + offset; break;
-            case SEEK_END: target = size + offset; break;
-            default: return -1;
+            case SEEK_SET:
+                break;
+            case SEEK_CUR:
+                target = self->position + offset;
+                break;
+            case SEEK_END:
+                target = size + offset;
+                break;
+            default:
+                return -1;
         }
         if (target < 0 || target > size) return -1;
         self->position = target;
@@ -82,8 +88,9 @@ struct MemoryReader {
 // One decode from an opened container to a clip. Kept as a class so that the stages share
 // the FFmpeg objects without a long argument list.
 class Decode {
-public:
-    Decode(std::string name, AsyncOperation* operation) : name_(std::move(name)), operation_(operation) {}
+  public:
+    Decode(std::string name, AsyncOperation* operation)
+        : name_(std::move(name)), operation_(operation) {}
     ~Decode() { av_channel_layout_uninit(&inputLayout_); }
     Decode(const Decode&) = delete;
     Decode& operator=(const Decode&) = delete;
@@ -97,7 +104,7 @@ public:
         return Finish();
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& reason) const {
         throw AudioDecodeError("audio file '" + name_ + "': " + reason);
     }
@@ -109,7 +116,8 @@ private:
         const AVCodec* codec = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (stream_ == AVERROR_STREAM_NOT_FOUND) Fail("not an audio file (no audio stream)");
-        if (stream_ < 0 || !codec) Fail("no decoder for its audio stream (" + AvErrorText(stream_) + ")");
+        if (stream_ < 0 || !codec)
+            Fail("no decoder for its audio stream (" + AvErrorText(stream_) + ")");
 
         codec_.reset(avcodec_alloc_context3(codec));
         if (!codec_) Fail("out of memory");
@@ -119,11 +127,13 @@ private:
         }
         codec_->pkt_timebase = stream->time_base;
         if (int e = avcodec_open2(codec_.get(), codec, nullptr); e < 0) {
-            Fail(std::string("cannot open the ") + codec->name + " decoder (" + AvErrorText(e) + ")");
+            Fail(std::string("cannot open the ") + codec->name + " decoder (" + AvErrorText(e) +
+                 ")");
         }
         sourceChannels_ = codec_->ch_layout.nb_channels;
         sourceRate_ = codec_->sample_rate;
-        if (sourceChannels_ <= 0 || sourceRate_ <= 0) Fail("the audio stream declares no channels or rate");
+        if (sourceChannels_ <= 0 || sourceRate_ <= 0)
+            Fail("the audio stream declares no channels or rate");
 
         packet_.reset(av_packet_alloc());
         frame_.reset(av_frame_alloc());
@@ -162,7 +172,8 @@ private:
             if (packet_->stream_index == stream_) SendPacket(packet_.get());
             av_packet_unref(packet_.get());
             if (operation_ && totalBytes > 0) {
-                const double done = static_cast<double>(avio_tell(format_->pb)) / static_cast<double>(totalBytes);
+                const double done =
+                    static_cast<double>(avio_tell(format_->pb)) / static_cast<double>(totalBytes);
                 operation_->SetProgress(static_cast<float>(std::clamp(done, 0.0, 0.99)));
             }
         }
@@ -173,7 +184,8 @@ private:
         if (e < 0 && e != AVERROR_EOF) {
             // A damaged packet: skip it, count it, carry on with the next one.
             ++damagedPackets_;
-            if (e != AVERROR_INVALIDDATA && lastDecodeError_.empty()) lastDecodeError_ = AvErrorText(e);
+            if (e != AVERROR_INVALIDDATA && lastDecodeError_.empty())
+                lastDecodeError_ = AvErrorText(e);
             if (e != AVERROR(EAGAIN)) return;
         }
         ReceiveFrames();
@@ -187,7 +199,8 @@ private:
                 ++damagedPackets_;
                 return;
             }
-            if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT)) ++damagedPackets_;
+            if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT))
+                ++damagedPackets_;
             Convert(frame_.get());
             av_frame_unref(frame_.get());
         }
@@ -202,7 +215,8 @@ private:
             OpenResampler(frame);
         }
         const int room = swr_get_out_samples(resampler_.get(), frame->nb_samples);
-        ConvertInto(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples, room);
+        ConvertInto(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples,
+                    room);
     }
 
     void OpenResampler(const AVFrame* frame) {
@@ -216,12 +230,14 @@ private:
         AVChannelLayout outputLayout;
         av_channel_layout_default(&outputLayout, resamplerChannels_);
         SwrContext* context = nullptr;
-        int e = swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_FLT, kRate, &inputLayout_,
-                                    static_cast<AVSampleFormat>(inputFormat_), inputRate_, 0, nullptr);
+        int e =
+            swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_FLT, kRate, &inputLayout_,
+                                static_cast<AVSampleFormat>(inputFormat_), inputRate_, 0, nullptr);
         av_channel_layout_uninit(&outputLayout);
         resampler_.reset(context);
         if (e < 0 || !context) Fail("cannot convert its sample format (" + AvErrorText(e) + ")");
-        if ((e = swr_init(context)) < 0) Fail("cannot convert its sample format (" + AvErrorText(e) + ")");
+        if ((e = swr_init(context)) < 0)
+            Fail("cannot convert its sample format (" + AvErrorText(e) + ")");
     }
 
     void ConvertInto(const std::uint8_t** input, int inputFrames, int room) {
@@ -231,7 +247,8 @@ private:
         int produced = swr_convert(resampler_.get(), &out, room, input, inputFrames);
         if (produced < 0) Fail("resampling failed (" + AvErrorText(produced) + ")");
         if (resamplerChannels_ == kChannels) {
-            samples_.insert(samples_.end(), scratch_.begin(), scratch_.begin() + produced * kChannels);
+            samples_.insert(samples_.end(), scratch_.begin(),
+                            scratch_.begin() + produced * kChannels);
         } else {
             for (int i = 0; i < produced; ++i) {
                 samples_.push_back(scratch_[i]);
@@ -261,14 +278,17 @@ private:
         const double decodedSeconds = static_cast<double>(frames) / kRate;
         // A file whose header states its length (WAV, MP3 with a length header, MP4) and that
         // ends well before it was cut short: that is an error, not a short song.
-        if (!declaredIsEstimate_ && declaredSeconds_ > 0 && decodedSeconds < declaredSeconds_ * 0.9 - 0.05) {
+        if (!declaredIsEstimate_ && declaredSeconds_ > 0 &&
+            decodedSeconds < declaredSeconds_ * 0.9 - 0.05) {
             char text[160];
-            std::snprintf(text, sizeof text, "truncated: %.2f s of sound where the file declares %.2f s",
+            std::snprintf(text, sizeof text,
+                          "truncated: %.2f s of sound where the file declares %.2f s",
                           decodedSeconds, declaredSeconds_);
             Fail(text);
         }
         if (damagedPackets_ > 0 || !readError_.empty()) {
-            std::string message = "audio file '" + name_ + "': damaged data, decoded what could be read (";
+            std::string message =
+                "audio file '" + name_ + "': damaged data, decoded what could be read (";
             message += std::to_string(damagedPackets_) + " damaged packets skipped";
             if (!readError_.empty()) message += ", read stopped early: " + readError_;
             if (!lastDecodeError_.empty()) message += ", decoder: " + lastDecodeError_;
@@ -277,7 +297,8 @@ private:
         }
         // Give back a large unused reserve (a header that overstated the length); a copy is
         // cheaper than keeping the slack for the clip's lifetime.
-        if (samples_.capacity() > samples_.size() + samples_.size() / 8 + kRate * kChannels) samples_.shrink_to_fit();
+        if (samples_.capacity() > samples_.size() + samples_.size() / 8 + kRate * kChannels)
+            samples_.shrink_to_fit();
         auto clip = std::make_shared<AudioClip>(name_, std::move(samples_), kChannels, kRate);
         clip->SetSourceFormat(sourceChannels_, sourceRate_);
         if (operation_) operation_->SetProgress(0.99f);
@@ -310,23 +331,28 @@ private:
     std::string lastDecodeError_;
 };
 
-std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string BaseName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
 
 // A RIFF (WAV) file states its whole size in its first bytes. FFmpeg quietly falls back to
 // the bytes it finds, so a cut-off WAV is caught here rather than passing as a short song.
-void CheckRiffSize(std::span<const std::uint8_t> start, std::uint64_t fileSize, const std::string& name) {
+void CheckRiffSize(std::span<const std::uint8_t> start, std::uint64_t fileSize,
+                   const std::string& name) {
     if (start.size() < 12 || !std::equal(start.begin(), start.begin() + 4, "RIFF") ||
         !std::equal(start.begin() + 8, start.begin() + 12, "WAVE")) {
         return;
     }
-    const std::uint64_t declared = 8ull + (static_cast<std::uint64_t>(start[4]) | (static_cast<std::uint64_t>(start[5]) << 8) |
-                                           (static_cast<std::uint64_t>(start[6]) << 16) |
-                                           (static_cast<std::uint64_t>(start[7]) << 24));
+    const std::uint64_t declared =
+        8ull + (static_cast<std::uint64_t>(start[4]) | (static_cast<std::uint64_t>(start[5]) << 8) |
+                (static_cast<std::uint64_t>(start[6]) << 16) |
+                (static_cast<std::uint64_t>(start[7]) << 24));
     // Streaming writers leave the size unset (0 or all ones); only a real size is checked.
     if (declared <= 8 || declared >= 0xFFFFFFF0ull) return;
     if (declared > fileSize) {
-        throw AudioDecodeError("audio file '" + name + "': truncated: the file declares " + std::to_string(declared) +
-                               " bytes and holds " + std::to_string(fileSize));
+        throw AudioDecodeError("audio file '" + name + "': truncated: the file declares " +
+                               std::to_string(declared) + " bytes and holds " +
+                               std::to_string(fileSize));
     }
 }
 
@@ -341,18 +367,22 @@ std::vector<std::uint8_t> ReadStart(const std::string& path, std::size_t count) 
 
 }  // namespace
 
-std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::string& path, AsyncOperation* operation) {
+std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::string& path,
+                                                    AsyncOperation* operation) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(status)) throw AudioDecodeError("audio file '" + path + "': not found");
-    if (!std::filesystem::is_regular_file(status)) throw AudioDecodeError("audio file '" + path + "': not a file");
+    if (error || !std::filesystem::exists(status))
+        throw AudioDecodeError("audio file '" + path + "': not found");
+    if (!std::filesystem::is_regular_file(status))
+        throw AudioDecodeError("audio file '" + path + "': not a file");
     const std::uint64_t size = std::filesystem::file_size(path, error);
     if (size == 0 && !error) throw AudioDecodeError("audio file '" + path + "': the file is empty");
     if (!error) CheckRiffSize(ReadStart(path, 12), size, path);
 
     AVFormatContext* opened = nullptr;
     if (int e = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); e < 0) {
-        throw AudioDecodeError("audio file '" + path + "': not a readable audio file (" + AvErrorText(e) + ")");
+        throw AudioDecodeError("audio file '" + path + "': not a readable audio file (" +
+                               AvErrorText(e) + ")");
     }
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
     auto clip = Decode(path, operation).Run(format.get());
@@ -360,7 +390,8 @@ std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::string& path, Asy
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioDecoder::DecodeMemory(std::span<const std::uint8_t> bytes, const std::string& name,
+std::shared_ptr<AudioClip> AudioDecoder::DecodeMemory(std::span<const std::uint8_t> bytes,
+                                                      const std::string& name,
                                                       AsyncOperation* operation) {
     if (bytes.empty()) throw AudioDecodeError("audio file '" + name + "': the file is empty");
     CheckRiffSize(bytes, bytes.size(), name);
@@ -369,8 +400,8 @@ std::shared_ptr<AudioClip> AudioDecoder::DecodeMemory(std::span<const std::uint8
     constexpr int kBufferSize = 64 * 1024;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer) throw AudioDecodeError("audio file '" + name + "': out of memory");
-    std::unique_ptr<AVIOContext, IoFreer> io(
-        avio_alloc_context(buffer, kBufferSize, 0, &reader, &MemoryReader::Read, nullptr, &MemoryReader::Seek));
+    std::unique_ptr<AVIOContext, IoFreer> io(avio_alloc_context(
+        buffer, kBufferSize, 0, &reader, &MemoryReader::Read, nullptr, &MemoryReader::Seek));
     if (!io) {
         av_free(buffer);
         throw AudioDecodeError("audio file '" + name + "': out of memory");
@@ -382,7 +413,8 @@ std::shared_ptr<AudioClip> AudioDecoder::DecodeMemory(std::span<const std::uint8
     opened->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the context it was given.
     if (int e = avformat_open_input(&opened, name.c_str(), nullptr, nullptr); e < 0) {
-        throw AudioDecodeError("audio file '" + name + "': not a readable audio file (" + AvErrorText(e) + ")");
+        throw AudioDecodeError("audio file '" + name + "': not a readable audio file (" +
+                               AvErrorText(e) + ")");
     }
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
     auto clip = Decode(name, operation).Run(format.get());

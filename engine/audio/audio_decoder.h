@@ -27,15 +27,17 @@
 namespace stage {
 
 class AudioDecodeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class AudioDecoder {
-public:
-    static std::shared_ptr<AudioClip> DecodeFile(const std::string& path, AsyncOperation* operation = nullptr);
+  public:
+    static std::shared_ptr<AudioClip> DecodeFile(const std::string& path,
+                                                 AsyncOperation* operation = nullptr);
     // `bytes` must stay alive for the call only; `name` is used for the clip and in messages.
-    static std::shared_ptr<AudioClip> DecodeMemory(std::span<const std::uint8_t> bytes, const std::string& name,
+    static std::shared_ptr<AudioClip> DecodeMemory(std::span<const std::uint8_t> bytes,
+                                                   const std::string& name,
                                                    AsyncOperation* operation = nullptr);
 };
 

@@ -8,9 +8,11 @@
 
 namespace stage {
 
-AudioDevice::AudioDevice(AudioRingBuffer& ring, int channels, int sampleRate, int bufferFrames) : ring_(ring) {
+AudioDevice::AudioDevice(AudioRingBuffer& ring, int channels, int sampleRate, int bufferFrames)
+    : ring_(ring) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        throw std::runtime_error(std::string("audio device: SDL audio is unavailable: ") + SDL_GetError());
+        throw std::runtime_error(std::string("audio device: SDL audio is unavailable: ") +
+                                 SDL_GetError());
     }
     SDL_AudioSpec wanted{};
     wanted.freq = sampleRate;
@@ -40,7 +42,8 @@ AudioDevice::~AudioDevice() {
 
 void AudioDevice::Callback(void* opaque, std::uint8_t* stream, int bytes) {
     auto* self = static_cast<AudioDevice*>(opaque);
-    std::span<float> out(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float));
+    std::span<float> out(reinterpret_cast<float*>(stream),
+                         static_cast<std::size_t>(bytes) / sizeof(float));
     const std::size_t got = self->ring_.Read(out);
     if (got < out.size()) {
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), 0.0f);

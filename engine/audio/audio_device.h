@@ -19,7 +19,7 @@
 namespace stage {
 
 class AudioDevice {
-public:
+  public:
     // Throws std::runtime_error with SDL's reason when no device can be opened.
     AudioDevice(AudioRingBuffer& ring, int channels, int sampleRate, int bufferFrames);
     ~AudioDevice();
@@ -31,7 +31,7 @@ public:
     // Callbacks that found fewer frames queued than the device asked for.
     std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     static void Callback(void* self, std::uint8_t* stream, int bytes);
 
     AudioRingBuffer& ring_;

@@ -53,11 +53,13 @@ void AudioMixer::Mix(std::span<float> out) {
 
 void AudioMixer::CopyHistory(int channel, std::int64_t endFrame, std::span<float> out) const {
     if (channel < 0 || channel >= channels_) {
-        throw std::out_of_range("audio: channel " + std::to_string(channel) + " does not exist (the output has " +
-                                std::to_string(channels_) + ")");
+        throw std::out_of_range("audio: channel " + std::to_string(channel) +
+                                " does not exist (the output has " + std::to_string(channels_) +
+                                ")");
     }
     const auto count = static_cast<std::int64_t>(out.size());
-    const std::int64_t oldest = std::max<std::int64_t>(0, framesMixed_ - static_cast<std::int64_t>(historyFrames_));
+    const std::int64_t oldest =
+        std::max<std::int64_t>(0, framesMixed_ - static_cast<std::int64_t>(historyFrames_));
     endFrame = std::min(endFrame, framesMixed_);
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t frame = endFrame - count + i;

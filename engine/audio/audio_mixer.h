@@ -22,7 +22,7 @@
 namespace stage {
 
 class AudioMixer {
-public:
+  public:
     AudioMixer(int channels, int sampleRate, std::size_t historyFrames);
 
     int channels() const { return channels_; }
@@ -41,13 +41,15 @@ public:
     AudioTapId AddTap(AudioTapCallback callback) { return taps_.Add(std::move(callback)); }
     bool RemoveTap(AudioTapId id) { return taps_.Remove(id); }
 
-private:
+  private:
     int channels_;
     int sampleRate_;
     std::size_t historyFrames_;
-    std::vector<float> history_;  // a ring of interleaved frames; frame f sits at f % historyFrames_
+    std::vector<float>
+        history_;  // a ring of interleaved frames; frame f sits at f % historyFrames_
     std::vector<float> sourceBlock_;
-    std::vector<Ref<AudioSource>> sources_;  // this block's sources, so that taps may change the set
+    std::vector<Ref<AudioSource>>
+        sources_;  // this block's sources, so that taps may change the set
     std::int64_t framesMixed_ = 0;
     AudioTapList taps_;
 };

@@ -6,14 +6,17 @@
 namespace stage {
 
 AudioRingBuffer::AudioRingBuffer(std::size_t capacitySamples)
-    : buffer_(std::bit_ceil(std::max<std::size_t>(capacitySamples, 2))), mask_(buffer_.size() - 1) {}
+    : buffer_(std::bit_ceil(std::max<std::size_t>(capacitySamples, 2))),
+      mask_(buffer_.size() - 1) {}
 
 std::size_t AudioRingBuffer::readable() const {
     return static_cast<std::size_t>(writeIndex_.load(std::memory_order_acquire) -
                                     readIndex_.load(std::memory_order_acquire));
 }
 
-std::size_t AudioRingBuffer::writable() const { return buffer_.size() - readable(); }
+std::size_t AudioRingBuffer::writable() const {
+    return buffer_.size() - readable();
+}
 
 std::size_t AudioRingBuffer::Write(std::span<const float> samples) {
     const std::uint64_t write = writeIndex_.load(std::memory_order_relaxed);

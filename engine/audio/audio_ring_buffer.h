@@ -15,7 +15,7 @@
 namespace stage {
 
 class AudioRingBuffer {
-public:
+  public:
     explicit AudioRingBuffer(std::size_t capacitySamples);
 
     std::size_t capacity() const { return buffer_.size(); }
@@ -31,7 +31,7 @@ public:
     // Total samples ever read (consumer position); any thread.
     std::uint64_t totalRead() const { return readIndex_.load(std::memory_order_acquire); }
 
-private:
+  private:
     std::vector<float> buffer_;
     std::size_t mask_;
     // Free-running positions; the slot is position & mask_.

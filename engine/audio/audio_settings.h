@@ -11,7 +11,7 @@ namespace stage {
 enum class SpeakerMode { Mono = 1, Stereo = 2 };
 
 class AudioSettings {
-public:
+  public:
     static constexpr int kOutputSampleRate = 48000;
     static constexpr SpeakerMode kSpeakerMode = SpeakerMode::Stereo;
     static constexpr int kOutputChannels = static_cast<int>(kSpeakerMode);

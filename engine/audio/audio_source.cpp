@@ -17,7 +17,8 @@ std::vector<Ref<AudioSource>>& AwakeList() {
 }
 
 std::string SourceLabel(const AudioSource& source) {
-    return "AudioSource on '" + (source.IsAttached() ? source.gameObject().name() : std::string("?")) + "'";
+    return "AudioSource on '" +
+           (source.IsAttached() ? source.gameObject().name() : std::string("?")) + "'";
 }
 
 }  // namespace
@@ -45,9 +46,13 @@ AudioSource::AudioSource(const AudioSource& other)
       mute(other.mute),
       volume(other.volume) {}
 
-AudioSource::~AudioSource() { Unregister(); }
+AudioSource::~AudioSource() {
+    Unregister();
+}
 
-const std::vector<Ref<AudioSource>>& AudioSource::AwakeSources() { return AwakeList(); }
+const std::vector<Ref<AudioSource>>& AudioSource::AwakeSources() {
+    return AwakeList();
+}
 
 void AudioSource::Awake() {
     if (!registered_) {
@@ -60,15 +65,20 @@ void AudioSource::OnEnable() {
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { Unregister(); }
+void AudioSource::OnDestroy() {
+    Unregister();
+}
 
 void AudioSource::Unregister() {
     if (!registered_) return;
     registered_ = false;
     const ObjectId me = id();
-    std::erase_if(AwakeList(), [me](const Ref<AudioSource>& ref) { return ref.id() == me || ref.IsEmpty(); });
+    std::erase_if(AwakeList(),
+                  [me](const Ref<AudioSource>& ref) { return ref.id() == me || ref.IsEmpty(); });
 }
 
 const AudioClip* AudioSource::ActiveClip() const {
@@ -83,9 +93,9 @@ void AudioSource::Play() {
         return;
     }
     if (current->frequency() != AudioSettings::kOutputSampleRate) {
-        Log::Error(SourceLabel(*this) + ": clip '" + current->name() + "' is at " + std::to_string(current->frequency()) +
-                   " Hz; only clips at the output rate of " + std::to_string(AudioSettings::kOutputSampleRate) +
-                   " Hz can play");
+        Log::Error(SourceLabel(*this) + ": clip '" + current->name() + "' is at " +
+                   std::to_string(current->frequency()) + " Hz; only clips at the output rate of " +
+                   std::to_string(AudioSettings::kOutputSampleRate) + " Hz can play");
         return;
     }
     playingClip_ = clip.id();
@@ -106,11 +116,17 @@ void AudioSource::Stop() {
     position_ = 0;
 }
 
-bool AudioSource::isPlaying() const { return state_ == PlayState::Playing && ActiveClip() != nullptr; }
+bool AudioSource::isPlaying() const {
+    return state_ == PlayState::Playing && ActiveClip() != nullptr;
+}
 
-bool AudioSource::isPaused() const { return state_ == PlayState::Paused && ActiveClip() != nullptr; }
+bool AudioSource::isPaused() const {
+    return state_ == PlayState::Paused && ActiveClip() != nullptr;
+}
 
-std::int64_t AudioSource::timeSamples() const { return ActiveClip() ? position_ : 0; }
+std::int64_t AudioSource::timeSamples() const {
+    return ActiveClip() ? position_ : 0;
+}
 
 // Seeking applies to a playing or paused source; a stopped one starts from 0 at Play anyway.
 void AudioSource::SetTimeSamples(std::int64_t frames) {
@@ -121,7 +137,8 @@ void AudioSource::SetTimeSamples(std::int64_t frames) {
 
 float AudioSource::time() const {
     const AudioClip* current = ActiveClip();
-    return current ? static_cast<float>(static_cast<double>(position_) / current->frequency()) : 0.0f;
+    return current ? static_cast<float>(static_cast<double>(position_) / current->frequency())
+                   : 0.0f;
 }
 
 void AudioSource::SetTime(float seconds) {
@@ -165,7 +182,8 @@ bool AudioSource::Render(std::span<float> out, int channels) {
                 for (int c = 0; c < channels; ++c) target[f * channels + c] = from[f] * gain;
         } else {
             // A stereo clip into a mono output: the average of both sides.
-            for (std::int64_t f = 0; f < count; ++f) target[f] = (from[f * 2] + from[f * 2 + 1]) * 0.5f * gain;
+            for (std::int64_t f = 0; f < count; ++f)
+                target[f] = (from[f * 2] + from[f * 2 + 1]) * 0.5f * gain;
         }
         written += count;
         position_ += count;
@@ -181,6 +199,8 @@ bool AudioSource::Render(std::span<float> out, int channels) {
     return written > 0;
 }
 
-void AudioSource::DeliverTaps(const AudioBlock& block) { taps_.Deliver(block, SourceLabel(*this)); }
+void AudioSource::DeliverTaps(const AudioBlock& block) {
+    taps_.Deliver(block, SourceLabel(*this));
+}
 
 }  // namespace stage

@@ -34,7 +34,7 @@ namespace stage {
 class AudioSource : public Component {
     STAGE_COMPONENT(AudioSource, Component)
 
-public:
+  public:
     AudioSource() = default;
     // Copies the settings (clip, flags, volume); a copy starts stopped, with no taps.
     AudioSource(const AudioSource& other);
@@ -79,13 +79,13 @@ public:
     // The sources that are awake, in the order they woke.
     static const std::vector<Ref<AudioSource>>& AwakeSources();
 
-protected:
+  protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     enum class PlayState { Stopped, Playing, Paused };
 
     // The clip that playback belongs to, or nullptr when the source is not attached to a

@@ -33,15 +33,19 @@ AudioSystem::AudioSystem(Engine& engine, AudioSystemOptions options)
       mixer_(AudioSettings::kOutputChannels, AudioSettings::kOutputSampleRate,
              kHistoryFrames + RingFrames(options)) {
     // Two systems would both pull every source forward: each source would skip ahead.
-    if (current) throw std::logic_error("audio system: one already exists; destroy it before making another");
+    if (current)
+        throw std::logic_error(
+            "audio system: one already exists; destroy it before making another");
     if (options_.deviceBufferFrames <= 0 || options_.deviceQueueFrames <= 0) {
         throw std::invalid_argument("audio system: device buffer and queue sizes must be positive");
     }
     if (kind_ == AudioOutputKind::Device) {
-        ring_ = std::make_unique<AudioRingBuffer>(RingFrames(options_) * AudioSettings::kOutputChannels);
+        ring_ = std::make_unique<AudioRingBuffer>(RingFrames(options_) *
+                                                  AudioSettings::kOutputChannels);
         try {
             device_ = std::make_unique<AudioDevice>(*ring_, AudioSettings::kOutputChannels,
-                                                    AudioSettings::kOutputSampleRate, options_.deviceBufferFrames);
+                                                    AudioSettings::kOutputSampleRate,
+                                                    options_.deviceBufferFrames);
             Log::Info("audio: playing through SDL's '" + device_->driverName() + "' driver, " +
                       std::to_string(device_->bufferFrames()) + " frames per callback");
         } catch (const std::exception& e) {
@@ -51,7 +55,8 @@ AudioSystem::AudioSystem(Engine& engine, AudioSystemOptions options)
         }
     }
     startTime_ = engine_.time().unscaledTime;
-    captureHandler_ = engine_.AddPhaseHandler(FramePhase::Capture, "audio mix", [this] { OnCapture(); });
+    captureHandler_ =
+        engine_.AddPhaseHandler(FramePhase::Capture, "audio mix", [this] { OnCapture(); });
     current = this;
 }
 
@@ -63,9 +68,13 @@ AudioSystem::~AudioSystem() {
     if (current == this) current = nullptr;
 }
 
-AudioSystem* AudioSystem::Current() { return current; }
+AudioSystem* AudioSystem::Current() {
+    return current;
+}
 
-std::uint64_t AudioSystem::deviceUnderruns() const { return device_ ? device_->underruns() : 0; }
+std::uint64_t AudioSystem::deviceUnderruns() const {
+    return device_ ? device_->underruns() : 0;
+}
 
 void AudioSystem::OnCapture() {
     if (kind_ == AudioOutputKind::Device) {
@@ -75,10 +84,11 @@ void AudioSystem::OnCapture() {
         // latency while the frame rate is low, rather than gaps in the sound.
         const auto channels = static_cast<std::int64_t>(AudioSettings::kOutputChannels);
         const auto queued = static_cast<std::int64_t>(ring_->readable()) / channels;
-        const auto slowFrame =
-            static_cast<std::int64_t>(1.5 * engine_.time().unscaledDeltaTime * AudioSettings::kOutputSampleRate);
+        const auto slowFrame = static_cast<std::int64_t>(1.5 * engine_.time().unscaledDeltaTime *
+                                                         AudioSettings::kOutputSampleRate);
         const auto capacity = static_cast<std::int64_t>(ring_->capacity()) / channels;
-        const std::int64_t target = std::min<std::int64_t>(std::max<std::int64_t>(options_.deviceQueueFrames, slowFrame), capacity);
+        const std::int64_t target = std::min<std::int64_t>(
+            std::max<std::int64_t>(options_.deviceQueueFrames, slowFrame), capacity);
         if (target > queued) MixAndSend(target - queued);
         return;
     }
@@ -87,7 +97,8 @@ void AudioSystem::OnCapture() {
     // as 3600 s × 48000, reached by summing 1/30 s steps, that lands a hair under a whole
     // number from losing a frame.
     const double elapsed = engine_.time().unscaledTime - startTime_;
-    const auto target = static_cast<std::int64_t>(std::floor(elapsed * AudioSettings::kOutputSampleRate + 1e-3));
+    const auto target =
+        static_cast<std::int64_t>(std::floor(elapsed * AudioSettings::kOutputSampleRate + 1e-3));
     const std::int64_t frames = target - pulledFrames_;
     if (frames <= 0) return;
     pulledFrames_ = target;
@@ -106,13 +117,15 @@ void AudioSystem::MixAndSend(std::int64_t frames) {
     if (ring_) {
         const std::size_t written = ring_->Write(block);
         // Frames that did not fit are never heard; keep the device's position in step.
-        deviceBase_ += static_cast<std::int64_t>((samples - written) / AudioSettings::kOutputChannels);
+        deviceBase_ +=
+            static_cast<std::int64_t>((samples - written) / AudioSettings::kOutputChannels);
     }
 }
 
 std::int64_t AudioSystem::SpectrumEndFrame() const {
     if (!ring_) return mixer_.framesMixed();
-    return deviceBase_ + static_cast<std::int64_t>(ring_->totalRead() / AudioSettings::kOutputChannels);
+    return deviceBase_ +
+           static_cast<std::int64_t>(ring_->totalRead() / AudioSettings::kOutputChannels);
 }
 
 void AudioSystem::GetSpectrumData(std::span<float> out, int channel, FftWindow window) {
@@ -126,7 +139,8 @@ void AudioSystem::GetSpectrumData(std::span<float> out, int channel, FftWindow w
 
 void AudioSystem::GetOutputData(std::span<float> out, int channel) const {
     if (out.size() > mixer_.historyFrames()) {
-        throw std::invalid_argument("audio: " + std::to_string(out.size()) + " output samples requested; at most " +
+        throw std::invalid_argument("audio: " + std::to_string(out.size()) +
+                                    " output samples requested; at most " +
                                     std::to_string(mixer_.historyFrames()) + " are kept");
     }
     mixer_.CopyHistory(channel, SpectrumEndFrame(), out);

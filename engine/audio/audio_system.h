@@ -47,7 +47,7 @@ struct AudioSystemOptions {
 };
 
 class AudioSystem {
-public:
+  public:
     explicit AudioSystem(Engine& engine, AudioSystemOptions options = {});
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
@@ -79,14 +79,16 @@ public:
     std::uint64_t deviceUnderruns() const;
 
     // Taps on the mixed output; see audio_tap.h. Taps on one source: AudioSource::AddTap.
-    AudioTapId AddOutputTap(AudioTapCallback callback) { return mixer_.AddTap(std::move(callback)); }
+    AudioTapId AddOutputTap(AudioTapCallback callback) {
+        return mixer_.AddTap(std::move(callback));
+    }
     bool RemoveOutputTap(AudioTapId id) { return mixer_.RemoveTap(id); }
 
     // Mixes `frames` frames now, outside the frame pull (tools and tests); with a device they
     // are queued to it as far as there is room.
     void MixFrames(std::int64_t frames);
 
-private:
+  private:
     void OnCapture();
     void MixAndSend(std::int64_t frames);
     std::int64_t SpectrumEndFrame() const;

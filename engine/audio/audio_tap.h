@@ -29,7 +29,7 @@ struct AudioBlock {
     std::span<const float> samples;  // interleaved, `channels` per frame
     int channels = 2;
     int sampleRate = 48000;
-    std::int64_t firstFrame = 0;     // position of samples[0] on the mixer's timeline
+    std::int64_t firstFrame = 0;  // position of samples[0] on the mixer's timeline
 
     std::int64_t frames() const { return static_cast<std::int64_t>(samples.size()) / channels; }
 };

@@ -24,7 +24,8 @@ bool AudioTapList::Remove(AudioTapId id) {
         if (entry.id == id && entry.callback) {
             entry.callback.reset();
             --live_;
-            if (delivering_ == 0) std::erase_if(entries_, [](const Entry& e) { return !e.callback; });
+            if (delivering_ == 0)
+                std::erase_if(entries_, [](const Entry& e) { return !e.callback; });
             return true;
         }
     }

@@ -15,7 +15,7 @@
 namespace stage {
 
 class AudioTapList {
-public:
+  public:
     AudioTapId Add(AudioTapCallback callback);
     // False when `id` is not installed here.
     bool Remove(AudioTapId id);
@@ -26,7 +26,7 @@ public:
     // exception from a tap produces.
     void Deliver(const AudioBlock& block, const std::string& owner);
 
-private:
+  private:
     struct Entry {
         AudioTapId id;
         // Shared so that delivery can hold a tap that removes itself without copying it.

@@ -29,9 +29,11 @@ namespace {
 template <class PlanType>
 void FillCoefficients(PlanType& plan, FftWindow window) {
     double sum = 0;
-    for (std::size_t n = 0; n < plan.points; ++n) sum += SpectrumAnalyzer::WindowValue(window, n, plan.points);
+    for (std::size_t n = 0; n < plan.points; ++n)
+        sum += SpectrumAnalyzer::WindowValue(window, n, plan.points);
     for (std::size_t n = 0; n < plan.points; ++n) {
-        plan.coefficients[n] = static_cast<float>(SpectrumAnalyzer::WindowValue(window, n, plan.points) * 2.0 / sum);
+        plan.coefficients[n] =
+            static_cast<float>(SpectrumAnalyzer::WindowValue(window, n, plan.points) * 2.0 / sum);
     }
     plan.window = window;
 }
@@ -53,14 +55,20 @@ float SpectrumAnalyzer::WindowValue(FftWindow window, std::size_t n, std::size_t
     constexpr double kTwoPi = 2.0 * std::numbers::pi;
     const double x = static_cast<double>(n) / static_cast<double>(size - 1);
     switch (window) {
-        case FftWindow::Rectangular: return 1.0f;
-        case FftWindow::Triangle: return static_cast<float>(1.0 - std::abs(2.0 * x - 1.0));
-        case FftWindow::Hamming: return static_cast<float>(0.54 - 0.46 * std::cos(kTwoPi * x));
-        case FftWindow::Hanning: return static_cast<float>(0.5 - 0.5 * std::cos(kTwoPi * x));
+        case FftWindow::Rectangular:
+            return 1.0f;
+        case FftWindow::Triangle:
+            return static_cast<float>(1.0 - std::abs(2.0 * x - 1.0));
+        case FftWindow::Hamming:
+            return static_cast<float>(0.54 - 0.46 * std::cos(kTwoPi * x));
+        case FftWindow::Hanning:
+            return static_cast<float>(0.5 - 0.5 * std::cos(kTwoPi * x));
         case FftWindow::Blackman:
-            return static_cast<float>(0.42 - 0.5 * std::cos(kTwoPi * x) + 0.08 * std::cos(2 * kTwoPi * x));
+            return static_cast<float>(0.42 - 0.5 * std::cos(kTwoPi * x) +
+                                      0.08 * std::cos(2 * kTwoPi * x));
         case FftWindow::BlackmanHarris:
-            return static_cast<float>(0.35875 - 0.48829 * std::cos(kTwoPi * x) + 0.14128 * std::cos(2 * kTwoPi * x) -
+            return static_cast<float>(0.35875 - 0.48829 * std::cos(kTwoPi * x) +
+                                      0.14128 * std::cos(2 * kTwoPi * x) -
                                       0.01168 * std::cos(3 * kTwoPi * x));
     }
     return 1.0f;
@@ -76,7 +84,9 @@ SpectrumAnalyzer::Plan& SpectrumAnalyzer::PlanFor(std::size_t points, FftWindow 
     auto plan = std::make_unique<Plan>();
     plan->points = points;
     plan->config = kiss_fftr_alloc(static_cast<int>(points), 0, nullptr, nullptr);
-    if (!plan->config) throw std::runtime_error("spectrum: cannot make an FFT of " + std::to_string(points) + " points");
+    if (!plan->config)
+        throw std::runtime_error("spectrum: cannot make an FFT of " + std::to_string(points) +
+                                 " points");
     plan->coefficients.resize(points);
     FillCoefficients(*plan, window);
     plan->input.resize(points);
@@ -85,18 +95,21 @@ SpectrumAnalyzer::Plan& SpectrumAnalyzer::PlanFor(std::size_t points, FftWindow 
     return *plans_.back();
 }
 
-void SpectrumAnalyzer::Analyze(std::span<const float> samples, std::span<float> out, FftWindow window) {
+void SpectrumAnalyzer::Analyze(std::span<const float> samples, std::span<float> out,
+                               FftWindow window) {
     CheckBinCount(out.size());
     const std::size_t points = out.size() * 2;
     if (samples.size() != points) {
-        throw std::invalid_argument("spectrum: " + std::to_string(samples.size()) + " samples given for " +
-                                    std::to_string(out.size()) + " bins (twice as many are needed)");
+        throw std::invalid_argument("spectrum: " + std::to_string(samples.size()) +
+                                    " samples given for " + std::to_string(out.size()) +
+                                    " bins (twice as many are needed)");
     }
     Plan& plan = PlanFor(points, window);
     for (std::size_t n = 0; n < points; ++n) plan.input[n] = samples[n] * plan.coefficients[n];
     kiss_fftr(plan.config, plan.input.data(), plan.output.data());
     for (std::size_t k = 0; k < out.size(); ++k) {
-        out[k] = std::sqrt(plan.output[k].r * plan.output[k].r + plan.output[k].i * plan.output[k].i);
+        out[k] =
+            std::sqrt(plan.output[k].r * plan.output[k].r + plan.output[k].i * plan.output[k].i);
     }
 }
 

@@ -26,7 +26,7 @@ namespace stage {
 enum class FftWindow { Rectangular, Triangle, Hamming, Hanning, Blackman, BlackmanHarris };
 
 class SpectrumAnalyzer {
-public:
+  public:
     static constexpr std::size_t kMinimumBins = 64;
     static constexpr std::size_t kMaximumBins = 8192;
 
@@ -44,7 +44,7 @@ public:
     // The window's coefficient for sample n of `size` (used by tests and the analyzer).
     static float WindowValue(FftWindow window, std::size_t n, std::size_t size);
 
-private:
+  private:
     struct Plan;
     Plan& PlanFor(std::size_t points, FftWindow window);
 

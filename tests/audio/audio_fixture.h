@@ -18,10 +18,11 @@ namespace audiotest {
 // right, so every sample says where in the clip it came from.
 std::shared_ptr<stage::AudioClip> RampClip(std::int64_t frames, std::string name = "ramp");
 // A sine on both channels (or on the left only).
-std::shared_ptr<stage::AudioClip> ToneClip(double hz, float amplitude, double seconds, bool leftOnly = false);
+std::shared_ptr<stage::AudioClip> ToneClip(double hz, float amplitude, double seconds,
+                                           bool leftOnly = false);
 
 class AudioTest : public testing::Test {
-protected:
+  protected:
     static constexpr double kFrame = 1.0 / 30.0;  // 1,600 output frames
 
     AudioTest();
@@ -29,7 +30,8 @@ protected:
 
     void Frames(int count);
     // A new object with a source of `clip` (not playing: playOnAwake is off).
-    stage::AudioSource& Source(const std::shared_ptr<stage::AudioClip>& clip, std::string name = "source");
+    stage::AudioSource& Source(const std::shared_ptr<stage::AudioClip>& clip,
+                               std::string name = "source");
 
     stage::Engine engine;
     std::optional<stage::AudioSystem> audio;

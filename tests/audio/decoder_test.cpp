@@ -57,7 +57,8 @@ TEST_P(DecodedFormat, LengthRateAndLevelAreRight) {
     EXPECT_EQ(clip->sourceFrequency(), c.tone.sampleRate);
     EXPECT_EQ(clip->sourceChannels(), c.tone.channels);
     EXPECT_NEAR(clip->length(), c.tone.seconds, c.lengthTolerance);
-    EXPECT_NEAR(static_cast<double>(clip->samples()), c.tone.seconds * 48000, c.lengthTolerance * 48000);
+    EXPECT_NEAR(static_cast<double>(clip->samples()), c.tone.seconds * 48000,
+                c.lengthTolerance * 48000);
     EXPECT_EQ(clip->data().size(), static_cast<std::size_t>(clip->samples()) * 2);
     EXPECT_EQ(clip->name(), "tone." + c.tone.extension);
 
@@ -69,20 +70,20 @@ TEST_P(DecodedFormat, LengthRateAndLevelAreRight) {
     EXPECT_NEAR(ChannelRms(*clip, 1, from, to), expected, 0.02);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DecodedFormat,
-    testing::Values(FormatCase{{"mp3", 44100, 1, 1.5, 440, 0.5}, 0.03},
-                    FormatCase{{"mp3", 44100, 2, 1.5, 440, 0.5}, 0.03},
-                    FormatCase{{"mp3", 48000, 1, 1.5, 440, 0.5}, 0.03},
-                    FormatCase{{"mp3", 48000, 2, 1.5, 440, 0.5}, 0.03},
-                    FormatCase{{"wav", 22050, 1, 0.75, 300, 0.4}, 0.001},
-                    FormatCase{{"flac", 44100, 2, 1.0, 1000, 0.3}, 0.001},
-                    FormatCase{{"ogg", 44100, 2, 1.0, 500, 0.5}, 0.03},
-                    FormatCase{{"m4a", 48000, 2, 1.0, 500, 0.5}, 0.05}),
-    [](const testing::TestParamInfo<FormatCase>& info) {
-        const ToneSpec& t = info.param.tone;
-        return t.extension + "_" + std::to_string(t.sampleRate) + "_" + std::to_string(t.channels) + "ch";
-    });
+INSTANTIATE_TEST_SUITE_P(Files, DecodedFormat,
+                         testing::Values(FormatCase{{"mp3", 44100, 1, 1.5, 440, 0.5}, 0.03},
+                                         FormatCase{{"mp3", 44100, 2, 1.5, 440, 0.5}, 0.03},
+                                         FormatCase{{"mp3", 48000, 1, 1.5, 440, 0.5}, 0.03},
+                                         FormatCase{{"mp3", 48000, 2, 1.5, 440, 0.5}, 0.03},
+                                         FormatCase{{"wav", 22050, 1, 0.75, 300, 0.4}, 0.001},
+                                         FormatCase{{"flac", 44100, 2, 1.0, 1000, 0.3}, 0.001},
+                                         FormatCase{{"ogg", 44100, 2, 1.0, 500, 0.5}, 0.03},
+                                         FormatCase{{"m4a", 48000, 2, 1.0, 500, 0.5}, 0.05}),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                             const ToneSpec& t = info.param.tone;
+                             return t.extension + "_" + std::to_string(t.sampleRate) + "_" +
+                                    std::to_string(t.channels) + "ch";
+                         });
 
 TEST(AudioDecoder, MemoryDecodeMatchesFileDecode) {
     TempDir dir;
@@ -91,7 +92,8 @@ TEST(AudioDecoder, MemoryDecodeMatchesFileDecode) {
     auto fromFile = AudioDecoder::DecodeFile(path.string());
     auto fromMemory = AudioDecoder::DecodeMemory(audiotest::ReadBytes(path), "download.mp3");
     ASSERT_EQ(fromFile->samples(), fromMemory->samples());
-    EXPECT_TRUE(std::equal(fromFile->data().begin(), fromFile->data().end(), fromMemory->data().begin()));
+    EXPECT_TRUE(
+        std::equal(fromFile->data().begin(), fromFile->data().end(), fromMemory->data().begin()));
     EXPECT_EQ(fromMemory->name(), "download.mp3");
 }
 
@@ -102,7 +104,9 @@ struct BadFileCase {
     std::string reason;
 };
 
-void PrintTo(const BadFileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BadFile : public testing::TestWithParam<BadFileCase> {};
 
@@ -119,7 +123,8 @@ TEST_P(BadFile, GivesAClearError) {
         EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
     if (std::filesystem::exists(path)) {
-        EXPECT_THROW(AudioDecoder::DecodeMemory(audiotest::ReadBytes(path), c.name), AudioDecodeError);
+        EXPECT_THROW(AudioDecoder::DecodeMemory(audiotest::ReadBytes(path), c.name),
+                     AudioDecodeError);
     }
 }
 
@@ -137,31 +142,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"empty.mp3", [](const auto& p) { audiotest::WriteBytes(p, {}); }, "empty"},
         BadFileCase{"notes.mp3",
                     [](const auto& p) {
-                        const std::string text = "This is a shopping list, not a song.\nEggs\nMilk\n";
-                        audiotest::WriteBytes(p, std::vector<std::uint8_t>(text.begin(), text.end()));
+                        const std::string text =
+                            "This is a shopping list, not a song.\nEggs\nMilk\n";
+                        audiotest::WriteBytes(p,
+                                              std::vector<std::uint8_t>(text.begin(), text.end()));
                     },
                     "not a readable audio file"},
-        BadFileCase{"cut_header.mp3",
-                    [](const auto& p) {
-                        auto bytes = ToneBytes({"mp3", 44100, 2, 2.0, 440, 0.5}, p.string() + ".full.mp3");
-                        bytes.resize(60);
-                        audiotest::WriteBytes(p, bytes);
-                    },
-                    "audio"},
-        BadFileCase{"half.mp3",
-                    [](const auto& p) {
-                        auto bytes = ToneBytes({"mp3", 44100, 2, 4.0, 440, 0.5}, p.string() + ".full.mp3");
-                        bytes.resize(bytes.size() / 2);
-                        audiotest::WriteBytes(p, bytes);
-                    },
-                    "truncated"},
-        BadFileCase{"half.wav",
-                    [](const auto& p) {
-                        auto bytes = ToneBytes({"wav", 44100, 2, 4.0, 440, 0.5}, p.string() + ".full.wav");
-                        bytes.resize(bytes.size() / 2);
-                        audiotest::WriteBytes(p, bytes);
-                    },
-                    "truncated"}),
+        BadFileCase{
+            "cut_header.mp3",
+            [](const auto& p) {
+                auto bytes = ToneBytes({"mp3", 44100, 2, 2.0, 440, 0.5}, p.string() + ".full.mp3");
+                bytes.resize(60);
+                audiotest::WriteBytes(p, bytes);
+            },
+            "audio"},
+        BadFileCase{
+            "half.mp3",
+            [](const auto& p) {
+                auto bytes = ToneBytes({"mp3", 44100, 2, 4.0, 440, 0.5}, p.string() + ".full.mp3");
+                bytes.resize(bytes.size() / 2);
+                audiotest::WriteBytes(p, bytes);
+            },
+            "truncated"},
+        BadFileCase{
+            "half.wav",
+            [](const auto& p) {
+                auto bytes = ToneBytes({"wav", 44100, 2, 4.0, 440, 0.5}, p.string() + ".full.wav");
+                bytes.resize(bytes.size() / 2);
+                audiotest::WriteBytes(p, bytes);
+            },
+            "truncated"}),
     [](const testing::TestParamInfo<BadFileCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -175,7 +185,8 @@ TEST(AudioDecoder, DamagedMiddleDecodesWhatItCanAndLogsIt) {
     audiotest::WriteTone(path, {"mp3", 44100, 2, 4.0, 440, 0.5});
     auto bytes = audiotest::ReadBytes(path);
     // Scribble over a stretch in the middle, frame headers included.
-    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7919);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7919);
     audiotest::WriteBytes(path, bytes);
 
     stage::LogCapture log;
@@ -218,7 +229,8 @@ TEST(AudioClipLoad, CompletesOnTheMainThreadWithTheClipOrTheError) {
     auto failing = AudioClip::LoadAsync(bad.string());
     auto fromMemory = AudioClip::LoadAsync(audiotest::ReadBytes(good), "memory.mp3");
     EXPECT_FALSE(loading.isDone());  // never inside the call
-    for (int frame = 0; frame < 600 && !(loading.isDone() && failing.isDone() && fromMemory.isDone()); ++frame) {
+    for (int frame = 0;
+         frame < 600 && !(loading.isDone() && failing.isDone() && fromMemory.isDone()); ++frame) {
         engine.Step(1.0 / 30.0);
         if (!loading.isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

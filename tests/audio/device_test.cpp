@@ -15,7 +15,7 @@ namespace {
 
 // Points SDL at its disk driver for the life of the object.
 class DiskAudioDriver {
-public:
+  public:
     explicit DiskAudioDriver(const std::filesystem::path& file) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -35,7 +35,8 @@ TEST(AudioDevice, QueuedSoundReachesTheDeviceAndTheSpectrumFollowsIt) {
     auto clip = audiotest::ToneClip(1875, 0.5f, 5.0);
     {
         stage::AudioSystem audio(engine, {.output = stage::AudioOutputKind::Device});
-        if (audio.outputKind() != stage::AudioOutputKind::Device) GTEST_SKIP() << "SDL has no disk audio driver here";
+        if (audio.outputKind() != stage::AudioOutputKind::Device)
+            GTEST_SKIP() << "SDL has no disk audio driver here";
         auto& source = stage::GameObject::Create("music").AddComponent<stage::AudioSource>();
         source.clip = clip;
         source.Play();
@@ -46,7 +47,8 @@ TEST(AudioDevice, QueuedSoundReachesTheDeviceAndTheSpectrumFollowsIt) {
         for (int frame = 0; frame < 1000; ++frame) {
             engine.Step(1.0 / 60);
             audio.GetSpectrumData(bins, 0, stage::FftWindow::Hamming);
-            if (bins[10] > 0.4f && std::filesystem::exists(output) && std::filesystem::file_size(output) > 64 * 1024)
+            if (bins[10] > 0.4f && std::filesystem::exists(output) &&
+                std::filesystem::file_size(output) > 64 * 1024)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -78,7 +80,8 @@ TEST(AudioDevice, TheQueueCoversASlowFrame) {
     for (Case c : {Case{1.0 / 60, 4096}, Case{0.2, 14400}, Case{2.0, 16384}}) {
         stage::Engine engine(std::make_unique<stage::FixedClock>(c.frameSeconds));
         stage::AudioSystem audio(engine, {.output = stage::AudioOutputKind::Device});
-        if (audio.outputKind() != stage::AudioOutputKind::Device) GTEST_SKIP() << "SDL has no disk audio driver here";
+        if (audio.outputKind() != stage::AudioOutputKind::Device)
+            GTEST_SKIP() << "SDL has no disk audio driver here";
         engine.Step(c.frameSeconds);
         EXPECT_EQ(audio.framesMixed(), c.firstTopUp) << c.frameSeconds << " s frame";
     }

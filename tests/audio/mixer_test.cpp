@@ -22,7 +22,9 @@ struct PullCase {
     std::int64_t expectedTotal;
 };
 
-void PrintTo(const PullCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PullCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OfflinePull : public testing::TestWithParam<PullCase> {};
 
@@ -38,7 +40,8 @@ TEST_P(OfflinePull, PullsExactlyTheFramesOfTheElapsedTime) {
     std::int64_t next = 0;
     int badBlocks = 0;
     audio.AddOutputTap([&](const stage::AudioBlock& block) {
-        if (block.firstFrame != next || block.frames() < static_cast<std::int64_t>(std::floor(share)) ||
+        if (block.firstFrame != next ||
+            block.frames() < static_cast<std::int64_t>(std::floor(share)) ||
             block.frames() > static_cast<std::int64_t>(std::ceil(share))) {
             ++badBlocks;
         }
@@ -51,15 +54,15 @@ TEST_P(OfflinePull, PullsExactlyTheFramesOfTheElapsedTime) {
     EXPECT_EQ(badBlocks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FrameRates, OfflinePull,
-    testing::Values(PullCase{"ten_seconds_at_30fps", 1.0 / 30, 300, 480000},
-                    PullCase{"ten_seconds_at_60fps", 1.0 / 60, 600, 480000},
-                    PullCase{"ten_seconds_at_24fps", 1.0 / 24, 240, 480000},
-                    PullCase{"ten_seconds_at_29_97fps", 1001.0 / 30000, 300, 480480},
-                    PullCase{"seven_frames_per_second", 1.0 / 7, 70, 480000},
-                    PullCase{"an_hour_at_30fps", 1.0 / 30, 108000, 172800000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FrameRates, OfflinePull,
+                         testing::Values(PullCase{"ten_seconds_at_30fps", 1.0 / 30, 300, 480000},
+                                         PullCase{"ten_seconds_at_60fps", 1.0 / 60, 600, 480000},
+                                         PullCase{"ten_seconds_at_24fps", 1.0 / 24, 240, 480000},
+                                         PullCase{"ten_seconds_at_29_97fps", 1001.0 / 30000, 300,
+                                                  480480},
+                                         PullCase{"seven_frames_per_second", 1.0 / 7, 70, 480000},
+                                         PullCase{"an_hour_at_30fps", 1.0 / 30, 108000, 172800000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioSystem, TimeScaleZeroDoesNotStopTheSound) {
     stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30));
@@ -138,8 +141,10 @@ TEST_F(MixerTest, ATapYieldsTheSameSamplesAsTheSourcesClip) {
     const auto data = song->data();
     ASSERT_GE(tap.samples.size(), before + data.size());
     for (std::size_t i = 0; i < before; ++i) ASSERT_EQ(tap.samples[i], 0.0f);
-    for (std::size_t i = 0; i < data.size(); ++i) ASSERT_EQ(tap.samples[before + i], data[i]) << "sample " << i;
-    for (std::size_t i = before + data.size(); i < tap.samples.size(); ++i) ASSERT_EQ(tap.samples[i], 0.0f);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        ASSERT_EQ(tap.samples[before + i], data[i]) << "sample " << i;
+    for (std::size_t i = before + data.size(); i < tap.samples.size(); ++i)
+        ASSERT_EQ(tap.samples[i], 0.0f);
     EXPECT_FALSE(music.isPlaying());
 
     // In the mix the song is still there, summed with the other source.
@@ -158,7 +163,8 @@ TEST_F(MixerTest, TapsMayRemoveThemselvesAndThrowWithoutHarm) {
         ++calls;
         source.RemoveTap(id);
     });
-    source.AddTap([](const stage::AudioBlock&) { throw std::runtime_error("encoder queue closed"); });
+    source.AddTap(
+        [](const stage::AudioBlock&) { throw std::runtime_error("encoder queue closed"); });
     stage::LogCapture log;
     Frames(3);
     EXPECT_EQ(calls, 1);

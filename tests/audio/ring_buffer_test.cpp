@@ -40,7 +40,8 @@ TEST(AudioRingBuffer, OneProducerAndOneConsumerAgreeOnEverySample) {
         std::uint32_t next = 0;
         while (next < kTotal) {
             std::size_t count = std::min<std::size_t>(chunk.size(), kTotal - next);
-            for (std::size_t i = 0; i < count; ++i) chunk[i] = static_cast<float>((next + i) % 65536);
+            for (std::size_t i = 0; i < count; ++i)
+                chunk[i] = static_cast<float>((next + i) % 65536);
             std::size_t written = ring.Write(std::span(chunk).first(count));
             next += static_cast<std::uint32_t>(written);
             if (written == 0) std::this_thread::yield();

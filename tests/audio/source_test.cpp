@@ -88,7 +88,9 @@ struct EndCase {
     std::int64_t positionAfter;
 };
 
-void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AudioSourceEnd : public AudioTest, public testing::WithParamInterface<EndCase> {};
 
@@ -104,15 +106,16 @@ TEST_P(AudioSourceEnd, TheEndOfTheClipStopsOrWraps) {
     EXPECT_EQ(source.timeSamples(), c.positionAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, AudioSourceEnd,
-                         testing::Values(EndCase{"ends_inside_a_block", 1000, false, 1, false, 0},
-                                         EndCase{"ends_on_a_block_edge", 3200, false, 2, false, 0},
-                                         EndCase{"still_short_of_the_end", 3201, false, 2, true, 3200},
-                                         EndCase{"loops_inside_a_block", 1000, true, 1, true, 600},
-                                         EndCase{"loops_several_times_per_block", 300, true, 1, true, 100},
-                                         EndCase{"loops_on_a_block_edge", 1600, true, 3, true, 0},
-                                         EndCase{"loops_over_many_frames", 48000, true, 31, true, 1600}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Clips, AudioSourceEnd,
+    testing::Values(EndCase{"ends_inside_a_block", 1000, false, 1, false, 0},
+                    EndCase{"ends_on_a_block_edge", 3200, false, 2, false, 0},
+                    EndCase{"still_short_of_the_end", 3201, false, 2, true, 3200},
+                    EndCase{"loops_inside_a_block", 1000, true, 1, true, 600},
+                    EndCase{"loops_several_times_per_block", 300, true, 1, true, 100},
+                    EndCase{"loops_on_a_block_edge", 1600, true, 3, true, 0},
+                    EndCase{"loops_over_many_frames", 48000, true, 31, true, 1600}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioSourceTest, ALoopingSourceWrapsSampleAccurately) {
     auto clip = RampClip(1000);
@@ -124,7 +127,8 @@ TEST_F(AudioSourceTest, ALoopingSourceWrapsSampleAccurately) {
     Frames(2);
     ASSERT_EQ(tap.samples.size(), 3200u * 2);
     for (std::size_t f = 0; f < 3200; ++f) {
-        ASSERT_FLOAT_EQ(tap.samples[f * 2], static_cast<float>(f % 1000 + 1) / 1e6f) << "frame " << f;
+        ASSERT_FLOAT_EQ(tap.samples[f * 2], static_cast<float>(f % 1000 + 1) / 1e6f)
+            << "frame " << f;
     }
 }
 
@@ -256,7 +260,8 @@ TEST_F(AudioSourceTest, ACopyHasTheSettingsButNotThePlayback) {
     source.volume = 0.3f;
     source.Play();
     Frames(1);
-    auto& copy = *stage::Engine::Instantiate(source.gameObject()).GetComponent<stage::AudioSource>();
+    auto& copy =
+        *stage::Engine::Instantiate(source.gameObject()).GetComponent<stage::AudioSource>();
     EXPECT_TRUE(copy.loop);
     EXPECT_FLOAT_EQ(copy.volume, 0.3f);
     EXPECT_EQ(copy.clip, source.clip);

@@ -20,7 +20,7 @@ std::size_t Peak(const std::vector<float>& bins) {
 }
 
 class SpectrumTest : public AudioTest {
-protected:
+  protected:
     std::vector<float> SpectrumOf(double hz, float amplitude, std::size_t bins = 128,
                                   FftWindow window = FftWindow::Hamming) {
         clip_ = ToneClip(hz, amplitude, 2.0);
@@ -41,7 +41,9 @@ struct ToneCase {
     std::size_t highestPeakBin;
 };
 
-void PrintTo(const ToneCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ToneCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SpectrumPeak : public SpectrumTest, public testing::WithParamInterface<ToneCase> {};
 
@@ -58,7 +60,8 @@ TEST_P(SpectrumPeak, APureTonePeaksInItsBin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, SpectrumPeak,
-                         testing::Values(ToneCase{"hz100", 100, 0, 1}, ToneCase{"hz5000", 5000, 26, 28},
+                         testing::Values(ToneCase{"hz100", 100, 0, 1},
+                                         ToneCase{"hz5000", 5000, 26, 28},
                                          ToneCase{"hz1875_bin10", 1875, 10, 10},
                                          ToneCase{"hz20000", 20000, 106, 107}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -113,7 +116,8 @@ TEST_F(SpectrumTest, EachChannelIsAnalysedOnItsOwn) {
 TEST_F(SpectrumTest, BinCountsMustBePowersOfTwoFrom64To8192) {
     for (std::size_t bins : {0, 1, 32, 100, 16384}) {
         std::vector<float> out(bins);
-        EXPECT_THROW(audio->GetSpectrumData(out, 0, FftWindow::Hamming), std::invalid_argument) << bins;
+        EXPECT_THROW(audio->GetSpectrumData(out, 0, FftWindow::Hamming), std::invalid_argument)
+            << bins;
     }
     // Every accepted size puts a 6 kHz tone at bin 6000 / (24000 / N).
     clip_ = ToneClip(6000, 0.5f, 2.0);
@@ -133,7 +137,9 @@ struct WindowCase {
     float middle;  // w at the centre
 };
 
-void PrintTo(const WindowCase& c, std::ostream* out) { *out << "window " << static_cast<int>(c.window); }
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << "window " << static_cast<int>(c.window);
+}
 
 class Windows : public testing::TestWithParam<WindowCase> {};
 
@@ -146,8 +152,10 @@ TEST_P(Windows, HaveTheirTextbookShape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Windows,
-                         testing::Values(WindowCase{FftWindow::Rectangular, 1, 1}, WindowCase{FftWindow::Triangle, 0, 1},
-                                         WindowCase{FftWindow::Hamming, 0.08f, 1}, WindowCase{FftWindow::Hanning, 0, 1},
+                         testing::Values(WindowCase{FftWindow::Rectangular, 1, 1},
+                                         WindowCase{FftWindow::Triangle, 0, 1},
+                                         WindowCase{FftWindow::Hamming, 0.08f, 1},
+                                         WindowCase{FftWindow::Hanning, 0, 1},
                                          WindowCase{FftWindow::Blackman, 0, 1},
                                          WindowCase{FftWindow::BlackmanHarris, 0.00006f, 1}));
 
@@ -156,8 +164,8 @@ TEST_F(SpectrumTest, TheScaleHoldsForEveryWindow) {
     clip_ = ToneClip(1875, 0.25f, 2.0);
     Source(clip_).Play();
     Frames(2);
-    for (FftWindow window : {FftWindow::Rectangular, FftWindow::Triangle, FftWindow::Hamming, FftWindow::Hanning,
-                             FftWindow::Blackman, FftWindow::BlackmanHarris}) {
+    for (FftWindow window : {FftWindow::Rectangular, FftWindow::Triangle, FftWindow::Hamming,
+                             FftWindow::Hanning, FftWindow::Blackman, FftWindow::BlackmanHarris}) {
         std::vector<float> out(128);
         audio->GetSpectrumData(out, 0, window);
         EXPECT_NEAR(out[10], 0.25f, 0.005f) << static_cast<int>(window);

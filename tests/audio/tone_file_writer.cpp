@@ -53,12 +53,15 @@ void Store(AVFrame* frame, int channel, int index, double value) {
                 static_cast<std::int32_t>(std::llround(value * 2147483647.0));
             break;
         case AV_SAMPLE_FMT_FLT:
-            reinterpret_cast<float*>(frame->data[0])[index * channels + channel] = static_cast<float>(value);
+            reinterpret_cast<float*>(frame->data[0])[index * channels + channel] =
+                static_cast<float>(value);
             break;
         case AV_SAMPLE_FMT_FLTP:
-            reinterpret_cast<float*>(frame->extended_data[channel])[index] = static_cast<float>(value);
+            reinterpret_cast<float*>(frame->extended_data[channel])[index] =
+                static_cast<float>(value);
             break;
-        default: throw std::runtime_error("tone writer: unexpected sample format");
+        default:
+            throw std::runtime_error("tone writer: unexpected sample format");
     }
 }
 
@@ -68,7 +71,9 @@ void WriteTone(const std::filesystem::path& path, const ToneSpec& spec) {
     AVFormatContext* format = nullptr;
     Check(avformat_alloc_output_context2(&format, nullptr, nullptr, path.c_str()), "output format");
     const AVCodec* codec = avcodec_find_encoder_by_name(EncoderFor(spec.extension));
-    if (!codec) throw std::runtime_error(std::string("tone writer: encoder ") + EncoderFor(spec.extension) + " missing");
+    if (!codec)
+        throw std::runtime_error(std::string("tone writer: encoder ") + EncoderFor(spec.extension) +
+                                 " missing");
     AVCodecContext* encoder = avcodec_alloc_context3(codec);
     AVStream* stream = avformat_new_stream(format, nullptr);
     AVFrame* frame = av_frame_alloc();
@@ -108,7 +113,8 @@ void WriteTone(const std::filesystem::path& path, const ToneSpec& spec) {
         Check(av_frame_get_buffer(frame, 0), "frame buffer");
         for (int i = 0; i < count; ++i) {
             const double t = static_cast<double>(done + i) / spec.sampleRate;
-            const double value = spec.amplitude * std::sin(2.0 * std::numbers::pi * spec.frequency * t);
+            const double value =
+                spec.amplitude * std::sin(2.0 * std::numbers::pi * spec.frequency * t);
             for (int c = 0; c < spec.channels; ++c) Store(frame, c, i, value);
         }
         frame->pts = done;
@@ -132,12 +138,14 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 TempDir::TempDir() {
     std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("pulsereel-audio-" + std::to_string(random()));
+    path_ =
+        std::filesystem::temp_directory_path() / ("pulsereel-audio-" + std::to_string(random()));
     std::filesystem::create_directories(path_);
 }
 
