@@ -60,7 +60,13 @@ std::filesystem::path AssetDatabase::FindContentFolder() {
     return "content";
 }
 
-std::shared_ptr<Asset> AssetDatabase::Load(const std::string& path) {
+std::shared_ptr<Asset> AssetDatabase::Load(const std::string& path) { return LoadEntry(path, nullptr); }
+
+std::shared_ptr<Asset> AssetDatabase::LoadParsed(const std::string& path, const Json& document) {
+    return LoadEntry(path, &document);
+}
+
+std::shared_ptr<Asset> AssetDatabase::LoadEntry(const std::string& path, const Json* parsed) {
     std::string normal;
     try {
         normal = NormalizeContentPath(path);
@@ -69,14 +75,18 @@ std::shared_ptr<Asset> AssetDatabase::Load(const std::string& path) {
     }
     if (auto found = entries_.find(normal); found != entries_.end()) return found->second.asset;
     if (loading_.count(normal)) throw ContentError(normal, "refers back to itself");
-    if (!source_->Exists(normal)) throw ContentError(normal, "no such file in the " + source_->Describe());
+    if (!source_->Exists(normal)) {
+        if (fallback_) return fallback_->Load(normal);
+        throw ContentError(normal, "no such file in the " + source_->Describe());
+    }
 
     loading_.insert(normal);
     Entry entry;
     try {
         std::string bytes = source_->Read(normal);
         entry.asset = LoadAssetFromBytes(
-            normal, bytes, [this](const std::string& dependency) { return Load(dependency); }, &entry.dependencies);
+            normal, bytes, [this](const std::string& dependency) { return Load(dependency); }, &entry.dependencies,
+            parsed);
     } catch (...) {
         loading_.erase(normal);
         throw;

@@ -21,6 +21,7 @@
 
 #include "engine/content/content_error.h"
 #include "engine/content/content_source.h"
+#include "engine/content/read_context.h"
 #include "engine/core/asset.h"
 
 namespace stage {
@@ -39,10 +40,15 @@ public:
     static std::filesystem::path FindContentFolder();
 
     ContentSource& source() const { return *source_; }
+    // Paths this database's source does not have are asked of `fallback` (a bundle falls back
+    // to the application's content). The fallback must outlive this database.
+    void SetFallback(AssetDatabase* fallback) { fallback_ = fallback; }
 
     // The asset at `path`; throws ContentError (with every problem of the file) when it cannot
     // be loaded. A backslash in `path` is a separator.
     std::shared_ptr<Asset> Load(const std::string& path);
+    // As Load, with the file already parsed as JSON (by a worker).
+    std::shared_ptr<Asset> LoadParsed(const std::string& path, const Json& document);
     // As Load, and the asset must be a T.
     template <class T>
     std::shared_ptr<T> Load(const std::string& path) {
@@ -68,7 +74,10 @@ private:
         std::vector<std::shared_ptr<Asset>> dependencies;
     };
 
+    std::shared_ptr<Asset> LoadEntry(const std::string& path, const Json* parsed);
+
     std::shared_ptr<ContentSource> source_;
+    AssetDatabase* fallback_ = nullptr;
     std::unordered_map<std::string, Entry> entries_;
     std::unordered_set<std::string> loading_;  // paths being loaded, to catch a file that needs itself
 };

@@ -138,12 +138,14 @@ std::vector<std::string> AssetLoaders::kinds() const {
 
 std::shared_ptr<Asset> LoadAssetFromBytes(const std::string& path, const std::string& bytes,
                                           const ReadContext::AssetResolver& resolver,
-                                          std::vector<std::shared_ptr<Asset>>* dependencies) {
+                                          std::vector<std::shared_ptr<Asset>>* dependencies, const Json* parsed) {
     ReadContext context(path, resolver);
     std::shared_ptr<Asset> asset;
     const std::string extension = Extension(path);
     if (extension == ".json") {
-        Json document = ParseJson(bytes, path);
+        Json own;
+        if (!parsed) own = ParseJson(bytes, path);
+        const Json& document = parsed ? *parsed : own;
         if (document.is_object() && document.contains("kind")) {
             const Json& kind = document["kind"];
             AssetLoader loader = kind.is_string() ? AssetLoaders::Global().FindKind(kind.get<std::string>()) : AssetLoader{};

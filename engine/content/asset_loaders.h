@@ -53,9 +53,11 @@ private:
 // Makes the asset that the file `path` with contents `bytes` holds. Assets it names are
 // loaded through `resolver` and added to `dependencies`. Throws ContentError listing every
 // problem of the file.
+// `parsed`, when given, is the file already parsed as JSON (on a worker, say).
 std::shared_ptr<Asset> LoadAssetFromBytes(const std::string& path, const std::string& bytes,
                                           const ReadContext::AssetResolver& resolver,
-                                          std::vector<std::shared_ptr<Asset>>* dependencies = nullptr);
+                                          std::vector<std::shared_ptr<Asset>>* dependencies = nullptr,
+                                          const Json* parsed = nullptr);
 
 // Reports every top-level key of `document` that is not in `allowed`.
 void CheckKeys(const Json& document, std::initializer_list<const char*> allowed, ReadContext& context);

@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace stage::testing {
 
@@ -34,6 +36,17 @@ std::string ContentTest::LoadError(const std::string& path) {
         return "";
     } catch (const std::exception& e) {
         return e.what();
+    }
+}
+
+}  // namespace stage::testing
+
+namespace stage::testing {
+
+void ContentTest::FramesUntilDone(const AsyncOperation& operation) {
+    for (int i = 0; i < 10000 && !operation.isDone(); ++i) {
+        Frames(1);
+        if (!operation.isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -35,6 +35,9 @@ protected:
     void Frames(int count) {
         for (int i = 0; i < count; ++i) engine.RunFrame();
     }
+    // Runs frames until `operation` is done; workers need real time, so frames are spaced a
+    // millisecond apart, for at most ten seconds.
+    void FramesUntilDone(const AsyncOperation& operation);
     // The error message of loading `path` from the scratch folder, or "" when it loads.
     std::string LoadError(const std::string& path);
 
