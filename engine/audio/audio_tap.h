@@ -12,7 +12,10 @@
 //   no gap and no overlap, whether or not the source is playing (a source that is stopped,
 //   paused or muted yields zeros). In offline mode one frame of the engine yields exactly
 //   one block of floor(elapsed unscaled time × rate) − frames so far, so 10 s at 30 fps is
-//   480,000 frames in 300 blocks of 1,600.
+//   480,000 frames in 300 blocks of 1,600. The block of a frame covers the unscaled time
+//   that frame advanced: with t(k) the unscaled time of frame k since the AudioSystem was
+//   made, frame k's block spans [t(k-1), t(k)) and so ends at the frame's own time. A source
+//   started during frame k (in Update, say) begins at the first sample of frame k's block.
 // - The samples are interleaved float in [-1, 1] at AudioSettings' rate and channel count.
 //   They are valid during the call only: copy what you keep.
 // - It may add or remove taps and start or stop sources; changes apply from the next block.
