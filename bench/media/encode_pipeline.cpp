@@ -8,8 +8,8 @@
 //
 // --encoder-only first renders and reads back the same N frames into memory, then times
 // libx264 alone on them (same preset, bit rate, GOP and threads; no sound, no file): the
-// limit the pipeline is compared against. It also prints the luma PSNR that x264 reports,
-// which is how the default preset was chosen.
+// limit the pipeline is compared against. Run it with several --preset values to compare
+// the presets' speed on this machine.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
@@ -151,7 +151,6 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
     context->bit_rate = settings.videoBitRate;
     context->gop_size = 90;
     context->thread_count = 0;
-    context->flags |= AV_CODEC_FLAG_PSNR;
     av_opt_set(context->priv_data, "preset", settings.preset.c_str(), 0);
     av_opt_set(context->priv_data, "profile", "high", 0);
     av_opt_set(context->priv_data, "x264-params", "scenecut=0", 0);
@@ -165,18 +164,10 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
     frame->height = height;
     av_frame_get_buffer(frame, 0);
     AVPacket* packet = av_packet_alloc();
-    double errorSum = 0;
-    std::int64_t bytes = 0, packets = 0;
+    std::int64_t bytes = 0;
     auto drain = [&] {
         while (avcodec_receive_packet(context, packet) == 0) {
             bytes += packet->size;
-            ++packets;
-            std::size_t size = 0;
-            if (auto* stats = av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size); stats && size >= 16) {
-                std::uint64_t lumaError = 0;
-                std::memcpy(&lumaError, stats + 8, sizeof lumaError);
-                errorSum += static_cast<double>(lumaError);
-            }
             av_packet_unref(packet);
         }
     };
@@ -196,11 +187,9 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
     avcodec_send_frame(context, nullptr);
     drain();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double mse = errorSum / (static_cast<double>(packets) * width * height);
-    const double psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
-    std::printf("libx264 alone %dx%d preset %s: %zu frames in %.2f s = %.1f fps, %.0f kbit/s, luma PSNR %.2f dB\n",
-                width, height, settings.preset.c_str(), frames.size(), seconds, frames.size() / seconds,
-                bytes * 8.0 / (frames.size() / 30.0) / 1000, psnr);
+    std::printf("libx264 alone %dx%d preset %s: %zu frames in %.2f s = %.1f fps, %.0f kbit/s\n", width, height,
+                settings.preset.c_str(), frames.size(), seconds, frames.size() / seconds,
+                bytes * 8.0 / (frames.size() / 30.0) / 1000);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&context);

@@ -17,9 +17,12 @@ struct RecorderSettings {
     double keyFrameInterval = 3;       // seconds between key frames (the GOP length)
     int audioBitRate = 0;              // 0: 64 kbit/s per channel
 
-    // The x264 preset. "veryfast" was measured as the best trade here: at 720x1280 it runs
-    // well ahead of real time on two cores, where "faster" and slower presets fall behind
-    // and "superfast"/"ultrafast" lose visibly at the same bit rate (bench/media/).
+    // The x264 preset, chosen with bench/media/encode_pipeline on two cores at 720x1280:
+    // libx264 alone ran at 419 (ultrafast), 256 (superfast), 170 (veryfast), 99 (faster) and
+    // 72 (medium) frames per second. veryfast is the slowest preset that still encodes
+    // several times faster than real time and faster than the headless renderer produces
+    // frames, so the encoder never holds the export up; the faster presets buy speed nobody
+    // waits for by giving up B-frame and motion search quality at the same bit rate.
     std::string preset = "veryfast";
 
     // Where to write; empty: a new file in the system's temporary folder.
