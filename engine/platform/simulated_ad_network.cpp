@@ -7,6 +7,14 @@ namespace {
 
 std::string FillError(AdFill fill) { return fill == AdFill::NoFill ? "No fill" : "Network error (simulated)"; }
 
+// Calls a copy of the callback: the callback may destroy the ad it belongs to, so nothing of
+// the ad may be touched once it returns.
+template <class Callback, class... Args>
+void Report(const Callback& callback, Args&&... args) {
+    Callback copy = callback;
+    if (copy) copy(std::forward<Args>(args)...);
+}
+
 class SimulatedBanner final : public BannerAd {
 public:
     SimulatedBanner(SimulatedAdNetwork& network, std::string unitId, AdSize size, AdPosition position)
@@ -19,9 +27,9 @@ public:
         network_.Schedule(network_.settings().latencySeconds, alive_, [this, fill] {
             if (fill == AdFill::Fill) {
                 loaded_ = true;
-                if (callbacks.loaded) callbacks.loaded();
-            } else if (callbacks.failed) {
-                callbacks.failed(FillError(fill));
+                Report(callbacks.loaded);
+            } else {
+                Report(callbacks.failed, FillError(fill));
             }
         });
     }
@@ -30,9 +38,7 @@ public:
         visible_ = true;
         if (auto* presenter = network_.presenter())
             presenter->ShowBanner(id_, network_.name() + " test banner", size_, position_);
-        network_.Schedule(0, alive_, [this] {
-            if (callbacks.impression) callbacks.impression();
-        });
+        network_.Schedule(0, alive_, [this] { Report(callbacks.impression); });
     }
     void Hide() override {
         if (!visible_) return;
@@ -70,9 +76,9 @@ public:
         network_.Schedule(network_.settings().latencySeconds, alive_, [this] {
             if (fill_ == AdFill::Fill) {
                 loaded_ = true;
-                if (callbacks.loaded) callbacks.loaded();
-            } else if (callbacks.failed) {
-                callbacks.failed(FillError(fill_));
+                Report(callbacks.loaded);
+            } else {
+                Report(callbacks.failed, FillError(fill_));
             }
         });
     }
@@ -88,8 +94,9 @@ public:
         if (auto* presenter = network_.presenter())
             presenter->ShowFullScreen(id_, network_.name() + " test " + kind_, [this] { Close(); });
         network_.Schedule(0, alive_, [this] {
-            if (callbacks.opened) callbacks.opened();
-            if (callbacks.impression) callbacks.impression();
+            auto impression = callbacks.impression;
+            Report(callbacks.opened);
+            Report(impression);
         });
         if (network_.settings().autoCloseSeconds >= 0) {
             network_.Schedule(network_.settings().autoCloseSeconds, alive_, [this] { Close(); });
@@ -101,8 +108,9 @@ public:
         showing_ = false;
         if (auto* presenter = network_.presenter()) presenter->HideFullScreen(id_);
         network_.Schedule(0, alive_, [this] {
-            if (kind_ == "rewarded" && callbacks.rewarded) callbacks.rewarded();
-            if (callbacks.closed) callbacks.closed();
+            auto closed = callbacks.closed;
+            if (kind_ == "rewarded") Report(callbacks.rewarded);
+            Report(closed);
         });
     }
     void Destroy() override {

@@ -1,0 +1,54 @@
+// GoogleADHandlers — banners, interstitials and rewarded ads of the Google network.
+//
+// A single long-lived component: the first one made is `instance`; a later one destroys its
+// object. Unit ids come from the settings asset, or in test-ad mode from the host ("getBanner",
+// "getInter") and the network's published rewarded test id. Outcomes arrive on the main
+// thread through the callbacks each request is given. Without an installed network every load
+// fails at once, so no flow waits for an ad that cannot come.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/stage.h"
+#include "engine/platform/ad_network.h"
+
+class GoogleADHandlers : public stage::Component {
+    STAGE_COMPONENT(GoogleADHandlers, stage::Component)
+
+public:
+    using Callback = std::function<void()>;
+
+    static inline stage::Ref<GoogleADHandlers> instance;
+
+    std::unique_ptr<stage::BannerAd> bannerView;
+    std::unique_ptr<stage::FullScreenAd> interstitial;
+    std::unique_ptr<stage::FullScreenAd> rewardedAd;
+    bool isInterstitialLoaded = false;
+    bool isRewardAdLoaded = false;
+    bool isGoogleInitilzied = false;
+    Callback OnInterAdLoaded;
+    Callback OnInterAdClosed;
+
+    GoogleADHandlers() = default;
+    GoogleADHandlers(const GoogleADHandlers& other);
+
+    void InitilizeData();
+    void RequestBanner(stage::AdSize adSize, Callback onLoad = {});
+    void DestroyBanner();
+    void RequestInterstitialAd(Callback onFailedToLoad, Callback onLoaded, Callback onClosed);
+    void ShowInterstitialAd(Callback onAdClosed);
+    void RequestRewardBasedVideo(Callback onFailedToLoad, Callback onLoaded, Callback onClosed, Callback onRewarded);
+    void ShowRewardAd();
+
+protected:
+    void Awake() override;
+    void Start() override { InitilizeData(); }
+    void OnDestroy() override;
+
+private:
+    std::string BannerUnitId() const;
+    std::string InterstitialUnitId() const;
+    std::string RewardedUnitId() const;
+};
