@@ -6,13 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
-#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/area_resampler.h"
 #include "engine/media/jpeg_decoder.h"
+#include "engine/media/ordered_batch.h"
 #include "engine/media/photo_error.h"
 #include "engine/media/png_decoder.h"
 
@@ -146,59 +145,16 @@ AsyncResult<LoadedPhoto> PhotoLoader::LoadAsync(const std::string& path, const P
 
 AsyncResult<std::vector<LoadedPhoto>> PhotoLoader::LoadBatch(std::vector<std::string> paths,
                                                              const PhotoLoadOptions& options, EachPhoto each) {
-    // Results land in their slots in any order (inbox, main thread); the front of the list
-    // is handed out as soon as it is complete.
-    struct Batch {
-        AsyncResult<std::vector<LoadedPhoto>> operation;
-        std::vector<std::optional<LoadedPhoto>> slots;
-        std::size_t delivered = 0;
-        EachPhoto each;
-    };
-    auto batch = std::make_shared<Batch>();
-    batch->slots.resize(paths.size());
-    batch->each = std::move(each);
-    Engine& engine = Engine::Current();
-
-    auto deliver = [batch] {
-        while (batch->delivered < batch->slots.size() && batch->slots[batch->delivered]) {
-            const std::size_t index = batch->delivered++;
-            if (batch->each) {
-                try {
-                    batch->each(index, *batch->slots[index]);
-                } catch (const std::exception& e) {
-                    Log::Error("photo loader: the callback for photo " + std::to_string(index) + " failed: " + e.what());
-                }
-            }
-        }
-        if (batch->delivered == batch->slots.size() && !batch->operation.isDone()) {
-            std::vector<LoadedPhoto> all;
-            all.reserve(batch->slots.size());
-            for (auto& slot : batch->slots) all.push_back(std::move(*slot));
-            batch->operation.Complete(std::move(all));
-        }
-    };
-
-    if (paths.empty()) {
-        engine.inbox().Post(deliver, "photo batch");
-        return batch->operation;
-    }
-    Inbox& inbox = engine.inbox();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        engine.workers().Submit([batch, deliver, &inbox, i, path = paths[i], options] {
-            auto photo = std::make_shared<LoadedPhoto>();
-            if (batch->operation.cancelRequested()) {
-                photo->path = path;
-                photo->error = "cancelled";
-            } else {
-                *photo = Load(path, options);
-            }
-            inbox.Post([batch, deliver, i, photo] {
-                batch->slots[i] = std::move(*photo);
-                deliver();
-            }, "photo batch");
-        });
-    }
-    return batch->operation;
+    auto shared = std::make_shared<const std::vector<std::string>>(std::move(paths));
+    return RunOrdered<LoadedPhoto>(
+        shared->size(), [shared, options](std::size_t i) { return Load((*shared)[i], options); },
+        [shared](std::size_t i) {
+            LoadedPhoto photo;
+            photo.path = (*shared)[i];
+            photo.error = "cancelled";
+            return photo;
+        },
+        std::move(each), "photo loader");
 }
 
 }  // namespace stage

@@ -1,0 +1,49 @@
+// stage — photos as textures: what a slideshow shows.
+//
+// A photo texture is made from the photo loader's bitmap: sRGB, a full mip chain (averaged
+// in linear light by the renderer), trilinear filtering, and not readable, so that its
+// pixels leave main memory once they are on the GPU. The texture is built, mipmaps and
+// all, on the worker that decoded the photo; the main thread only uploads it (explicitly,
+// or when it is first drawn).
+//
+// Failures are the loader's: no texture, and the reason in the engine log and the result.
+// Load and FromPhoto run on the calling thread; LoadAsync and LoadBatch are called on the
+// main thread and complete there (inbox phase).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/async_operation.h"
+#include "engine/media/photo_loader.h"
+#include "engine/render/texture.h"
+
+namespace stage {
+
+struct LoadedPhotoTexture {
+    std::string path;
+    std::shared_ptr<Texture> texture;  // null when the photo failed
+    PhotoInfo info;
+    std::string error;
+
+    bool ok() const { return texture != nullptr; }
+};
+
+class PhotoTexture {
+public:
+    static TextureOptions Options();
+    // Throws std::invalid_argument for a photo that failed to load.
+    static std::shared_ptr<Texture> FromPhoto(LoadedPhoto&& photo);
+    static LoadedPhotoTexture Load(const std::string& path, const PhotoLoadOptions& options = {});
+    // Fails with the loader's reason.
+    static AsyncResult<std::shared_ptr<Texture>> LoadAsync(const std::string& path, const PhotoLoadOptions& options = {});
+
+    using EachTexture = std::function<void(std::size_t index, LoadedPhotoTexture& photo)>;
+    // As PhotoLoader::LoadBatch: in parallel, handed back strictly in path order.
+    static AsyncResult<std::vector<LoadedPhotoTexture>> LoadBatch(std::vector<std::string> paths,
+                                                                  const PhotoLoadOptions& options = {},
+                                                                  EachTexture each = {});
+};
+
+}  // namespace stage
