@@ -40,6 +40,8 @@ public:
     static std::filesystem::path FindContentFolder();
 
     ContentSource& source() const { return *source_; }
+    // The source as a shared handle, for work that may outlive this call (workers).
+    std::shared_ptr<ContentSource> sharedSource() const { return source_; }
     // Paths this database's source does not have are asked of `fallback` (a bundle falls back
     // to the application's content). The fallback must outlive this database.
     void SetFallback(AssetDatabase* fallback) { fallback_ = fallback; }

@@ -2,6 +2,7 @@
 
 #include "engine/content/asset_loaders.h"
 #include "engine/content/object_tree_reader.h"
+#include "engine/core/engine.h"
 
 namespace stage {
 
@@ -22,8 +23,31 @@ bool ContentSceneLoader::HasScene(std::string_view name) const {
 
 std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::Build(std::string_view name) {
     const std::string path = PathOf(name);
+    if (auto found = prepared_.find(path); found != prepared_.end()) {
+        std::shared_ptr<Json> document = std::move(found->second);
+        prepared_.erase(found);
+        return BuildFromDocument(*document, path);
+    }
     Json document = ParseJson(database_.source().Read(path), path);
     return BuildFromDocument(document, path);
+}
+
+AsyncOperation ContentSceneLoader::Prepare(std::string_view name) {
+    const std::string path = PathOf(name);
+    std::shared_ptr<ContentSource> source = database_.sharedSource();
+    auto parsing = Engine::Current().workers().Run(
+        [source, path](AsyncOperation&) { return std::make_shared<Json>(ParseJson(source->Read(path), path)); });
+    AsyncOperation ready;
+    std::weak_ptr<int> alive = alive_;
+    parsing.OnCompleted([this, alive, parsing, ready, path]() mutable {
+        if (parsing.failed()) {
+            ready.Fail(parsing.error());
+            return;
+        }
+        if (!alive.expired()) prepared_[path] = parsing.result();
+        ready.Complete();
+    });
+    return ready;
 }
 
 std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::BuildFromDocument(const Json& document,

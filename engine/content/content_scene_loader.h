@@ -6,11 +6,15 @@
 // assets the scene names stay pinned by the loader until the next scene is built, so that a
 // held background scene does not lose them to UnloadUnused before it wakes.
 //
+// For a background load, Prepare reads and parses the file on a worker, so the main thread
+// only builds the objects.
+//
 // Install: engine.scenes().SetLoader(&loader). Main thread.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/asset_database.h"
@@ -24,7 +28,10 @@ public:
     explicit ContentSceneLoader(AssetDatabase& database, std::string folder = "scenes");
 
     bool HasScene(std::string_view name) const override;
+    // Uses the document Prepare parsed, if there is one; otherwise reads and parses now.
     std::vector<std::unique_ptr<GameObject>> Build(std::string_view name) override;
+    // Reads and parses the scene file on a worker (background loads).
+    AsyncOperation Prepare(std::string_view name) override;
 
     // Builds the roots from an already parsed scene document (also used by Build).
     std::vector<std::unique_ptr<GameObject>> BuildFromDocument(const Json& document, const std::string& source);
@@ -34,6 +41,9 @@ private:
     AssetDatabase& database_;
     std::string folder_;
     std::vector<std::shared_ptr<Asset>> pinned_;
+    std::unordered_map<std::string, std::shared_ptr<Json>> prepared_;
+    // Lets a parse that finishes after the loader is gone see that it is.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace stage

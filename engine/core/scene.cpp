@@ -104,6 +104,15 @@ SceneManager::BackgroundLoad SceneManager::LoadSceneInBackground(std::string nam
     }
     background_ = std::make_unique<Background>();
     background_->name = std::move(name);
+    if (loader_ && loader_->HasScene(background_->name)) {
+        try {
+            background_->prepared = loader_->Prepare(background_->name);
+        } catch (const std::exception& e) {
+            background_->prepared.Fail(e.what());
+        }
+    } else {
+        background_->prepared.Complete();
+    }
     return background_->load;
 }
 
@@ -151,6 +160,17 @@ void SceneManager::ApplyPendingLoads() {
 
     if (background_) {
         if (!background_->built) {
+            // Still reading and parsing on a worker: look again at the end of the next frame.
+            if (!background_->prepared.isDone()) {
+                background_->load.operation().SetProgress(0.9f * background_->prepared.progress());
+                return;
+            }
+            if (background_->prepared.failed()) {
+                Log::Error("Scene '" + background_->name + "' couldn't be loaded: " + background_->prepared.error());
+                background_->load.operation().Fail("scene '" + background_->name + "' could not be loaded");
+                background_.reset();
+                return;
+            }
             std::vector<std::unique_ptr<GameObject>> roots;
             if (!build(background_->name, roots)) {
                 background_->load.operation().Fail("scene '" + background_->name + "' could not be loaded");

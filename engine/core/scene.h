@@ -47,6 +47,14 @@ public:
     virtual ~SceneLoader() = default;
     virtual bool HasScene(std::string_view name) const = 0;
     virtual std::vector<std::unique_ptr<GameObject>> Build(std::string_view name) = 0;
+    // For a background load: starts the slow part of building `name` (reading and parsing)
+    // on workers. The scene manager calls Build only once the returned operation is done.
+    // The default has nothing to prepare.
+    virtual AsyncOperation Prepare(std::string_view name) {
+        AsyncOperation ready;
+        ready.Complete();
+        return ready;
+    }
 };
 
 class SceneManager {
@@ -86,6 +94,24 @@ public:
     };
     BackgroundLoad LoadSceneInBackground(std::string name);
 
+    // Components of type T on the objects of the loaded scenes (roots in order, each tree
+    // depth-first); objects that are not active in the hierarchy count only on request.
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> found;
+        for (Scene* scene : loadedScenes())
+            for (GameObject* root : scene->GetRootGameObjects())
+                for (T* t : root->GetComponentsInChildren<T>(includeInactive)) found.push_back(t);
+        return found;
+    }
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (Scene* scene : loadedScenes())
+            for (GameObject* root : scene->GetRootGameObjects())
+                if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+
     void SetLoader(SceneLoader* loader) { loader_ = loader; }
     SceneLoader* loader() const { return loader_; }
 
@@ -107,6 +133,7 @@ private:
     struct Background {
         std::string name;
         BackgroundLoad load;
+        AsyncOperation prepared;  // the loader's Prepare; Build waits for it
         std::unique_ptr<Scene> built;
         std::vector<std::unique_ptr<GameObject>> roots;
     };
