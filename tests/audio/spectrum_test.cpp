@@ -6,8 +6,10 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/audio/audio_decoder.h"
 #include "engine/audio/spectrum_analyzer.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/audio/tone_file_writer.h"
 
 namespace {
 
@@ -65,6 +67,28 @@ INSTANTIATE_TEST_SUITE_P(Tones, SpectrumPeak,
                                          ToneCase{"hz1875_bin10", 1875, 10, 10},
                                          ToneCase{"hz20000", 20000, 106, 107}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same through the whole road: an MP3 at 44.1 kHz, decoded, resampled, played, mixed.
+TEST_F(SpectrumTest, TonesFromAnMp3PeakInTheirBins) {
+    audiotest::TempDir dir;
+    struct Case {
+        double hz;
+        std::size_t low, high;
+    };
+    for (Case c : {Case{100, 0, 1}, Case{5000, 26, 28}}) {
+        const auto path = dir / ("tone" + std::to_string(static_cast<int>(c.hz)) + ".mp3");
+        audiotest::WriteTone(path, {"mp3", 44100, 1, 1.0, c.hz, 0.5});
+        clip_ = stage::AudioDecoder::DecodeFile(path.string());
+        auto& source = Source(clip_);
+        source.Play();
+        Frames(5);
+        std::vector<float> bins(128);
+        audio->GetSpectrumData(bins, 0, FftWindow::Hamming);
+        EXPECT_GE(Peak(bins), c.low) << c.hz << " Hz";
+        EXPECT_LE(Peak(bins), c.high) << c.hz << " Hz";
+        stage::Engine::DestroyImmediate(source.gameObject());
+    }
+}
 
 TEST_F(SpectrumTest, ASineCentredOnABinReadsItsAmplitude) {
     // Bin 10 is centred on 10 × 187.5 Hz.
