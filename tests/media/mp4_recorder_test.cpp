@@ -143,6 +143,8 @@ TEST_F(Mp4RecorderTest, FailuresEndTheRecordingWithAReason) {
         {"disk full", 64, 64, "/dev/full", true, "No space left on device"},
         {"odd size", 63, 64, "", true, "must be positive and even"},
         {"no frame", 64, 64, "", false, "no frame was recorded"},
+        // 64x64 frames into a 128x128 recording: the encoder side refuses them.
+        {"wrong frame size", 128, 128, "", true, "does not fit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

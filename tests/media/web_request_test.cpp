@@ -229,6 +229,27 @@ TEST_F(WebRequestTest, TimeoutIsAConnectionErrorAndReleaseAbandons) {
     EXPECT_TRUE(released.data().empty());
 }
 
+// An engine may go away with requests still running: they are abandoned, and the next
+// engine gets a web thread of its own.
+TEST(WebRequestLifetime, RequestsInFlightDieWithTheirEngine) {
+    LoopbackServer server;
+    WebRequest orphan;
+    {
+        Engine engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{1});
+        orphan = WebRequest::Get(server.Url("/stall"));
+        engine.RunFrame();
+    }
+    server.OpenGate();
+    EXPECT_FALSE(orphan.isDone());
+    Engine engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{1});
+    auto request = WebRequest::Get(server.Url("/small"));
+    for (int i = 0; i < 5000 && !request.isDone(); ++i) {
+        engine.RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(request.text(), "hello");
+}
+
 TEST_F(WebRequestTest, AudioClipsAreDecodedFromTheDownload) {
     auto request = WebRequest::GetAudioClip(server.Url("/tone.wav"));
     ASSERT_TRUE(Wait(request));
