@@ -8,45 +8,55 @@ namespace stage {
 
 namespace {
 
-// A permutation of 0..255 built once from a fixed linear congruential sequence, repeated
-// so that lookups never wrap.
-const std::array<std::uint8_t, 512>& Permutation() {
-    static const std::array<std::uint8_t, 512> table = [] {
-        std::array<std::uint8_t, 256> p{};
-        for (int i = 0; i < 256; ++i) p[i] = static_cast<std::uint8_t>(i);
-        std::uint32_t state = 0x9e3779b9u;
-        for (int i = 255; i > 0; --i) {
-            state = state * 1664525u + 1013904223u;
-            int j = static_cast<int>((state >> 8) % static_cast<std::uint32_t>(i + 1));
-            std::swap(p[i], p[j]);
-        }
-        std::array<std::uint8_t, 512> doubled{};
-        for (int i = 0; i < 512; ++i) doubled[i] = p[i & 255];
-        return doubled;
-    }();
-    return table;
+// A permutation of 0..255 from a fixed linear congruential shuffle, built at compile time
+// and repeated so that lookups never wrap.
+constexpr std::array<std::uint8_t, 512> MakePermutation() {
+    std::array<std::uint8_t, 256> p{};
+    for (int i = 0; i < 256; ++i) p[i] = static_cast<std::uint8_t>(i);
+    std::uint32_t state = 0x9e3779b9u;
+    for (int i = 255; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        int j = static_cast<int>((state >> 8) % static_cast<std::uint32_t>(i + 1));
+        std::uint8_t t = p[i];
+        p[i] = p[j];
+        p[j] = t;
+    }
+    std::array<std::uint8_t, 512> doubled{};
+    for (int i = 0; i < 512; ++i) doubled[i] = p[i & 255];
+    return doubled;
+}
+
+constexpr std::array<std::uint8_t, 512> kPermutation = MakePermutation();
+
+// floor() without the library call it becomes on plain x86-64.
+inline int FastFloor(float v) {
+    int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
 }
 
 inline float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-// The dot product of (x, y, z) with one of twelve edge directions of a cube.
+// The twelve edge directions of a cube (four repeated to make sixteen), looked up rather
+// than chosen by branches: the hash is random, so branches would mispredict half the time.
+constexpr float kGradients[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
+                                     {1, 0, -1}, {-1, 0, -1}, {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1},
+                                     {1, 1, 0}, {0, -1, 1}, {-1, 1, 0}, {0, -1, -1}};
+
 inline float Grad(int hash, float x, float y, float z) {
-    int h = hash & 15;
-    float u = h < 8 ? x : y;
-    float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-    return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
+    const float* g = kGradients[hash & 15];
+    return g[0] * x + g[1] * y + g[2] * z;
 }
 
 }  // namespace
 
 float CoherentNoise::Sample(float x, float y, float z) {
-    const auto& p = Permutation();
-    float fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-    int X = static_cast<int>(fx) & 255, Y = static_cast<int>(fy) & 255, Z = static_cast<int>(fz) & 255;
-    x -= fx;
-    y -= fy;
-    z -= fz;
+    const auto& p = kPermutation;
+    int ix = FastFloor(x), iy = FastFloor(y), iz = FastFloor(z);
+    int X = ix & 255, Y = iy & 255, Z = iz & 255;
+    x -= static_cast<float>(ix);
+    y -= static_cast<float>(iy);
+    z -= static_cast<float>(iz);
     float u = Fade(x), v = Fade(y), w = Fade(z);
     int A = p[X] + Y, AA = p[A] + Z, AB = p[A + 1] + Z;
     int B = p[X + 1] + Y, BA = p[B] + Z, BB = p[B + 1] + Z;
