@@ -1,4 +1,7 @@
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -227,6 +230,50 @@ TEST_F(WebRequestTest, TimeoutIsAConnectionErrorAndReleaseAbandons) {
     EXPECT_FALSE(completed);
     EXPECT_FALSE(released.isDone());
     EXPECT_TRUE(released.data().empty());
+}
+
+// Writes a self-signed certificate for 127.0.0.1 and its key as PEM files.
+void WriteSelfSignedCertificate(const std::string& certificatePath, const std::string& keyPath) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509_sign(certificate, key, EVP_sha256());
+    FILE* out = std::fopen(certificatePath.c_str(), "wb");
+    PEM_write_X509(out, certificate);
+    std::fclose(out);
+    out = std::fopen(keyPath.c_str(), "wb");
+    PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(out);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+}
+
+// TLS peers are verified: a server whose certificate no authority signed is not talked to.
+TEST_F(WebRequestTest, AnUntrustedCertificateIsAConnectionError) {
+    const std::string certificate = (folder / "cert.pem").string(), key = (folder / "key.pem").string();
+    WriteSelfSignedCertificate(certificate, key);
+    httplib::SSLServer tls(certificate.c_str(), key.c_str());
+    ASSERT_TRUE(tls.is_valid());
+    tls.set_keep_alive_max_count(1);
+    tls.Get("/small", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { tls.listen_after_bind(); });
+    for (int i = 0; i < 2000 && !tls.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    auto request = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/small");
+    const bool done = Wait(request);
+    tls.stop();
+    thread.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(request.result(), WebRequestResult::ConnectionError);
+    EXPECT_NE(request.error().find("certificate"), std::string::npos) << request.error();
+    EXPECT_TRUE(request.text().empty());
 }
 
 // An engine may go away with requests still running: they are abandoned, and the next
