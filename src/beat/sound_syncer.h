@@ -47,6 +47,28 @@ protected:
     // The rest easing's fraction for this frame: rate × frame time, clamped to [0, 1].
     static float RestStep(float rate);
 
+    // A float of the component T on this object, through `read(T&)` and `write(T&, float)`.
+    // Without a T on the object, nothing is read (0) or written, so the effect drives nothing.
+    template <class T, class Read, class Write>
+    stage::Task MoveComponentFloat(float target, Read read, Write write) {
+        return FloatMove(
+            target,
+            [this, read] {
+                T* t = GetComponent<T>();
+                return t ? static_cast<float>(read(*t)) : 0.0f;
+            },
+            [this, write](float v) {
+                if (T* t = GetComponent<T>()) write(*t, v);
+            });
+    }
+    template <class T, class Read, class Write>
+    void EaseComponentFloat(float rest, float rate, Read read, Write write) {
+        if (T* t = GetComponent<T>()) {
+            float current = read(*t);
+            write(*t, current + (rest - current) * RestStep(rate));
+        }
+    }
+
     bool m_IsBeat = false;
 
 private:
