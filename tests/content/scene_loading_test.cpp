@@ -53,6 +53,13 @@ protected:
         for (SceneMarker* marker : engine.scenes().FindObjectsOfType<SceneMarker>()) labels.push_back(marker->label);
         return labels;
     }
+    // Frames until a background load is built and held (its progress reads 0.9), or it fails.
+    void FramesUntilHeld(SceneManager::BackgroundLoad& load) {
+        for (int i = 0; i < 10000 && load.operation().progress() < 0.9f && !load.operation().isDone(); ++i) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     void LoadEditor() {
         engine.scenes().LoadScene("Editor");
         Frames(1);
@@ -80,10 +87,7 @@ TEST_F(SceneLoadingTest, BackgroundLoadIsHeldUntilAllowedThenReplacesTheEditorSc
 
     auto load = engine.scenes().LoadSceneInBackground("Render");
     // Parsed on a worker, then built and held: wait until it reads 0.9.
-    for (int i = 0; i < 10000 && load.operation().progress() < 0.9f; ++i) {
-        Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    FramesUntilHeld(load);
     EXPECT_FLOAT_EQ(load.operation().progress(), 0.9f);
     Frames(30);
     EXPECT_FALSE(load.operation().isDone());
@@ -121,7 +125,8 @@ TEST_F(SceneLoadingTest, ADirectLoadOrASecondBackgroundLoadReplacesAHeldOne) {
     auto second = engine.scenes().LoadSceneInBackground("Render");
     EXPECT_TRUE(first.operation().failed());
     EXPECT_THAT(first.operation().error(), ::testing::HasSubstr("replaced"));
-    FramesUntilDone(second.operation());  // never done while held; this just lets it build
+    FramesUntilHeld(second);
+    EXPECT_FLOAT_EQ(second.operation().progress(), 0.9f);
     EXPECT_FALSE(second.operation().isDone());
 
     engine.scenes().LoadScene("Editor");
