@@ -15,17 +15,19 @@ namespace {
 class SceneMarker : public Component {
     STAGE_COMPONENT(SceneMarker, Component)
 
-public:
+  public:
     std::string label;
     Ref<GameObject> buddy;
 };
-STAGE_REGISTER(SceneMarker) { type.Field("label", &SceneMarker::label).Field("buddy", &SceneMarker::buddy); }
+STAGE_REGISTER(SceneMarker) {
+    type.Field("label", &SceneMarker::label).Field("buddy", &SceneMarker::buddy);
+}
 
 // Asks to survive scene loads when it wakes, as a scene's long-lived services do.
 class Survivor : public Component {
     STAGE_COMPONENT(Survivor, Component)
 
-protected:
+  protected:
     void Awake() override { gameObject().DontDestroyOnLoad(); }
 };
 STAGE_REGISTER(Survivor) {}
@@ -40,22 +42,26 @@ constexpr const char* kRender = R"({"kind": "scene", "roots": [
 ]})";
 
 class SceneLoadingTest : public ContentTest {
-protected:
+  protected:
     SceneLoadingTest() : loader(database) {
         folder.Write("scenes/Editor.json", kEditor);
         folder.Write("scenes/Render.json", kRender);
-        folder.Write("scenes/Broken.json", R"({"kind": "scene", "roots": [{"name": "X", "components": [{"type": "Gone"}]}]})");
+        folder.Write(
+            "scenes/Broken.json",
+            R"({"kind": "scene", "roots": [{"name": "X", "components": [{"type": "Gone"}]}]})");
         engine.scenes().SetLoader(&loader);
     }
     std::string ActiveName() { return engine.scenes().activeScene().name(); }
     std::vector<std::string> Labels() {
         std::vector<std::string> labels;
-        for (SceneMarker* marker : engine.scenes().FindObjectsOfType<SceneMarker>()) labels.push_back(marker->label);
+        for (SceneMarker* marker : engine.scenes().FindObjectsOfType<SceneMarker>())
+            labels.push_back(marker->label);
         return labels;
     }
     // Frames until a background load is built and held (its progress reads 0.9), or it fails.
     void FramesUntilHeld(SceneManager::BackgroundLoad& load) {
-        for (int i = 0; i < 10000 && load.operation().progress() < 0.9f && !load.operation().isDone(); ++i) {
+        for (int i = 0;
+             i < 10000 && load.operation().progress() < 0.9f && !load.operation().isDone(); ++i) {
             Frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -80,7 +86,8 @@ TEST_F(SceneLoadingTest, LoadByNameBuildsTheSceneAndFindsAcrossScenes) {
     EXPECT_EQ(engine.scenes().FindObjectOfType<Survivor>()->gameObject().name(), "Keeper");
 }
 
-TEST_F(SceneLoadingTest, BackgroundLoadIsHeldUntilAllowedThenReplacesTheEditorSceneWhileSurvivorsStay) {
+TEST_F(SceneLoadingTest,
+       BackgroundLoadIsHeldUntilAllowedThenReplacesTheEditorSceneWhileSurvivorsStay) {
     LoadEditor();
     Ref<GameObject> canvas(GameObject::FindByName("Canvas"));
     Ref<GameObject> keeper(GameObject::FindByName("Keeper"));
@@ -145,7 +152,8 @@ TEST_F(SceneLoadingTest, UnknownAndBrokenScenesAreLoggedAndTheCurrentSceneStays)
     EXPECT_TRUE(log.Contains("Scene 'Nowhere' couldn't be loaded"));
     engine.scenes().LoadScene("Broken");
     Frames(1);
-    EXPECT_TRUE(log.Contains("scenes/Broken.json: roots[0].components[0].type: unknown component type 'Gone'"))
+    EXPECT_TRUE(log.Contains(
+        "scenes/Broken.json: roots[0].components[0].type: unknown component type 'Gone'"))
         << log.Text();
     auto background = engine.scenes().LoadSceneInBackground("Broken");
     FramesUntilDone(background.operation());
