@@ -20,7 +20,8 @@ void ReadMember(const Json& document, const char* key, T& out, ReadContext& cont
 }
 
 template <class T>
-void ReadMap(const Json& document, const char* key, std::map<std::string, T>& out, ReadContext& context) {
+void ReadMap(const Json& document, const char* key, std::map<std::string, T>& out,
+             ReadContext& context) {
     if (!document.contains(key)) return;
     auto at = context.At(key);
     if (!document[key].is_object()) {
@@ -37,7 +38,8 @@ void ReadMap(const Json& document, const char* key, std::map<std::string, T>& ou
 
 // A list member: each element read by `read`.
 template <class T, class Read>
-void ReadList(const Json& document, const char* key, std::vector<T>& out, ReadContext& context, Read read) {
+void ReadList(const Json& document, const char* key, std::vector<T>& out, ReadContext& context,
+              Read read) {
     if (!document.contains(key)) return;
     auto at = context.At(key);
     if (!document[key].is_array()) {
@@ -65,7 +67,8 @@ std::string NameOf(const Json& document, ReadContext& context) {
 
 MaterialData ReadMaterialData(const Json& document, ReadContext& context) {
     MaterialData data;
-    CheckKeys(document, {"kind", "name", "shader", "colors", "floats", "vectors", "textures"}, context);
+    CheckKeys(document, {"kind", "name", "shader", "colors", "floats", "vectors", "textures"},
+              context);
     data.name = NameOf(document, context);
     ReadMember(document, "shader", data.shader, context);
     if (data.shader.empty()) context.Problem("a material needs a \"shader\" name");
@@ -107,10 +110,11 @@ AnimatorControllerData ReadAnimatorControllerData(const Json& document, ReadCont
         ReadMember(element, "length", state.length, context);
         ReadList(element, "curves", state.curves, context, [&](const Json& curveJson) {
             AnimationCurveData curve;
-            CheckKeys(curveJson, {"path", "component", "property", "keys"}, context);
+            CheckKeys(curveJson, {"path", "component", "property", "tangents", "keys"}, context);
             ReadMember(curveJson, "path", curve.path, context);
             ReadMember(curveJson, "component", curve.component, context);
             ReadMember(curveJson, "property", curve.property, context);
+            ReadMember(curveJson, "tangents", curve.tangents, context);
             if (curve.component.empty() || curve.property.empty())
                 context.Problem("a curve needs a \"component\" and a \"property\"");
             std::vector<Vector2> keys;
@@ -128,7 +132,8 @@ AnimatorControllerData ReadAnimatorControllerData(const Json& document, ReadCont
         });
         if (state.length <= 0)
             for (auto& curve : state.curves)
-                if (!curve.keys.empty()) state.length = std::max(state.length, curve.keys.back().first);
+                if (!curve.keys.empty())
+                    state.length = std::max(state.length, curve.keys.back().first);
         return state;
     });
     if (!data.defaultState.empty()) {
@@ -164,23 +169,27 @@ SpriteSheetData ReadSpriteSheetData(const Json& document, ReadContext& context) 
         ReadMember(element, "pivot", sprite.pivot, context);
         ReadMember(element, "border", sprite.border, context);
         if (sprite.name.empty()) context.Problem("a sprite needs a \"name\"");
-        if (sprite.rect.width <= 0 || sprite.rect.height <= 0) context.Problem("a sprite's rect needs a size above 0");
+        if (sprite.rect.width <= 0 || sprite.rect.height <= 0)
+            context.Problem("a sprite's rect needs a size above 0");
         return sprite;
     });
     return data;
 }
 
 void RegisterContentDataKinds(AssetLoaders& loaders) {
+    FieldCodecs::Global().RegisterEnum<CurveTangents>(
+        "tangent kind", {{"linear", CurveTangents::Linear}, {"smooth", CurveTangents::Smooth}});
     loaders.RegisterKind("material", [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
-        return std::make_shared<MaterialDescription>("Material", ReadMaterialData(*request.document, request.context));
+        return std::make_shared<MaterialDescription>(
+            "Material", ReadMaterialData(*request.document, request.context));
     });
     loaders.RegisterKind("animator", [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
         return std::make_shared<AnimatorControllerDescription>(
             "AnimatorController", ReadAnimatorControllerData(*request.document, request.context));
     });
     loaders.RegisterKind("sprites", [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
-        return std::make_shared<SpriteSheetDescription>("SpriteSheet",
-                                                        ReadSpriteSheetData(*request.document, request.context));
+        return std::make_shared<SpriteSheetDescription>(
+            "SpriteSheet", ReadSpriteSheetData(*request.document, request.context));
     });
 }
 

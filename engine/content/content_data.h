@@ -37,12 +37,17 @@ struct MaterialData {
 };
 MaterialData ReadMaterialData(const Json& document, ReadContext& context);
 
+// How a curve passes through its keys: straight lines between them, or smooth tangents
+// (each key's slope is taken from its neighbours, flat at the ends) so motion eases through.
+enum class CurveTangents { Linear, Smooth };
+
 // One animated value: a float property of a component on an object below the animator's
-// object ("" is the animator's own object), sampled linearly between keys.
+// object ("" is the animator's own object).
 struct AnimationCurveData {
     std::string path;
     std::string component;
-    std::string property;                      // "anchoredPosition.x", "color.a", "localScale.y"
+    std::string property;  // "anchoredPosition.x", "color.a", "localScale.y"
+    CurveTangents tangents = CurveTangents::Linear;
     std::vector<std::pair<float, float>> keys;  // (time, value), times ascending
 };
 struct AnimatorStateData {
@@ -63,9 +68,9 @@ AnimatorControllerData ReadAnimatorControllerData(const Json& document, ReadCont
 // {"kind": "sprites", "texture": "textures/atlas.png", "pixelsPerUnit": 100, "sprites": [...]}
 struct SpriteData {
     std::string name;
-    Rect rect;                 // pixels, from the texture's lower-left corner
+    Rect rect;                  // pixels, from the texture's lower-left corner
     Vector2 pivot{0.5f, 0.5f};  // fraction of the rect
-    Vector4 border;            // left, bottom, right, top, in pixels (nine-slicing)
+    Vector4 border;             // left, bottom, right, top, in pixels (nine-slicing)
 };
 struct SpriteSheetData {
     std::string name;
@@ -78,12 +83,13 @@ SpriteSheetData ReadSpriteSheetData(const Json& document, ReadContext& context);
 // The stand-in assets made while no other module has registered these kinds.
 template <class Data>
 class DataAsset final : public Asset {
-public:
-    DataAsset(std::string typeName, Data data) : Asset(data.name), typeName_(std::move(typeName)), data_(std::move(data)) {}
+  public:
+    DataAsset(std::string typeName, Data data)
+        : Asset(data.name), typeName_(std::move(typeName)), data_(std::move(data)) {}
     std::string_view TypeName() const override { return typeName_; }
     const Data& data() const { return data_; }
 
-private:
+  private:
     std::string typeName_;
     Data data_;
 };
