@@ -1,13 +1,17 @@
 // Utility — the shared static helpers every part of the app leans on.
 //
-// Main thread only (they touch scene objects, the time scale and the tweens). The picture
-// loaders and the shader re-binding of content bundles join once textures and bundles exist.
+// Main thread only (they touch scene objects, the time scale, the tweens, textures and
+// content bundles).
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace stage {
+class Bundle;
 class RectTransform;
+class Sprite;
+class Texture;
 class Transform;
 }  // namespace stage
 
@@ -26,4 +30,16 @@ public:
     static std::string FormatTime(float seconds);
     // Whether `url` starts with "http://" or "https://" (letter case counts).
     static bool IsWebUrl(const std::string& url);
+
+    // A PNG or JPEG file as a new texture of the picture's size; none when there is no such
+    // file or it does not decode (the reason is in the engine log).
+    static std::shared_ptr<stage::Texture> LoadPNG(const std::string& filePath);
+    // LoadPNG as a sprite over the whole texture; none (and a log line) when that fails.
+    static std::shared_ptr<stage::Sprite> LoadSprite(const std::string& filePath);
+    // The same with point filtering; a file that is missing or does not decode throws.
+    static std::shared_ptr<stage::Sprite> LoadSpriteAtOnce(const std::string& file);
+    // Re-binds every material of a freshly loaded bundle to the app's shader of the same
+    // name, or to the app's replacement for a few old particle shader names. Never stops on
+    // a bad material: it warns and goes on.
+    static void ReShaderMapping(stage::Bundle& bundle);
 };
