@@ -19,7 +19,7 @@ namespace {
 class Flake : public Component {
     STAGE_COMPONENT(Flake, Component)
 
-public:
+  public:
     Ref<TextAsset> note;
     Ref<GameObject> partner;
     float size = 1;
@@ -33,7 +33,8 @@ constexpr const char* kSnow = R"({
   "root": {"name": "Snow", "components": [{"type": "Flake", "fields": {"note": "notes/flake.txt", "partner": "Snow/Drift", "size": 2}}],
            "children": [{"name": "Drift"}]}
 })";
-constexpr const char* kMaterial = R"({"kind": "material", "name": "Glow", "shader": "Mobile/Particles/Additive",
+constexpr const char* kMaterial =
+    R"({"kind": "material", "name": "Glow", "shader": "Mobile/Particles/Additive",
                                      "colors": {"_TintColor": "#FFFFFF80"}})";
 
 std::string ReadBytes(const std::filesystem::path& file) {
@@ -44,7 +45,8 @@ std::string ReadBytes(const std::filesystem::path& file) {
 }
 
 // A zip made with libzip from the given entries; names are written exactly as given.
-std::string MakeZip(const ScratchFolder& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string MakeZip(const ScratchFolder& folder,
+                    const std::vector<std::pair<std::string, std::string>>& entries) {
     std::filesystem::path file = folder.path() / "made.zip";
     std::filesystem::remove(file);
     int error = 0;
@@ -57,8 +59,34 @@ std::string MakeZip(const ScratchFolder& folder, const std::vector<std::pair<std
     return ReadBytes(file);
 }
 
+// Offsets into the zip headers of the entry called `name`: the local header and the central
+// directory record.
+struct ZipHeaders {
+    std::size_t local = std::string::npos;
+    std::size_t central = std::string::npos;
+};
+ZipHeaders FindHeaders(const std::string& zip, const std::string& name) {
+    ZipHeaders found;
+    auto nameAt = [&](std::size_t header, std::size_t lengthAt, std::size_t nameOffset) {
+        auto length =
+            static_cast<std::size_t>(static_cast<unsigned char>(zip[header + lengthAt]) |
+                                     static_cast<unsigned char>(zip[header + lengthAt + 1]) << 8);
+        return zip.compare(header + nameOffset, length, name) == 0 && length == name.size();
+    };
+    for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos;
+         at = zip.find("PK\x03\x04", at + 4))
+        if (nameAt(at, 26, 30)) found.local = at;
+    for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos;
+         at = zip.find("PK\x01\x02", at + 4))
+        if (nameAt(at, 28, 46)) found.central = at;
+    return found;
+}
+void Put32(std::string& zip, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 class BundleTest : public ContentTest {
-protected:
+  protected:
     void SetUp() override {
         ScratchFolder& source = packFolder;
         source.Write("templates/snow.json", kSnow);
@@ -85,8 +113,11 @@ protected:
 
 TEST_F(BundleTest, PackListsTheTemplatesAndLeavesHiddenFilesOut) {
     EXPECT_EQ(report.name, packFolder.path().filename().string());
-    EXPECT_THAT(report.templates, ::testing::ElementsAre(std::pair<std::string, std::string>("Snow", "templates/snow.json")));
-    EXPECT_THAT(report.entries, ::testing::UnorderedElementsAre("templates/snow.json", "notes/flake.txt", "materials/glow.json"));
+    EXPECT_THAT(report.templates, ::testing::ElementsAre(std::pair<std::string, std::string>(
+                                      "Snow", "templates/snow.json")));
+    EXPECT_THAT(report.entries,
+                ::testing::UnorderedElementsAre("templates/snow.json", "notes/flake.txt",
+                                                "materials/glow.json"));
     EXPECT_THAT(report.skipped, ::testing::ElementsAre(".secret"));
     EXPECT_GT(report.bytes, 0u);
 }
@@ -163,8 +194,9 @@ TEST_F(BundleTest, AMissingTemplateOrFileFailsWithAClearMessage) {
 }
 
 TEST_F(BundleTest, PackRefusesATemplateThatDoesNotLoadAndWritesNothing) {
-    packFolder.Write("templates/broken.json",
-                     R"({"kind": "template", "root": {"name": "B", "components": [{"type": "Unheard"}]}})");
+    packFolder.Write(
+        "templates/broken.json",
+        R"({"kind": "template", "root": {"name": "B", "components": [{"type": "Unheard"}]}})");
     std::filesystem::path target = folder.path() / "broken.bundle";
     try {
         PackBundle(packFolder.path(), target);
@@ -184,7 +216,9 @@ struct HostileZip {
     ZipLimits limits;
     const char* expected;
 };
-void PrintTo(const HostileZip& zip, std::ostream* out) { *out << zip.label; }
+void PrintTo(const HostileZip& zip, std::ostream* out) {
+    *out << zip.label;
+}
 
 const std::string kManifest = R"({"kind": "bundle", "templates": {}})";
 
@@ -215,62 +249,122 @@ TEST_P(HostileZipTest, IsRefusedWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Archives, HostileZipTest,
     ::testing::Values(
-        HostileZip{"random_bytes", [](const ScratchFolder&) { return std::string(3000, '\x5a'); }, {},
+        HostileZip{"random_bytes",
+                   [](const ScratchFolder&) { return std::string(3000, '\x5a'); },
+                   {},
                    "not a readable zip archive"},
         HostileZip{"truncated",
                    [](const ScratchFolder& f) {
-                       std::string zip = MakeZip(f, {{"manifest.json", kManifest}, {"a.txt", std::string(5000, 'a')}});
+                       std::string zip = MakeZip(
+                           f, {{"manifest.json", kManifest}, {"a.txt", std::string(5000, 'a')}});
                        return zip.substr(0, zip.size() / 2);
                    },
-                   {}, "not a readable zip archive"},
+                   {},
+                   "not a readable zip archive"},
         HostileZip{"parent_path",
-                   [](const ScratchFolder& f) { return MakeZip(f, {{"manifest.json", kManifest}, {"../evil.json", "{}"}}); },
-                   {}, "entry '../evil.json': content path '../evil.json' climbs out of its folder"},
+                   [](const ScratchFolder& f) {
+                       return MakeZip(f, {{"manifest.json", kManifest}, {"../evil.json", "{}"}});
+                   },
+                   {},
+                   "entry '../evil.json': content path '../evil.json' climbs out of its folder"},
         HostileZip{"nested_parent_path",
                    [](const ScratchFolder& f) {
-                       return MakeZip(f, {{"manifest.json", kManifest}, {"templates/../../evil.json", "{}"}});
+                       return MakeZip(
+                           f, {{"manifest.json", kManifest}, {"templates/../../evil.json", "{}"}});
                    },
-                   {}, "climbs out of its folder"},
+                   {},
+                   "climbs out of its folder"},
         HostileZip{"absolute_path",
-                   [](const ScratchFolder& f) { return MakeZip(f, {{"manifest.json", kManifest}, {"/tmp/evil.json", "{}"}}); },
-                   {}, "entry '/tmp/evil.json': content path '/tmp/evil.json' is absolute"},
+                   [](const ScratchFolder& f) {
+                       return MakeZip(f, {{"manifest.json", kManifest}, {"/tmp/evil.json", "{}"}});
+                   },
+                   {},
+                   "entry '/tmp/evil.json': content path '/tmp/evil.json' is absolute"},
         HostileZip{"backslash_path",
-                   [](const ScratchFolder& f) { return MakeZip(f, {{"manifest.json", kManifest}, {"..\\evil.json", "{}"}}); },
-                   {}, "holds a character that paths may not"},
+                   [](const ScratchFolder& f) {
+                       return MakeZip(f, {{"manifest.json", kManifest}, {"..\\evil.json", "{}"}});
+                   },
+                   {},
+                   "holds a character that paths may not"},
         HostileZip{"unnormal_duplicate",
                    [](const ScratchFolder& f) {
-                       return MakeZip(f, {{"manifest.json", kManifest}, {"a/b.txt", "1"}, {"a/./b.txt", "2"}});
+                       return MakeZip(
+                           f, {{"manifest.json", kManifest}, {"a/b.txt", "1"}, {"a/./b.txt", "2"}});
                    },
-                   {}, "entry 'a/./b.txt': the name is not a plain relative path"},
+                   {},
+                   "entry 'a/./b.txt': the name is not a plain relative path"},
         HostileZip{"huge_ratio",
                    [](const ScratchFolder& f) {
-                       return MakeZip(f, {{"manifest.json", kManifest}, {"zeros.bin", std::string(4u << 20, '\0')}});
+                       return MakeZip(f, {{"manifest.json", kManifest},
+                                          {"zeros.bin", std::string(4u << 20, '\0')}});
                    },
-                   {}, "entry 'zeros.bin': it is compressed"},
+                   {},
+                   "entry 'zeros.bin': it is compressed"},
         HostileZip{"too_many_entries",
                    [](const ScratchFolder& f) {
-                       return MakeZip(f, {{"manifest.json", kManifest}, {"1", "1"}, {"2", "2"}, {"3", "3"}});
+                       return MakeZip(
+                           f, {{"manifest.json", kManifest}, {"1", "1"}, {"2", "2"}, {"3", "3"}});
                    },
                    Small(3, 1000, 10000), "it has 4 entries; at most 3 are allowed"},
         HostileZip{"entry_too_large",
                    [](const ScratchFolder& f) {
-                       return MakeZip(f, {{"manifest.json", kManifest}, {"big.txt", std::string(2000, 'b')}});
+                       return MakeZip(
+                           f, {{"manifest.json", kManifest}, {"big.txt", std::string(2000, 'b')}});
                    },
-                   Small(10, 1000, 100000), "entry 'big.txt': it unpacks to 2000 bytes; at most 1000 are allowed"},
+                   Small(10, 1000, 100000),
+                   "entry 'big.txt': it unpacks to 2000 bytes; at most 1000 are allowed"},
         HostileZip{"total_too_large",
                    [](const ScratchFolder& f) {
-                       return MakeZip(f, {{"manifest.json", kManifest}, {"a.txt", std::string(900, 'a')}, {"b.txt", std::string(900, 'b')}});
+                       return MakeZip(f, {{"manifest.json", kManifest},
+                                          {"a.txt", std::string(900, 'a')},
+                                          {"b.txt", std::string(900, 'b')}});
                    },
                    Small(10, 1000, 1500), "its entries unpack to more than"},
-        HostileZip{"no_manifest", [](const ScratchFolder& f) { return MakeZip(f, {{"a.txt", "a"}}); }, {},
-                   "it has no manifest.json"},
-        HostileZip{"manifest_names_missing_entry",
+        HostileZip{
+            "corrupt_entry_data",
+            [](const ScratchFolder& f) {
+                std::string text;
+                for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + "\n";
+                std::string zip = MakeZip(f, {{"notes.txt", text}, {"manifest.json", kManifest}});
+                ZipHeaders headers = FindHeaders(zip, "notes.txt");
+                zip[headers.local + 30 + 9 + 40] ^= 0x5A;  // a byte inside the packed data
+                return zip;
+            },
+            {},
+            "entry 'notes.txt': cannot be unpacked"},
+        HostileZip{"understated_size",
                    [](const ScratchFolder& f) {
-                       return MakeZip(f, {{"manifest.json", R"({"kind": "bundle", "templates": {"Snow": "templates/snow.json"}})"}});
+                       // Declares 1000 bytes, so neither the size nor the ratio limit stops it;
+                       // it really unpacks to 4 MB of zeros.
+                       std::string zip = MakeZip(f, {{"zeros.bin", std::string(4u << 20, '\0')},
+                                                     {"manifest.json", kManifest}});
+                       ZipHeaders headers = FindHeaders(zip, "zeros.bin");
+                       Put32(zip, headers.local + 22, 1000);
+                       Put32(zip, headers.central + 24, 1000);
+                       return zip;
                    },
-                   {}, "templates.Snow: the bundle has no entry 'templates/snow.json'"},
+                   {},
+                   "entry 'zeros.bin': it does not unpack to the size it declares"},
+        HostileZip{"no_manifest",
+                   [](const ScratchFolder& f) {
+                       return MakeZip(f, {{"a.txt", "a"}});
+                   },
+                   {},
+                   "it has no manifest.json"},
+        HostileZip{
+            "manifest_names_missing_entry",
+            [](const ScratchFolder& f) {
+                return MakeZip(
+                    f, {{"manifest.json",
+                         R"({"kind": "bundle", "templates": {"Snow": "templates/snow.json"}})"}});
+            },
+            {},
+            "templates.Snow: the bundle has no entry 'templates/snow.json'"},
         HostileZip{"manifest_not_json",
-                   [](const ScratchFolder& f) { return MakeZip(f, {{"manifest.json", "{kind: bundle"}}); }, {},
+                   [](const ScratchFolder& f) {
+                       return MakeZip(f, {{"manifest.json", "{kind: bundle"}});
+                   },
+                   {},
                    "manifest.json: not valid JSON at line 1"}),
     [](const ::testing::TestParamInfo<HostileZip>& info) { return std::string(info.param.label); });
 
