@@ -1,7 +1,8 @@
 // encode_pipeline --frames N --size WxH --out FILE.mp4 [--preset P] [--encoder-only]
 //
-// A whole-run timing of the export path: the headless GL device renders a moving scene into
-// a render texture, the camera input converts it to YUV on the GPU and reads it back
+// A whole-run timing of the export path: the headless GL device renders a moving scene (a
+// detailed picture that pans and zooms as a slideshow photo does, with coloured squares
+// moving over it) into a render texture, the camera input converts it to YUV on the GPU and reads it back
 // asynchronously, the offline mixer plays a tone into the audio input, and the recorder
 // encodes and writes the MP4 on its thread. It prints frames per second from the first
 // frame to the finished file.
@@ -17,6 +18,7 @@ extern "C" {
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,10 +39,71 @@ extern "C" {
 #include "engine/render/readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/texture.h"
 #include "tests/media/moving_square.h"
 
 namespace stage::testing {
 STAGE_REGISTER(MovingSquare) {}
+
+// A photo-sized picture that fills the view and slowly pans and zooms. Flat colour compresses
+// to almost nothing, so without it the encoder would be measured on work a slideshow never
+// gives it; grain and fine detail make every frame cost what a photo costs.
+class PanningPicture final : public Drawable {
+    STAGE_COMPONENT(PanningPicture, Drawable)
+
+public:
+    std::shared_ptr<Texture> picture;
+
+    DrawableSpace space() const override { return DrawableSpace::World; }
+    void Draw(DrawContext& context) override {
+        const float t = static_cast<float>(Time::unscaledTime());
+        const float zoom = 1.0f + 0.15f * t / 10.0f, dx = 0.4f * std::sin(t * 0.3f), dy = 0.3f * std::cos(t * 0.2f);
+        const float w = 3.6f * zoom, h = 5.4f * zoom;  // covers a 9:16 view 10 units tall
+        const float corners[4][2] = {{-w, -h}, {-w, h}, {w, h}, {w, -h}};
+        Vertex quad[4];
+        for (int i = 0; i < 4; ++i) {
+            quad[i].x = dx + corners[i][0];
+            quad[i].y = dy + corners[i][1];
+            quad[i].u = i >= 2 ? 1.0f : 0.0f;
+            quad[i].v = i == 1 || i == 2 ? 0.0f : 1.0f;
+        }
+        DrawState state;
+        state.matrix = context.viewProjection;
+        state.texture = picture->glTexture();
+        context.batcher.AddQuad(state, quad);
+    }
+};
+STAGE_REGISTER(PanningPicture) {}
+
+// 1080x1620 of smooth shapes, edges and grain, as a photo capped at 1080 is.
+std::shared_ptr<Texture> DetailedPicture() {
+    const int w = 1080, h = 1620, cell = 24;
+    std::uint32_t seed = 2024;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const int gw = w / cell + 2, gh = h / cell + 2;
+    std::vector<float> grid(static_cast<std::size_t>(gw) * gh * 3);
+    for (float& g : grid) g = static_cast<float>(next() >> 8) / static_cast<float>(1u << 24);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int gx = x / cell, gy = y / cell;
+            const float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
+            const bool ring = static_cast<int>(std::hypot(x - w / 2.0, y - h / 2.0) / 40) % 2 == 0;
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int i, int j) { return grid[(static_cast<std::size_t>(j) * gw + i) * 3 + c]; };
+                const float smooth = (at(gx, gy) * (1 - fx) + at(gx + 1, gy) * fx) * (1 - fy) +
+                                     (at(gx, gy + 1) * (1 - fx) + at(gx + 1, gy + 1) * fx) * fy;
+                const float grain = static_cast<float>(next() >> 28) - 7.5f;
+                p[c] = static_cast<std::uint8_t>(std::clamp(40 + 170 * smooth + (ring ? 25 : 0) + grain, 0.0f, 255.0f));
+            }
+            p[3] = 255;
+        }
+    TextureOptions options;
+    options.filter = FilterMode::Trilinear;
+    options.mipmaps = MipmapMode::Build;
+    return Texture::FromPixels(PixelView{w, h, pixels.data(), 0}, ColorSpace::Srgb, options, "detailed picture");
+}
 }  // namespace stage::testing
 
 namespace {
@@ -60,6 +123,7 @@ struct Scene {
     stage::Camera* camera = nullptr;
     stage::AudioSource* source = nullptr;
     std::shared_ptr<stage::AudioClip> clip;
+    std::shared_ptr<stage::Texture> picture;
 };
 
 Scene BuildScene(int width, int height, double seconds) {
@@ -69,6 +133,10 @@ Scene BuildScene(int width, int height, double seconds) {
     scene.camera = &cameraObject.AddComponent<stage::Camera>();
     scene.camera->SetTargetTexture(scene.target);
     scene.camera->backgroundColor = stage::Color{0.08f, 0.1f, 0.16f, 1};
+    // Drawn first (drawables of one order draw in the order they were enabled), so the
+    // squares move over it.
+    scene.picture = stage::testing::DetailedPicture();
+    stage::GameObject::Create("Picture").AddComponent<stage::testing::PanningPicture>().picture = scene.picture;
     for (int i = 0; i < 12; ++i) {
         auto* square = &stage::GameObject::Create("Square " + std::to_string(i)).AddComponent<stage::testing::MovingSquare>();
         square->phase = static_cast<float>(i) * 0.7f;
@@ -141,6 +209,8 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
         while (readback.pending()) frames.push_back(std::move(*readback.Collect(stage::CollectMode::Wait)));
     }
     const stage::RecorderSettings settings = Settings(width, height, options.preset, options.out);
+    // As in the recorder: x264's settings and statistics are not part of the figures.
+    av_log_set_level(AV_LOG_WARNING);
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     AVCodecContext* context = avcodec_alloc_context3(codec);
     context->width = width;
