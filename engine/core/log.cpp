@@ -87,7 +87,7 @@ void Log::SetFile(const std::string& path) {
 void Log::SetLevel(LogLevel level) { State().level = level; }
 void Log::SetConsole(bool enabled) { State().consoleEnabled = enabled; }
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture(std::size_t keepLast) : keepLast_(keepLast) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     state.captures.push_back(this);
@@ -101,7 +101,15 @@ LogCapture::~LogCapture() {
 
 void LogCapture::Add(LogLevel level, std::string_view message) {
     std::lock_guard lock(mutex_);
+    ++added_;
+    if (keepLast_ == 0) return;
+    if (entries_.size() >= keepLast_) entries_.erase(entries_.begin());
     entries_.push_back({level, std::string(message)});
+}
+
+std::uint64_t LogCapture::added() const {
+    std::lock_guard lock(mutex_);
+    return added_;
 }
 
 std::vector<LogEntry> LogCapture::entries() const {

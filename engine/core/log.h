@@ -4,6 +4,7 @@
 // thread may log. LogCapture records what is logged while it lives, for tests.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,9 +35,13 @@ struct LogEntry {
     std::string message;
 };
 
+// Records what is logged while it lives: everything (tests), or only the latest `keepLast`
+// messages (an on-screen log viewer).
 class LogCapture {
 public:
-    LogCapture();
+    static constexpr std::size_t kEverything = static_cast<std::size_t>(-1);
+
+    explicit LogCapture(std::size_t keepLast = kEverything);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -51,10 +56,14 @@ public:
     std::string Text() const;
 
     void Add(LogLevel level, std::string_view message);
+    // How many messages have been added in all, kept or not: a cheap "anything new?".
+    std::uint64_t added() const;
 
 private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
+    std::size_t keepLast_;
+    std::uint64_t added_ = 0;
 };
 
 }  // namespace stage

@@ -3,15 +3,46 @@
 #include <sstream>
 
 #include "engine/platform/application.h"
+#include "engine/ui/log_viewer.h"
 #include "engine/platform/java_interop.h"
 
-STAGE_REGISTER(LoggerHelper) {}
+STAGE_REGISTER(LoggerHelper) {
+    type.Field("appManager", &LoggerHelper::appManager).Field("reporter", &LoggerHelper::reporter);
+}
+
+namespace {
+[[maybe_unused]] const bool registered = [] {
+    stage::RegisterSettingsType<APPMANAGER>("APPMANAGER")
+        .Field("GoogleBannerId", &APPMANAGER::GoogleBannerId)
+        .Field("GoogleInterId", &APPMANAGER::GoogleInterId)
+        .Field("GoogleRewardId", &APPMANAGER::GoogleRewardId)
+        .Field("GoogleNativeAd", &APPMANAGER::GoogleNativeAd)
+        .Field("testGoogleDeviceId", &APPMANAGER::testGoogleDeviceId)
+        .Field("FacebookBannerId", &APPMANAGER::FacebookBannerId)
+        .Field("FacebookInterId", &APPMANAGER::FacebookInterId)
+        .Field("testFBAdDeviceId", &APPMANAGER::testFBAdDeviceId)
+        .Field("isLogEnabled", &APPMANAGER::isLogEnabled)
+        .Field("isTesAd", &APPMANAGER::isTesAd)
+        .Field("isTesOnlineAd", &APPMANAGER::isTesOnlineAd);
+    return true;
+}();
+}  // namespace
 
 void LoggerHelper::Awake() {
     if (!instance) {
         instance = *this;
         gameObject().DontDestroyOnLoad();
     }
+}
+
+void LoggerHelper::Start() {
+    if (!appManager || !appManager->isLogEnabled) return;
+    if (stage::Engine::Current().scenes().FindObjectOfType<stage::LogViewer>(true)) return;
+    stage::Template* viewerTemplate = reporter.Get();
+    if (!viewerTemplate) return;
+    stage::GameObject* parent = gameObject().parent();
+    stage::GameObject& viewer = viewerTemplate->Instantiate(parent);
+    if (auto* logViewer = viewer.GetComponentInChildren<stage::LogViewer>(true)) logViewer->show = false;
 }
 
 void LoggerHelper::PrintLog(const std::string& msg) const {

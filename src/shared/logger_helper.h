@@ -2,21 +2,22 @@
 //
 // The first LoggerHelper made becomes `instance` and survives scene loads; later copies stay
 // as they are but are not used. PrintLog writes to the engine log only while the settings
-// asset's `isLogEnabled` is on. Main thread only.
+// asset's `isLogEnabled` is on; then the logger also puts a hidden log viewer (`reporter`)
+// beside itself when the scenes have none. Main thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/content/settings_asset.h"
+#include "engine/content/template.h"
 #include "engine/core/stage.h"
 
 // The settings asset: ad identifiers, test switches and the logging switch. Its values are
 // set by content and never change at run time.
-class APPMANAGER : public stage::Asset {
+class APPMANAGER : public stage::SettingsAsset {
 public:
-    std::string_view TypeName() const override { return "APPMANAGER"; }
-
     std::string GoogleBannerId;
     std::string GoogleInterId;
     std::string GoogleRewardId;
@@ -36,8 +37,10 @@ class LoggerHelper : public stage::Component {
 public:
     static inline stage::Ref<LoggerHelper> instance;
 
-    // The settings asset; shared with the content that set it.
-    std::shared_ptr<APPMANAGER> appManager;
+    // The settings asset, set by content (the asset database keeps it loaded).
+    stage::Ref<APPMANAGER> appManager;
+    // The log viewer's template, made (hidden) on start when logging is on.
+    stage::Ref<stage::Template> reporter;
 
     void PrintLog(const std::string& msg) const;
     void PrintLog(int msg) const;
@@ -51,4 +54,5 @@ public:
 
 protected:
     void Awake() override;
+    void Start() override;
 };
