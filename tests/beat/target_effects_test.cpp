@@ -201,4 +201,18 @@ TEST_F(TargetEffectTest, SpawnedSizeIsCopiedIntoTheRenderersMinimumEveryFrame) {
     EXPECT_EQ(renderer.minParticleSize, 0.2f) << "copied at the start of the next frame";
 }
 
+TEST_F(TargetEffectTest, GrayscaleAppliersShareTheBuiltInMaterialAndWriteTheirAmountIntoIt) {
+    auto& first = stage::GameObject::Create("photo 1", stage::TransformKind::Rect);
+    auto& firstImage = first.AddComponent<stage::RawImage>();
+    first.AddComponent<GrayscaleEffectApplier>().effect = 0.25f;
+    auto& second = stage::GameObject::Create("photo 2", stage::TransformKind::Rect);
+    auto& secondImage = second.AddComponent<stage::RawImage>();
+    second.AddComponent<GrayscaleEffectApplier>().effect = 0.75f;
+    Frame(0);
+    ASSERT_TRUE(firstImage.hasOwnMaterial());
+    EXPECT_EQ(firstImage.material()->name(), "GrayscaleEffect");
+    EXPECT_EQ(firstImage.material(), secondImage.material()) << "one shared material";
+    EXPECT_EQ(firstImage.material()->GetFloat("_EffectAmount"), 0.75f) << "the amount written last in the frame";
+}
+
 }  // namespace
