@@ -10,11 +10,14 @@
 namespace stage {
 namespace {
 
-bool IsTransformType(const std::string& type) { return type == "Transform" || type == "RectTransform"; }
+bool IsTransformType(const std::string& type) {
+    return type == "Transform" || type == "RectTransform";
+}
 
 std::string KnownFields(const TypeInfo& type) {
     std::string names;
-    for (const FieldInfo* field : type.AllFields()) names += (names.empty() ? "" : ", ") + field->name;
+    for (const FieldInfo* field : type.AllFields())
+        names += (names.empty() ? "" : ", ") + field->name;
     return names.empty() ? "it has none" : "known: " + names;
 }
 
@@ -24,7 +27,9 @@ ObjectTreeReader::ObjectTreeReader(ReadContext& context) : context_(context) {
     context_.SetAcceptsObjectReferences(true);
 }
 
-std::unique_ptr<GameObject> ObjectTreeReader::ReadTree(const Json& value) { return ReadObject(value); }
+std::unique_ptr<GameObject> ObjectTreeReader::ReadTree(const Json& value) {
+    return ReadObject(value);
+}
 
 void ObjectTreeReader::NoteLocalId(const Json& value, Object& object) {
     auto at = context_.At("id");
@@ -33,7 +38,8 @@ void ObjectTreeReader::NoteLocalId(const Json& value, Object& object) {
         return;
     }
     long long id = value.get<long long>();
-    if (!localIds_.emplace(id, &object).second) context_.Problem("local id " + std::to_string(id) + " is used twice");
+    if (!localIds_.emplace(id, &object).second)
+        context_.Problem("local id " + std::to_string(id) + " is used twice");
 }
 
 std::unique_ptr<GameObject> ObjectTreeReader::ReadObject(const Json& value) {
@@ -54,7 +60,8 @@ std::unique_ptr<GameObject> ObjectTreeReader::ReadObject(const Json& value) {
     TransformKind kind = TransformKind::Plain;
     if (value.contains("components") && value["components"].is_array()) {
         for (const Json& component : value["components"])
-            if (component.is_object() && component.value("type", Json()) == "RectTransform") kind = TransformKind::Rect;
+            if (component.is_object() && component.value("type", Json()) == "RectTransform")
+                kind = TransformKind::Rect;
     }
     auto object = GameObject::CreateDetached(name, kind);
 
@@ -71,7 +78,8 @@ std::unique_ptr<GameObject> ObjectTreeReader::ReadObject(const Json& value) {
             }
         } else if (key == "layer") {
             auto at = context_.At(key);
-            if (item.is_number_integer() && item.get<long long>() >= 0 && item.get<long long>() < 32) {
+            if (item.is_number_integer() && item.get<long long>() >= 0 &&
+                item.get<long long>() < 32) {
                 object->SetLayer(item.get<int>());
             } else {
                 context_.Expected("a layer number from 0 to 31", item);
@@ -93,13 +101,21 @@ std::unique_ptr<GameObject> ObjectTreeReader::ReadObject(const Json& value) {
                 context_.Expected("a list of objects", item);
                 continue;
             }
+            if (!item.empty() && depth_ + 1 >= kMaxObjectDepth) {
+                context_.Problem("objects nest deeper than " + std::to_string(kMaxObjectDepth) +
+                                 " levels");
+                continue;
+            }
+            ++depth_;
             for (std::size_t i = 0; i < item.size(); ++i) {
                 auto index = context_.At(i);
                 if (auto child = ReadObject(item[i])) object->AdoptChild(std::move(child));
             }
+            --depth_;
         } else {
             auto at = context_.At(key);
-            context_.Problem("an object has no property '" + key + "' (known: name, id, active, layer, components, children)");
+            context_.Problem("an object has no property '" + key +
+                             "' (known: name, id, active, layer, components, children)");
         }
     }
     return object;
@@ -156,7 +172,8 @@ void ObjectTreeReader::ReadComponent(const Json& value, GameObject& object, bool
             ReadFields(item, *component);
         } else {
             auto at = context_.At(key);
-            context_.Problem("a component has no property '" + key + "' (known: type, id, enabled, fields)");
+            context_.Problem("a component has no property '" + key +
+                             "' (known: type, id, enabled, fields)");
         }
     }
 }
@@ -171,7 +188,8 @@ void ObjectTreeReader::ReadFields(const Json& fields, Component& component) {
         auto at = context_.At(name);
         const FieldInfo* field = type.FindField(name);
         if (!field) {
-            context_.Problem("'" + type.name() + "' has no field '" + name + "' (" + KnownFields(type) + ")");
+            context_.Problem("'" + type.name() + "' has no field '" + name + "' (" +
+                             KnownFields(type) + ")");
             continue;
         }
         FieldCodecs::Global().Read(field->type, value, field->address(component), context_);
@@ -179,18 +197,21 @@ void ObjectTreeReader::ReadFields(const Json& fields, Component& component) {
 }
 
 Object* ObjectTreeReader::ResolveTarget(const ReadContext::PendingReference& pending,
-                                        const std::vector<GameObject*>& roots, std::string& problem) {
+                                        const std::vector<GameObject*>& roots,
+                                        std::string& problem) {
     const Json& spec = pending.spec;
     Object* found = nullptr;
     const TypeInfo* wanted = pending.component;
     auto byId = [&](long long id) -> Object* {
         auto it = localIds_.find(id);
-        if (it == localIds_.end()) problem = "no object or component has the local id " + std::to_string(id);
+        if (it == localIds_.end())
+            problem = "no object or component has the local id " + std::to_string(id);
         return it == localIds_.end() ? nullptr : it->second;
     };
     auto byPath = [&](const std::string& path) -> Object* {
         std::string rootName = path.substr(0, path.find('/'));
-        std::string rest = path.find('/') == std::string::npos ? "" : path.substr(path.find('/') + 1);
+        std::string rest =
+            path.find('/') == std::string::npos ? "" : path.substr(path.find('/') + 1);
         for (GameObject* root : roots) {
             if (root->name() != rootName) continue;
             GameObject* object = rest.empty() ? root : root->Find(rest);
@@ -202,14 +223,17 @@ Object* ObjectTreeReader::ResolveTarget(const ReadContext::PendingReference& pen
     if (spec.is_string()) {
         const std::string text = spec.get<std::string>();
         if (text.size() > 1 && text[0] == '#' &&
-            std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            std::all_of(text.begin() + 1, text.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
             found = byId(std::stoll(text.substr(1)));
         } else {
             found = byPath(text);
         }
     } else {
-        found = spec.contains("id") ? byId(spec["id"].get<long long>()) : byPath(spec["path"].get<std::string>());
-        if (spec.contains("component")) wanted = Registry::Global().Find(spec["component"].get<std::string>());
+        found = spec.contains("id") ? byId(spec["id"].get<long long>())
+                                    : byPath(spec["path"].get<std::string>());
+        if (spec.contains("component"))
+            wanted = Registry::Global().Find(spec["component"].get<std::string>());
     }
     if (!found) return nullptr;
 
@@ -218,7 +242,8 @@ Object* ObjectTreeReader::ResolveTarget(const ReadContext::PendingReference& pen
     if (!wanted) return object ? static_cast<Object*>(object) : &component->gameObject();
     if (component) {
         if (component->Type().IsA(*wanted)) return component;
-        problem = "the component with that id is a " + component->Type().name() + ", not a " + wanted->name();
+        problem = "the component with that id is a " + component->Type().name() + ", not a " +
+                  wanted->name();
         return nullptr;
     }
     for (Component* c : object->GetComponents<Component>())
@@ -240,8 +265,8 @@ void ObjectTreeReader::Finish(const std::vector<GameObject*>& roots) {
         try {
             component->OnAfterDeserialize();
         } catch (const std::exception& e) {
-            context_.Problem("'" + std::string(component->TypeName()) + "' on '" + component->gameObject().name() +
-                             "' refused its fields: " + e.what());
+            context_.Problem("'" + std::string(component->TypeName()) + "' on '" +
+                             component->gameObject().name() + "' refused its fields: " + e.what());
         }
     }
     readComponents_.clear();

@@ -6,6 +6,9 @@
 // transform (a RectTransform entry makes it a UI object). Fields are set through the codec
 // table (field_codecs.h) by their registered names; an unknown type or field is a problem.
 //
+// Objects may nest at most kMaxObjectDepth levels deep: a deeper tree (which only a damaged or
+// hostile file has) is a problem, not a reason to run out of stack.
+//
 // References to objects of the same file are resolved in Finish, once every tree exists, by
 // path ("Root/Child/Leaf", starting with a root's name) or by local id ("#7"). Then every
 // component gets OnAfterDeserialize. The trees come out detached: nothing wakes until they
@@ -24,7 +27,9 @@
 namespace stage {
 
 class ObjectTreeReader {
-public:
+  public:
+    static constexpr int kMaxObjectDepth = 256;
+
     explicit ObjectTreeReader(ReadContext& context);
 
     // Reads one object and its subtree from `value` (at the context's current path). Returns
@@ -34,15 +39,16 @@ public:
     // then calls OnAfterDeserialize on each component read.
     void Finish(const std::vector<GameObject*>& roots);
 
-private:
+  private:
     std::unique_ptr<GameObject> ReadObject(const Json& value);
     void ReadComponent(const Json& value, GameObject& object, bool& transformSeen);
     void ReadFields(const Json& fields, Component& component);
     void NoteLocalId(const Json& value, Object& object);
-    Object* ResolveTarget(const ReadContext::PendingReference& pending, const std::vector<GameObject*>& roots,
-                          std::string& problem);
+    Object* ResolveTarget(const ReadContext::PendingReference& pending,
+                          const std::vector<GameObject*>& roots, std::string& problem);
 
     ReadContext& context_;
+    int depth_ = 0;
     std::unordered_map<long long, Object*> localIds_;
     std::vector<Component*> readComponents_;
 };

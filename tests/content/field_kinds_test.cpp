@@ -5,6 +5,7 @@
 
 #include "engine/content/event_binding.h"
 #include "engine/content/field_codecs.h"
+#include "engine/content/object_tree_reader.h"
 #include "engine/content/settings_asset.h"
 #include "engine/content/template.h"
 #include "engine/content/text_asset.h"
@@ -25,7 +26,7 @@ struct Entry {
 class AllKinds : public Component {
     STAGE_COMPONENT(AllKinds, Component)
 
-public:
+  public:
     float number = 0;
     double precise = 0;
     int whole = 0;
@@ -106,7 +107,8 @@ STAGE_CONTENT_REF(AllKinds);
 
 const bool registered = [] {
     auto& codecs = FieldCodecs::Global();
-    codecs.RegisterEnum<Shape>("Shape", {{"P", Shape::Portrait}, {"S", Shape::Square}, {"L", Shape::Landscape}});
+    codecs.RegisterEnum<Shape>(
+        "Shape", {{"P", Shape::Portrait}, {"S", Shape::Square}, {"L", Shape::Landscape}});
     codecs.RegisterRecord<Entry>("Entry")
         .Field("id", &Entry::id)
         .Field("name", &Entry::name)
@@ -149,8 +151,18 @@ constexpr const char* kEveryKind = R"({
   }
 })";
 
+// A template whose objects nest `depth` levels deep.
+std::string NestedTemplate(int depth) {
+    std::string json = R"({"kind": "template", "root": )";
+    for (int i = 1; i < depth; ++i) json += R"({"name": "n", "children": [)";
+    json += R"({"name": "leaf"})";
+    for (int i = 1; i < depth; ++i) json += "]}";
+    return json + "}";
+}
+const std::string kTooDeep = NestedTemplate(30000);
+
 class FieldKindsTest : public ContentTest {
-protected:
+  protected:
     void SetUp() override {
         folder.Write("notes/readme.txt", "plain text");
         folder.Write("templates/small.json", R"({"kind": "template", "root": {"name": "Small"}})");
@@ -252,9 +264,20 @@ TEST_F(FieldKindsTest, AReferenceToADestroyedObjectReadsEmpty) {
     EXPECT_EQ(k.said, "hi");
 }
 
+TEST_F(FieldKindsTest, ObjectsMayNestUpToTheDepthLimit) {
+    folder.Write("templates/deep.json", NestedTemplate(ObjectTreeReader::kMaxObjectDepth));
+    auto deep = database.Load<Template>("templates/deep.json");
+    const GameObject* object = &deep->root();
+    int levels = 1;
+    for (; object->childCount() > 0; ++levels) object = object->children().front();
+    EXPECT_EQ(levels, ObjectTreeReader::kMaxObjectDepth);
+    EXPECT_EQ(object->name(), "leaf");
+}
+
 TEST_F(FieldKindsTest, SameAssetIsLoadedOnceAndFreedWhenUnused) {
     auto prefab = database.Load<Template>("templates/every.json");
-    EXPECT_EQ(database.Load("notes/readme.txt").get(), prefab->root().GetComponent<AllKinds>()->note.Get());
+    EXPECT_EQ(database.Load("notes/readme.txt").get(),
+              prefab->root().GetComponent<AllKinds>()->note.Get());
     EXPECT_EQ(database.Load("notes\\readme.txt"), database.Load("./notes/readme.txt"));
     GameObject& made = prefab->Instantiate();
     Ref<TextAsset> note = made.GetComponent<AllKinds>()->note;
@@ -280,10 +303,12 @@ struct BadFile {
     const char* json;
     std::vector<const char*> expected;  // each must appear in the message
 };
-void PrintTo(const BadFile& file, std::ostream* out) { *out << file.label; }
+void PrintTo(const BadFile& file, std::ostream* out) {
+    *out << file.label;
+}
 
 class BrokenFileTest : public ContentTest, public ::testing::WithParamInterface<BadFile> {
-protected:
+  protected:
     void SetUp() override { folder.Write("notes/readme.txt", "plain text"); }
 };
 
@@ -297,62 +322,84 @@ TEST_P(BrokenFileTest, IsRefusedWithPathAndExpectation) {
 INSTANTIATE_TEST_SUITE_P(
     Problems, BrokenFileTest,
     ::testing::Values(
-        BadFile{"syntax", "{\"kind\": \"template\",\n \"root\": {\"name\": }}", {"templates/bad.json", "line 2"}},
-        BadFile{"unknown_kind", R"({"kind": "tempalte"})", {"kind: expected a known kind", "template"}},
+        BadFile{"syntax",
+                "{\"kind\": \"template\",\n \"root\": {\"name\": }}",
+                {"templates/bad.json", "line 2"}},
+        BadFile{
+            "unknown_kind", R"({"kind": "tempalte"})", {"kind: expected a known kind", "template"}},
         BadFile{"unknown_component",
                 R"({"kind": "template", "root": {"name": "R", "components": [{"type": "Nope"}]}})",
                 {"root.components[0].type", "unknown component type 'Nope'"}},
-        BadFile{"unknown_field",
-                R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"nubmer": 1}}]}})",
-                {"root.components[0].fields.nubmer", "'AllKinds' has no field 'nubmer'", "number"}},
-        BadFile{"wrong_types_all_reported",
-                R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {
+        BadFile{
+            "unknown_field",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"nubmer": 1}}]}})",
+            {"root.components[0].fields.nubmer", "'AllKinds' has no field 'nubmer'", "number"}},
+        BadFile{
+            "wrong_types_all_reported",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {
                    "number": "big", "whole": 1.5, "flag": 1, "v3": [1, 2], "tint": "#GG0000", "byName": "X",
                    "texts": "a", "entry": {"idd": 1}}}]}})",
-                {"8 problems", "fields.number: expected a number, got a text", "fields.whole: expected a whole number",
-                 "fields.flag: expected true or false", "fields.v3: expected a Vector3", "fields.tint: expected a colour",
-                 "fields.byName: expected a Shape: one of P (0), S (1), L (2)", "fields.texts: expected a list of text",
-                 "fields.entry.idd: Entry has no member 'idd'"}},
-        BadFile{"dangling_references",
-                R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {
+            {"8 problems", "fields.number: expected a number, got a text",
+             "fields.whole: expected a whole number", "fields.flag: expected true or false",
+             "fields.v3: expected a Vector3", "fields.tint: expected a colour",
+             "fields.byName: expected a Shape: one of P (0), S (1), L (2)",
+             "fields.texts: expected a list of text",
+             "fields.entry.idd: Entry has no member 'idd'"}},
+        BadFile{
+            "dangling_references",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {
                    "object": "R/Missing", "byId": "#42", "narrowed": {"path": "R", "component": "RectTransform"}}}]}})",
-                {"fields.object: no object at the path 'R/Missing'", "fields.byId: no object or component has the local id 42",
-                 "fields.narrowed: 'R' has no RectTransform"}},
-        BadFile{"missing_asset",
-                R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"note": "nothing.txt"}}]}})",
-                {"fields.note: 'nothing.txt' could not be loaded", "no such file"}},
-        BadFile{"asset_of_wrong_type",
-                R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"prefab": "notes/readme.txt"}}]}})",
-                {"fields.prefab: 'notes/readme.txt' is a TextAsset, not a Template"}},
-        BadFile{"self_reference",
-                R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"prefab": "templates/bad.json"}}]}})",
-                {"refers back to itself"}},
-        BadFile{"duplicate_id_and_object_property",
-                R"({"kind": "template", "root": {"name": "R", "id": 1, "colour": 2, "children": [{"id": 1}]}})",
-                {"root.colour: an object has no property 'colour'", "root.children[0].id: local id 1 is used twice"}},
-        BadFile{"escaping_path",
-                R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"note": "../secret.txt"}}]}})",
-                {"climbs out of its folder"}},
-        BadFile{"material_problems",
-                R"({"kind": "material", "colors": {"_Color": "red"}, "textures": {"_MainTex": 3}, "glow": 1})",
-                {"a material needs a \"shader\" name", "colors._Color: expected a colour",
-                 "textures._MainTex: expected the content path of a texture", "glow: unknown property 'glow'"}},
-        BadFile{"animator_problems",
-                R"({"kind": "animator", "defaultState": "Open", "states": [{"name": "Closed", "curves": [
+            {"fields.object: no object at the path 'R/Missing'",
+             "fields.byId: no object or component has the local id 42",
+             "fields.narrowed: 'R' has no RectTransform"}},
+        BadFile{
+            "missing_asset",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"note": "nothing.txt"}}]}})",
+            {"fields.note: 'nothing.txt' could not be loaded", "no such file"}},
+        BadFile{
+            "asset_of_wrong_type",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"prefab": "notes/readme.txt"}}]}})",
+            {"fields.prefab: 'notes/readme.txt' is a TextAsset, not a Template"}},
+        BadFile{
+            "self_reference",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"prefab": "templates/bad.json"}}]}})",
+            {"refers back to itself"}},
+        BadFile{
+            "duplicate_id_and_object_property",
+            R"({"kind": "template", "root": {"name": "R", "id": 1, "colour": 2, "children": [{"id": 1}]}})",
+            {"root.colour: an object has no property 'colour'",
+             "root.children[0].id: local id 1 is used twice"}},
+        BadFile{
+            "escaping_path",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"note": "../secret.txt"}}]}})",
+            {"climbs out of its folder"}},
+        BadFile{
+            "material_problems",
+            R"({"kind": "material", "colors": {"_Color": "red"}, "textures": {"_MainTex": 3}, "glow": 1})",
+            {"a material needs a \"shader\" name", "colors._Color: expected a colour",
+             "textures._MainTex: expected the content path of a texture",
+             "glow: unknown property 'glow'"}},
+        BadFile{
+            "animator_problems",
+            R"({"kind": "animator", "defaultState": "Open", "states": [{"name": "Closed", "curves": [
                    {"component": "CanvasGroup", "property": "alpha", "tangents": "wiggly", "keys": [[1, 0], [0.5, 1]]},
                    {"component": "CanvasGroup", "keys": []}]}]})",
-                {"defaultState: no state is named 'Open'",
-                 "states[0].curves[0].tangents: expected a tangent kind: one of linear (0), smooth (1)",
-                 "states[0].curves[0].keys: key times must not decrease (key 1)",
-                 "states[0].curves[1]: a curve needs a \"component\" and a \"property\"",
-                 "states[0].curves[1]: a curve needs at least one key"}},
-        BadFile{"sprite_sheet_problems",
-                R"({"kind": "sprites", "pixelsPerUnit": 0, "sprites": [{"name": "play", "rect": [0, 0, 0, 16]}, {"rect": [0, 0, 8, 8]}]})",
-                {"a sprite sheet needs a \"texture\"", "\"pixelsPerUnit\" must be above 0",
-                 "sprites[0]: a sprite's rect needs a size above 0", "sprites[1]: a sprite needs a \"name\""}},
-        BadFile{"binding_without_operation",
-                R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"onClick": [{"target": "R"}]}}]}})",
-                {"fields.onClick[0]: an event call needs an \"operation\""}}),
+            {"defaultState: no state is named 'Open'",
+             "states[0].curves[0].tangents: expected a tangent kind: one of linear (0), smooth (1)",
+             "states[0].curves[0].keys: key times must not decrease (key 1)",
+             "states[0].curves[1]: a curve needs a \"component\" and a \"property\"",
+             "states[0].curves[1]: a curve needs at least one key"}},
+        BadFile{
+            "sprite_sheet_problems",
+            R"({"kind": "sprites", "pixelsPerUnit": 0, "sprites": [{"name": "play", "rect": [0, 0, 0, 16]}, {"rect": [0, 0, 8, 8]}]})",
+            {"a sprite sheet needs a \"texture\"", "\"pixelsPerUnit\" must be above 0",
+             "sprites[0]: a sprite's rect needs a size above 0",
+             "sprites[1]: a sprite needs a \"name\""}},
+        BadFile{"nesting_too_deep", kTooDeep.c_str(), {"objects nest deeper than 256 levels"}},
+        BadFile{
+            "binding_without_operation",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"onClick": [{"target": "R"}]}}]}})",
+            {"fields.onClick[0]: an event call needs an \"operation\""}}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.label); });
 
 }  // namespace
