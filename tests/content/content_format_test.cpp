@@ -16,6 +16,8 @@
 #include "engine/content/settings_asset.h"
 #include "engine/content/template.h"
 #include "engine/render/png_file.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "tests/content/content_fixture.h"
 
 namespace stage::testing {
@@ -152,6 +154,18 @@ TEST_F(ContentFormatTest, TheExamplesFitTogether) {
     ASSERT_NE(card.Find("Caption"), nullptr);
     ASSERT_NE(card.Find("Faded"), nullptr);
     EXPECT_FALSE(card.Find("Faded")->activeSelf());
+    // The button's references land on the objects and components the page says.
+    const GameObject* play = card.Find("PlayButton");
+    ASSERT_NE(play, nullptr);
+    auto* button = play->GetComponent<Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->targetGraphic.Get(), play->GetComponent<Image>());
+    ASSERT_EQ(button->onClick.calls.size(), 2u);
+    EXPECT_EQ(button->onClick.calls[0].target.Get(), card.Find("Caption"));
+    EXPECT_EQ(button->onClick.calls[0].operation, "SetText");
+    EXPECT_EQ(std::get<std::string>(button->onClick.calls[0].argument), "Playing");
+    EXPECT_EQ(button->onClick.calls[1].target.Get(), &card);
+    EXPECT_FLOAT_EQ(std::get<float>(button->onClick.calls[1].argument), 0.8f);
     ASSERT_NE(card.rectTransform(), nullptr);
     EXPECT_EQ(card.rectTransform()->sizeDelta(), Vector2(900, 300));
 }
