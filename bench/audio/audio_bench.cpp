@@ -1,5 +1,7 @@
 // Audio kernels: the per-frame spectrum query, one frame's mix, and decoding a song.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "tests/audio/tone_file_writer.h"
 
 namespace {
 
@@ -91,6 +94,49 @@ void BM_DecodeWav44k(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_DecodeWav44k)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of the process so far, in megabytes.
+double PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Resident memory now, in megabytes.
+double ResidentMegabytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// A 5-minute 44.1 kHz stereo MP3 (128 kbit/s), the kind of song the music player loads:
+// decoding, resampling to 48 kHz and the memory the clip costs. `peak_growth_MiB` is the
+// process's peak memory after the first decode less what it held just before (run it on its
+// own, --benchmark_filter=Mp3, so that no earlier benchmark has left a higher peak); the clip
+// itself is 300 s x 48,000 x 2 floats = 115 MB (110 MiB), so anything above that is a copy
+// or slack.
+void BM_DecodeMp3FiveMinutes(benchmark::State& state) {
+    audiotest::TempDir dir;
+    const auto path = dir / "song.mp3";
+    audiotest::WriteTone(path, {"mp3", 44100, 2, 300.0, 440.0, 0.5});
+    const double before = ResidentMegabytes();
+    double growth = -1;
+    for (auto _ : state) {
+        auto clip = stage::AudioDecoder::DecodeFile(path.string());
+        benchmark::DoNotOptimize(clip->data().data());
+        if (growth < 0) growth = PeakMegabytes() - before;
+        state.counters["clip_MiB"] =
+            static_cast<double>(clip->data().size_bytes()) / (1024.0 * 1024.0);
+    }
+    state.counters["peak_growth_MiB"] = growth;
+    state.counters["audio_seconds_per_second"] = benchmark::Counter(
+        300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeMp3FiveMinutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
