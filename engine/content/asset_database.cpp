@@ -43,11 +43,15 @@ AssetDatabase::~AssetDatabase() = default;
 
 AssetDatabase& AssetDatabase::Main() {
     auto& slot = MainSlot();
-    if (!slot) slot = std::make_unique<AssetDatabase>(std::make_shared<DirectorySource>(FindContentFolder()));
+    if (!slot)
+        slot =
+            std::make_unique<AssetDatabase>(std::make_shared<DirectorySource>(FindContentFolder()));
     return *slot;
 }
 
-void AssetDatabase::SetMain(std::unique_ptr<AssetDatabase> database) { MainSlot() = std::move(database); }
+void AssetDatabase::SetMain(std::unique_ptr<AssetDatabase> database) {
+    MainSlot() = std::move(database);
+}
 
 std::filesystem::path AssetDatabase::FindContentFolder() {
     if (const char* env = std::getenv("PULSEREEL_CONTENT"); env && *env) return env;
@@ -56,11 +60,14 @@ std::filesystem::path AssetDatabase::FindContentFolder() {
     if (!error) {
         if (auto found = FindUpwards(exe.parent_path()); !found.empty()) return found;
     }
-    if (auto found = FindUpwards(std::filesystem::current_path(error)); !found.empty()) return found;
+    if (auto found = FindUpwards(std::filesystem::current_path(error)); !found.empty())
+        return found;
     return "content";
 }
 
-std::shared_ptr<Asset> AssetDatabase::Load(const std::string& path) { return LoadEntry(path, nullptr); }
+std::shared_ptr<Asset> AssetDatabase::Load(const std::string& path) {
+    return LoadEntry(path, nullptr);
+}
 
 std::shared_ptr<Asset> AssetDatabase::LoadParsed(const std::string& path, const Json& document) {
     return LoadEntry(path, &document);
@@ -76,7 +83,7 @@ std::shared_ptr<Asset> AssetDatabase::LoadEntry(const std::string& path, const J
     if (auto found = entries_.find(normal); found != entries_.end()) return found->second.asset;
     if (loading_.count(normal)) throw ContentError(normal, "refers back to itself");
     if (!source_->Exists(normal)) {
-        if (fallback_) return fallback_->Load(normal);
+        if (fallback_ == Fallback::MainContent && &Main() != this) return Main().Load(normal);
         throw ContentError(normal, "no such file in the " + source_->Describe());
     }
 
@@ -85,8 +92,8 @@ std::shared_ptr<Asset> AssetDatabase::LoadEntry(const std::string& path, const J
     try {
         std::string bytes = source_->Read(normal);
         entry.asset = LoadAssetFromBytes(
-            normal, bytes, [this](const std::string& dependency) { return Load(dependency); }, &entry.dependencies,
-            parsed);
+            normal, bytes, [this](const std::string& dependency) { return Load(dependency); },
+            &entry.dependencies, parsed);
     } catch (...) {
         loading_.erase(normal);
         throw;
@@ -134,7 +141,8 @@ std::size_t AssetDatabase::UnloadUnused() {
         pending.pop_back();
         for (const auto& dependency : entry->dependencies) {
             if (!needed.insert(dependency.get()).second) continue;
-            if (auto found = byAsset.find(dependency.get()); found != byAsset.end()) pending.push_back(found->second);
+            if (auto found = byAsset.find(dependency.get()); found != byAsset.end())
+                pending.push_back(found->second);
         }
     }
 
@@ -153,6 +161,8 @@ std::size_t AssetDatabase::UnloadUnused() {
     return freed;
 }
 
-void AssetDatabase::UnloadAll() { entries_.clear(); }
+void AssetDatabase::UnloadAll() {
+    entries_.clear();
+}
 
 }  // namespace stage

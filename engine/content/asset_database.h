@@ -27,7 +27,7 @@
 namespace stage {
 
 class AssetDatabase {
-public:
+  public:
     explicit AssetDatabase(std::shared_ptr<ContentSource> source);
     ~AssetDatabase();
     AssetDatabase(const AssetDatabase&) = delete;
@@ -42,9 +42,11 @@ public:
     ContentSource& source() const { return *source_; }
     // The source as a shared handle, for work that may outlive this call (workers).
     std::shared_ptr<ContentSource> sharedSource() const { return source_; }
-    // Paths this database's source does not have are asked of `fallback` (a bundle falls back
-    // to the application's content). The fallback must outlive this database.
-    void SetFallback(AssetDatabase* fallback) { fallback_ = fallback; }
+    // Whether paths this database's source does not have are asked of the Main() database (a
+    // bundle falls back to the application's content). Main() is looked up at each such load,
+    // so replacing it with SetMain never leaves a bundle pointing at a freed database.
+    enum class Fallback { None, MainContent };
+    void SetFallback(Fallback fallback) { fallback_ = fallback; }
 
     // The asset at `path`; throws ContentError (with every problem of the file) when it cannot
     // be loaded. A backslash in `path` is a separator.
@@ -57,8 +59,8 @@ public:
         std::shared_ptr<Asset> asset = Load(path);
         auto typed = std::dynamic_pointer_cast<T>(asset);
         if (!typed) {
-            throw ContentError(asset->contentPath(), "is a " + std::string(asset->TypeName()) + ", not the " +
-                                                         "kind of asset asked for");
+            throw ContentError(asset->contentPath(), "is a " + std::string(asset->TypeName()) +
+                                                         ", not the " + "kind of asset asked for");
         }
         return typed;
     }
@@ -70,7 +72,7 @@ public:
     // Frees everything the database holds.
     void UnloadAll();
 
-private:
+  private:
     struct Entry {
         std::shared_ptr<Asset> asset;
         std::vector<std::shared_ptr<Asset>> dependencies;
@@ -79,9 +81,10 @@ private:
     std::shared_ptr<Asset> LoadEntry(const std::string& path, const Json* parsed);
 
     std::shared_ptr<ContentSource> source_;
-    AssetDatabase* fallback_ = nullptr;
+    Fallback fallback_ = Fallback::None;
     std::unordered_map<std::string, Entry> entries_;
-    std::unordered_set<std::string> loading_;  // paths being loaded, to catch a file that needs itself
+    std::unordered_set<std::string>
+        loading_;  // paths being loaded, to catch a file that needs itself
 };
 
 // The identities of every object and asset that the registered fields of the components in

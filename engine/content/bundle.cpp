@@ -12,11 +12,14 @@ namespace stage {
 
 // The entries of an opened bundle, as a content source for its own asset database.
 class ZipSource final : public ContentSource {
-public:
-    ZipSource(std::string name, std::vector<ZipEntry> entries) : name_(std::move(name)), entries_(std::move(entries)) {}
+  public:
+    ZipSource(std::string name, std::vector<ZipEntry> entries)
+        : name_(std::move(name)), entries_(std::move(entries)) {}
 
     std::string Describe() const override { return "bundle " + name_; }
-    bool Exists(const std::string& path) const override { return Find(NormalizeContentPath(path)) != nullptr; }
+    bool Exists(const std::string& path) const override {
+        return Find(NormalizeContentPath(path)) != nullptr;
+    }
     std::string Read(const std::string& path) const override {
         const std::string normal = NormalizeContentPath(path);
         if (const ZipEntry* entry = Find(normal)) return entry->bytes;
@@ -28,7 +31,7 @@ public:
         return paths;
     }
 
-private:
+  private:
     const ZipEntry* Find(const std::string& path) const {
         for (const ZipEntry& entry : entries_)
             if (entry.path == path) return &entry;
@@ -46,7 +49,9 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) 
     std::error_code error;
     auto size = std::filesystem::file_size(file, error);
     if (error) throw ContentError(file.string(), "cannot be read: " + error.message());
-    if (size > limit) throw ContentError(file.string(), "the file is larger than " + std::to_string(limit >> 20) + " MB");
+    if (size > limit)
+        throw ContentError(file.string(),
+                           "the file is larger than " + std::to_string(limit >> 20) + " MB");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ContentError(file.string(), "cannot be opened");
     std::ostringstream bytes;
@@ -64,8 +69,10 @@ CheckedBundle Check(const std::string& bytes, const std::string& source, const Z
     checked.entries = ReadZip(bytes, source, limits);
     auto manifest = std::find_if(checked.entries.begin(), checked.entries.end(),
                                  [](const ZipEntry& e) { return e.path == kManifest; });
-    if (manifest == checked.entries.end()) throw ContentError(source, "it has no manifest.json, so it is no bundle");
-    checked.manifest = ReadBundleManifest(manifest->bytes, source + ": manifest.json", checked.entries);
+    if (manifest == checked.entries.end())
+        throw ContentError(source, "it has no manifest.json, so it is no bundle");
+    checked.manifest =
+        ReadBundleManifest(manifest->bytes, source + ": manifest.json", checked.entries);
     return checked;
 }
 
@@ -85,7 +92,8 @@ BundleManifest ReadBundleManifest(const std::string& bytes, const std::string& s
         auto at = context.At("format");
         context.Expected("format 1", document["format"]);
     }
-    if (document.contains("name") && document["name"].is_string()) manifest.name = document["name"].get<std::string>();
+    if (document.contains("name") && document["name"].is_string())
+        manifest.name = document["name"].get<std::string>();
     auto at = context.At("templates");
     const Json& templates = document.value("templates", Json::object());
     if (!templates.is_object()) {
@@ -97,8 +105,9 @@ BundleManifest ReadBundleManifest(const std::string& bytes, const std::string& s
                 context.Expected("an entry path", path);
                 continue;
             }
-            bool present = std::any_of(entries.begin(), entries.end(),
-                                       [&](const ZipEntry& e) { return e.path == path.get<std::string>(); });
+            bool present = std::any_of(entries.begin(), entries.end(), [&](const ZipEntry& e) {
+                return e.path == path.get<std::string>();
+            });
             if (!present) {
                 context.Problem("the bundle has no entry '" + path.get<std::string>() + "'");
                 continue;
@@ -116,30 +125,36 @@ Bundle::Bundle(std::filesystem::path file, std::vector<ZipEntry> entries, Bundle
       manifest_(std::move(manifest)),
       source_(std::make_shared<ZipSource>(file_.filename().string(), std::move(entries))),
       assets_(std::make_unique<AssetDatabase>(source_)) {
-    assets_->SetFallback(&AssetDatabase::Main());
+    assets_->SetFallback(AssetDatabase::Fallback::MainContent);
     SetContentPath(file_.string());
 }
 
 Bundle::~Bundle() = default;
 
-std::string Bundle::Describe() const { return "bundle " + file_.filename().string(); }
+std::string Bundle::Describe() const {
+    return "bundle " + file_.filename().string();
+}
 
 Ref<Bundle> Bundle::Open(const std::filesystem::path& file, const ZipLimits& limits) {
     if (Ref<Bundle> open = BundleCache::Main().Find(file)) return open;
     std::string bytes = ReadWholeFile(file, limits.maxArchiveBytes);
     CheckedBundle checked = Check(bytes, "bundle " + file.filename().string(), limits);
-    return BundleCache::Main().Add(std::make_shared<Bundle>(file, std::move(checked.entries), std::move(checked.manifest)));
+    return BundleCache::Main().Add(
+        std::make_shared<Bundle>(file, std::move(checked.entries), std::move(checked.manifest)));
 }
 
-AsyncResult<Ref<Bundle>> Bundle::OpenAsync(const std::filesystem::path& file, const ZipLimits& limits) {
+AsyncResult<Ref<Bundle>> Bundle::OpenAsync(const std::filesystem::path& file,
+                                           const ZipLimits& limits) {
     AsyncResult<Ref<Bundle>> result;
     if (Ref<Bundle> open = BundleCache::Main().Find(file)) {
-        Engine::Current().inbox().Post([result, open]() mutable { result.Complete(open); }, "bundle already open");
+        Engine::Current().inbox().Post([result, open]() mutable { result.Complete(open); },
+                                       "bundle already open");
         return result;
     }
     auto checking = Engine::Current().workers().Run([file, limits](AsyncOperation&) {
         std::string bytes = ReadWholeFile(file, limits.maxArchiveBytes);
-        return std::make_shared<CheckedBundle>(Check(bytes, "bundle " + file.filename().string(), limits));
+        return std::make_shared<CheckedBundle>(
+            Check(bytes, "bundle " + file.filename().string(), limits));
     });
     checking.OnCompleted([result, checking, file]() mutable {
         if (checking.failed()) {
@@ -152,15 +167,17 @@ AsyncResult<Ref<Bundle>> Bundle::OpenAsync(const std::filesystem::path& file, co
             return;
         }
         auto& checked = *checking.result();
-        result.Complete(BundleCache::Main().Add(
-            std::make_shared<Bundle>(file, std::move(checked.entries), std::move(checked.manifest))));
+        result.Complete(BundleCache::Main().Add(std::make_shared<Bundle>(
+            file, std::move(checked.entries), std::move(checked.manifest))));
     });
     return result;
 }
 
-std::shared_ptr<Bundle> Bundle::FromBytes(const std::string& bytes, const std::string& source, const ZipLimits& limits) {
+std::shared_ptr<Bundle> Bundle::FromBytes(const std::string& bytes, const std::string& source,
+                                          const ZipLimits& limits) {
     CheckedBundle checked = Check(bytes, source, limits);
-    return std::make_shared<Bundle>(source, std::move(checked.entries), std::move(checked.manifest));
+    return std::make_shared<Bundle>(source, std::move(checked.entries),
+                                    std::move(checked.manifest));
 }
 
 std::vector<std::string> Bundle::templateNames() const {
@@ -169,7 +186,9 @@ std::vector<std::string> Bundle::templateNames() const {
     return names;
 }
 
-std::vector<std::string> Bundle::entryPaths() const { return source_->List(); }
+std::vector<std::string> Bundle::entryPaths() const {
+    return source_->List();
+}
 
 const std::string* Bundle::TemplatePath(const std::string& name) const {
     for (auto& [templateName, path] : manifest_.templates)
@@ -191,7 +210,8 @@ AsyncResult<Ref<Template>> Bundle::LoadTemplateAsync(const std::string& name) {
     Inbox& inbox = Engine::Current().inbox();
     const std::string* path = TemplatePath(name);
     if (!loaded_ || !path) {
-        std::string error = Describe() + (loaded_ ? ": holds no template named '" + name + "'" : ": is unloaded");
+        std::string error =
+            Describe() + (loaded_ ? ": holds no template named '" + name + "'" : ": is unloaded");
         inbox.Post([result, error]() mutable { result.Fail(error); }, "template load");
         return result;
     }
@@ -205,8 +225,10 @@ AsyncResult<Ref<Template>> Bundle::LoadTemplateAsync(const std::string& name) {
     // worker; the tree itself is built on the main thread.
     std::string bytes = source_->Read(entry);
     std::string source = Describe() + ": " + entry;
-    auto parsing = Engine::Current().workers().Run(
-        [bytes = std::move(bytes), source](AsyncOperation&) { return std::make_shared<Json>(ParseJson(bytes, source)); });
+    auto parsing =
+        Engine::Current().workers().Run([bytes = std::move(bytes), source](AsyncOperation&) {
+            return std::make_shared<Json>(ParseJson(bytes, source));
+        });
     Ref<Bundle> self(this);
     parsing.OnCompleted([result, parsing, self, entry, name]() mutable {
         Bundle* bundle = self.Get();
@@ -219,8 +241,10 @@ AsyncResult<Ref<Template>> Bundle::LoadTemplateAsync(const std::string& name) {
             return;
         }
         try {
-            auto asset = std::dynamic_pointer_cast<Template>(bundle->assets_->LoadParsed(entry, *parsing.result()));
-            if (!asset) throw ContentError(bundle->Describe(), "entry '" + entry + "' is not a template");
+            auto asset = std::dynamic_pointer_cast<Template>(
+                bundle->assets_->LoadParsed(entry, *parsing.result()));
+            if (!asset)
+                throw ContentError(bundle->Describe(), "entry '" + entry + "' is not a template");
             result.Complete(Ref<Template>(asset.get()));
         } catch (const std::exception& e) {
             result.Fail(e.what());
@@ -255,7 +279,8 @@ void Bundle::Unload(bool unloadAllLoadedObjects) {
         for (const std::string& path : source_->List()) {
             if (!assets_->IsLoaded(path)) continue;
             try {
-                if (auto made = std::dynamic_pointer_cast<Template>(assets_->Load(path))) made->DestroyInstances();
+                if (auto made = std::dynamic_pointer_cast<Template>(assets_->Load(path)))
+                    made->DestroyInstances();
             } catch (const std::exception&) {
                 // Only loaded entries are looked at, and those load from the cache.
             }
@@ -275,7 +300,8 @@ Ref<Bundle> BundleCache::Find(const std::filesystem::path& file) const {
     std::error_code error;
     auto wanted = std::filesystem::weakly_canonical(file, error);
     for (const auto& bundle : bundles_) {
-        if (bundle->file() == file || std::filesystem::weakly_canonical(bundle->file(), error) == wanted)
+        if (bundle->file() == file ||
+            std::filesystem::weakly_canonical(bundle->file(), error) == wanted)
             return Ref<Bundle>(bundle.get());
     }
     return {};

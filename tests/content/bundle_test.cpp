@@ -210,6 +210,30 @@ TEST_F(BundleTest, PackRefusesATemplateThatDoesNotLoadAndWritesNothing) {
         EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << entry.path();
 }
 
+TEST_F(BundleTest, PathsItLacksComeFromTheApplicationsContentAsItIsNow) {
+    auto mainContent = [](const ScratchFolder& folder) {
+        AssetDatabase::SetMain(
+            std::make_unique<AssetDatabase>(std::make_shared<DirectorySource>(folder.path())));
+    };
+    ScratchFolder first;
+    first.Write("notes/shared.txt", "first");
+    mainContent(first);
+    ScratchFolder pack;
+    pack.Write("templates/sign.json", R"({"kind": "template", "name": "Sign",
+        "root": {"name": "Sign", "components": [{"type": "Flake", "fields": {"note": "notes/shared.txt"}}]}})");
+    std::filesystem::path file = folder.path() / "sign.bundle";
+    PackBundle(pack.path(), file);
+    Ref<Bundle> bundle = Bundle::Open(file);
+
+    // The application's content is replaced (the old database is freed) while the bundle is open.
+    ScratchFolder second;
+    second.Write("notes/shared.txt", "second");
+    mainContent(second);
+    Ref<Template> sign = bundle->LoadTemplate("Sign");
+    EXPECT_EQ(sign->root().GetComponent<Flake>()->note->text(), "second");
+    AssetDatabase::SetMain(nullptr);
+}
+
 struct HostileZip {
     const char* label;
     std::function<std::string(const ScratchFolder&)> make;
