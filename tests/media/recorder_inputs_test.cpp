@@ -66,7 +66,11 @@ TEST(RecorderInputs, CameraAndSourceFeedARecordingFrameExactly) {
     for (int i = 0; i < 60; ++i) engine.RunFrame();
     audioInput->Dispose();
     cameraInput->Dispose();
+    EXPECT_TRUE(audioInput->disposed());
+    EXPECT_TRUE(cameraInput->disposed());
     EXPECT_TRUE(source->isPlaying());  // recorded, and still audible
+    // Disposed inputs feed nothing more, though the camera renders and the source plays on.
+    for (int i = 0; i < 10; ++i) engine.RunFrame();
 
     auto finished = recorder->FinishWriting();
     for (int i = 0; i < 5000 && !finished.isDone(); ++i) {
