@@ -6,8 +6,10 @@
 #include "engine/content/content_data.h"
 #include "engine/content/field_codecs.h"
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/shader.h"
+#include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 
 namespace stage {
@@ -19,32 +21,125 @@ std::shared_ptr<Shader> ShaderOrStandIn(const std::string& name) {
                                     fallback ? fallback->blend() : BlendMode::Alpha);
 }
 
+namespace {
+
+// "sprites/icons.json#play" names one sprite of a sheet; "sprites/icons.json" alone is its
+// only sprite; a picture's path is the whole picture.
+void ReadSpriteRef(const Json& value, Ref<Sprite>& field, ReadContext& context) {
+    field.Reset();
+    if (value.is_null()) return;
+    if (!value.is_string() || value.get<std::string>().empty()) {
+        context.Expected("the content path of a picture or a sprite sheet (\"sheet.json#sprite\")",
+                         value);
+        return;
+    }
+    const std::string text = value.get<std::string>();
+    const std::size_t hash = text.find('#');
+    const std::string path = text.substr(0, hash);
+    const std::string spriteName =
+        hash == std::string::npos ? std::string{} : text.substr(hash + 1);
+    std::shared_ptr<Asset> asset = context.LoadAsset(path);
+    if (!asset) return;
+    if (auto* sheet = dynamic_cast<SpriteSheet*>(asset.get())) {
+        if (spriteName.empty()) {
+            if (sheet->sprites().size() == 1) {
+                field = Ref<Sprite>(sheet->sprites().front().get());
+            } else {
+                context.Problem("'" + path + "' holds " + std::to_string(sheet->sprites().size()) +
+                                " sprites: name one as \"" + path + "#name\"");
+            }
+        } else if (Sprite* sprite = sheet->Find(spriteName)) {
+            field = Ref<Sprite>(sprite);
+        } else {
+            std::string known;
+            for (auto& s : sheet->sprites()) known += (known.empty() ? "" : ", ") + s->name();
+            context.Problem("'" + path + "' has no sprite '" + spriteName + "' (it has: " + known +
+                            ")");
+        }
+    } else if (auto* texture = dynamic_cast<Texture*>(asset.get()); texture && spriteName.empty()) {
+        field = Ref<Sprite>(texture->WholeSprite().get());
+    } else {
+        context.Problem("'" + text + "' is a " + std::string(asset->TypeName()) +
+                        ", not a picture or a sprite sheet");
+    }
+}
+
+std::shared_ptr<Asset> LoadSpriteSheet(const AssetLoadRequest& request) {
+    SpriteSheetData data = ReadSpriteSheetData(*request.document, request.context);
+    if (request.context.HasProblems()) return nullptr;
+    auto texture = std::dynamic_pointer_cast<Texture>(data.texture);
+    if (!texture) {
+        request.context.Problem(
+            "\"texture\" is a " +
+            std::string(data.texture ? data.texture->TypeName() : "missing asset") +
+            ", not a picture");
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<Sprite>> sprites;
+    for (std::size_t i = 0; i < data.sprites.size(); ++i) {
+        const SpriteData& s = data.sprites[i];
+        auto at = request.context.At("sprites");
+        auto item = request.context.At(i);
+        try {
+            sprites.push_back(
+                std::make_shared<Sprite>(texture, s.rect, s.pivot, data.pixelsPerUnit, s.name));
+        } catch (const std::invalid_argument& e) {
+            request.context.Problem(e.what());
+        }
+    }
+    if (request.context.HasProblems()) return nullptr;
+    return std::make_shared<SpriteSheet>(std::move(texture), std::move(sprites),
+                                         data.name.empty() ? ContentStem(request.path) : data.name);
+}
+
+}  // namespace
+
 void RegisterMaterialContent() {
     static std::once_flag once;
     std::call_once(once, [] {
-        FieldCodecs::Global().RegisterAssetRef<Material>();
-        FieldCodecs::Global().RegisterAssetRef<Texture>();
-        AssetLoaders::Global().RegisterKind("material", [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
-            MaterialData data = ReadMaterialData(*request.document, request.context);
-            if (request.context.HasProblems()) return nullptr;
-            auto material = std::make_shared<Material>(ShaderOrStandIn(data.shader),
-                                                       data.name.empty() ? ContentStem(request.path) : data.name);
-            for (auto& [property, value] : data.colors) material->SetColor(property, value);
-            for (auto& [property, value] : data.floats) material->SetFloat(property, value);
-            for (auto& [property, asset] : data.textures) {
-                auto texture = std::dynamic_pointer_cast<Texture>(asset);
-                if (!texture) {
-                    request.context.Problem("texture \"" + property + "\" is a " +
-                                            std::string(asset ? asset->TypeName() : "missing asset") + ", not a picture");
-                    continue;
+        FieldCodecs& codecs = FieldCodecs::Global();
+        codecs.RegisterAssetRef<Material>();
+        codecs.RegisterAssetRef<Texture>();
+        codecs.RegisterAssetRef<SpriteSheet>();
+        codecs.Register<Ref<Sprite>>("reference to a sprite", ReadSpriteRef,
+                                     [](const Ref<Sprite>& ref, std::vector<ObjectId>& out) {
+                                         if (ref.id().IsNull()) return;
+                                         out.push_back(ref.id());
+                                         if (Sprite* sprite = ref.Get();
+                                             sprite && !sprite->owner().IsNull())
+                                             out.push_back(sprite->owner());
+                                     });
+        codecs.RegisterEnum<CameraClearFlags>("camera clear mode",
+                                              {{"SolidColor", CameraClearFlags::SolidColor},
+                                               {"DepthOnly", CameraClearFlags::DepthOnly},
+                                               {"Nothing", CameraClearFlags::Nothing}});
+        AssetLoaders::Global().RegisterKind("sprites", LoadSpriteSheet);
+        AssetLoaders::Global().RegisterKind(
+            "material", [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
+                MaterialData data = ReadMaterialData(*request.document, request.context);
+                if (request.context.HasProblems()) return nullptr;
+                auto material = std::make_shared<Material>(
+                    ShaderOrStandIn(data.shader),
+                    data.name.empty() ? ContentStem(request.path) : data.name);
+                for (auto& [property, value] : data.colors) material->SetColor(property, value);
+                for (auto& [property, value] : data.floats) material->SetFloat(property, value);
+                for (auto& [property, asset] : data.textures) {
+                    auto texture = std::dynamic_pointer_cast<Texture>(asset);
+                    if (!texture) {
+                        request.context.Problem(
+                            "texture \"" + property + "\" is a " +
+                            std::string(asset ? asset->TypeName() : "missing asset") +
+                            ", not a picture");
+                        continue;
+                    }
+                    material->SetTexture(property, std::move(texture));
                 }
-                material->SetTexture(property, std::move(texture));
-            }
-            // No shader of ours reads vector properties; say so rather than drop them unseen.
-            for (auto& [property, value] : data.vectors)
-                Log::Warning(request.path + ": vector property \"" + property + "\" is not used by any shader");
-            return request.context.HasProblems() ? nullptr : material;
-        });
+                // No shader of ours reads vector properties; say so rather than drop them unseen.
+                for (auto& [property, value] : data.vectors)
+                    Log::Warning(request.path + ": vector property \"" + property +
+                                 "\" is not used by any shader");
+                return request.context.HasProblems() ? nullptr : material;
+            });
     });
 }
 

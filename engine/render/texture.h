@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@
 #include "engine/render/texture_data.h"
 
 namespace stage {
+
+class Sprite;
 
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class WrapMode { Clamp, Repeat };
@@ -65,6 +68,11 @@ public:
     // The GL name, uploading first when needed (main thread, with a device).
     virtual unsigned glTexture();
 
+    // A sprite over the whole texture (centred pivot, 100 pixels per unit), made once and
+    // owned by the texture: content that names a picture where a sprite is wanted gets it.
+    // The sprite does not keep the texture alive; it dies with it. Any thread.
+    const std::shared_ptr<Sprite>& WholeSprite();
+
 protected:
     Texture(int width, int height, std::string name);
     // For render textures: adopt a GL texture made by the subclass.
@@ -81,6 +89,8 @@ protected:
     std::optional<TextureData> data_;
     unsigned glName_ = 0;
     std::uint64_t epoch_ = 0;  // the device generation that owns glName_
+    std::mutex wholeSpriteMutex_;
+    std::shared_ptr<Sprite> wholeSprite_;
 
 private:
     struct Private {};

@@ -34,7 +34,7 @@ Rect Bounds(const TextLayoutResult& layout) {
 }
 
 class TextLayoutTest : public RenderTest {
-protected:
+  protected:
     TextSettings Settings(std::string text, int size = 20) {
         TextSettings s;
         s.text = std::move(text);
@@ -42,7 +42,9 @@ protected:
         s.fontSize = size;
         return s;
     }
-    TextLayoutResult Lay(const TextSettings& s, Rect rect) { return LayoutText(engine.Service<FontLibrary>(), s, rect); }
+    TextLayoutResult Lay(const TextSettings& s, Rect rect) {
+        return LayoutText(engine.Service<FontLibrary>(), s, rect);
+    }
 };
 
 TEST_F(TextLayoutTest, EachOfTheNineAnchorsPlacesTheBlockInItsCorner) {
@@ -53,9 +55,11 @@ TEST_F(TextLayoutTest, EachOfTheNineAnchorsPlacesTheBlockInItsCorner) {
         int row;     // 0 upper, 1 middle, 2 lower
     };
     const Case cases[] = {
-        {TextAnchor::UpperLeft, 0, 0},   {TextAnchor::UpperCenter, 1, 0}, {TextAnchor::UpperRight, 2, 0},
-        {TextAnchor::MiddleLeft, 0, 1},  {TextAnchor::MiddleCenter, 1, 1}, {TextAnchor::MiddleRight, 2, 1},
-        {TextAnchor::LowerLeft, 0, 2},   {TextAnchor::LowerCenter, 1, 2}, {TextAnchor::LowerRight, 2, 2},
+        {TextAnchor::UpperLeft, 0, 0},    {TextAnchor::UpperCenter, 1, 0},
+        {TextAnchor::UpperRight, 2, 0},   {TextAnchor::MiddleLeft, 0, 1},
+        {TextAnchor::MiddleCenter, 1, 1}, {TextAnchor::MiddleRight, 2, 1},
+        {TextAnchor::LowerLeft, 0, 2},    {TextAnchor::LowerCenter, 1, 2},
+        {TextAnchor::LowerRight, 2, 2},
     };
     for (const Case& c : cases) {
         TextSettings s = Settings("Hxh");
@@ -71,7 +75,8 @@ TEST_F(TextLayoutTest, EachOfTheNineAnchorsPlacesTheBlockInItsCorner) {
         if (c.column == 2) EXPECT_LT(rightGap, 4);
         if (c.row == 0) EXPECT_LT(topGap, 8);
         if (c.row == 1) EXPECT_NEAR(topGap, bottomGap, 8);
-        if (c.row == 2) EXPECT_LT(bottomGap, 8);  // the descender of nothing: 'h' sits on the baseline
+        if (c.row == 2)
+            EXPECT_LT(bottomGap, 8);  // the descender of nothing: 'h' sits on the baseline
     }
 }
 
@@ -137,8 +142,8 @@ TEST_F(TextLayoutTest, BestFitTakesTheLargestSizeThatFitsBetweenItsBounds) {
     const Case cases[] = {
         {"Hi", Rect(0, 0, 400, 200), 40, false},
         {"A much longer caption that a user typed for this photo", Rect(0, 0, 160, 90), 40, false},
-        {"Far too much text for a rect this small, however small the letters are drawn", Rect(0, 0, 40, 12), 8,
-         true},
+        {"Far too much text for a rect this small, however small the letters are drawn",
+         Rect(0, 0, 40, 12), 8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -192,14 +197,16 @@ TEST_F(TextLayoutTest, ScriptsTheFirstFontLacksFallBackThroughTheChain) {
 
 // Pictures: a dark background, a text object over most of it.
 class TextGolden : public RenderTest {
-protected:
+  protected:
     Text& AddText(int width, int height, std::string text, int size) {
         StartScreen(width, height);
         auto& canvas = MakeCanvas();
-        MakeRect(canvas, "Background", Rect(0, 0, static_cast<float>(width), static_cast<float>(height)))
+        MakeRect(canvas, "Background",
+                 Rect(0, 0, static_cast<float>(width), static_cast<float>(height)))
             .AddComponent<Image>()
             .SetColor(Color(0.1f, 0.1f, 0.15f, 1));
-        auto& label = MakeRect(canvas, "Label", Rect(4, 4, width - 8.0f, height - 8.0f)).AddComponent<Text>();
+        auto& label =
+            MakeRect(canvas, "Label", Rect(4, 4, width - 8.0f, height - 8.0f)).AddComponent<Text>();
         label.SetFont(TestFont());
         label.SetText(std::move(text));
         label.fontSize = size;
@@ -230,7 +237,8 @@ TEST_F(TextGolden, LatinInTheTextColour) {
 }
 
 TEST_F(TextGolden, ArabicShapedRightToLeft) {
-    AddText(160, 64, "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", 24);
+    AddText(160, 64, "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
+            24);
     PixelLevel frame = Frame();
     EXPECT_GT(Count(frame, {255, 255, 255, 255}), 60);
     ExpectGolden(frame, "text_arabic", 8);
