@@ -11,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/anim/animator.h"
+#include "engine/anim/animator_controller.h"
 #include "engine/content/asset_loaders.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/content/settings_asset.h"
@@ -168,6 +170,10 @@ TEST_F(ContentFormatTest, TheExamplesFitTogether) {
     EXPECT_FLOAT_EQ(std::get<float>(button->onClick.calls[1].argument), 0.8f);
     ASSERT_NE(card.rectTransform(), nullptr);
     EXPECT_EQ(card.rectTransform()->sizeDelta(), Vector2(900, 300));
+    auto* animator = card.GetComponent<Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_TRUE(IsAlive(animator->controller));
+    EXPECT_NE(animator->controller->FindState("Show"), nullptr);
 }
 
 }  // namespace
