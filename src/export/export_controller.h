@@ -22,6 +22,7 @@
 #include "engine/content/template.h"
 #include "engine/core/stage.h"
 #include "engine/render/sprite.h"
+#include "src/beat/synchronizable_plugins.h"
 #include "src/shared/app_constant.h"
 #include "src/shared/shared_types.h"
 
@@ -70,6 +71,9 @@ class ExportController : public stage::Component {
     void SetVideoLength(float totalSeconds);
     // Resets the per-video part after a recording and frees what nothing uses any more.
     void DoCleanUp();
+    // Writes the editor's beat and simulation values into a particle object's registered
+    // beat effects (the speed effects always, the others only when they follow the editor).
+    void ApplyPaticlesSettings(SynchronizablePlugins& currentParticle);
 
   protected:
     void Awake() override;
