@@ -62,6 +62,27 @@ void SimulateFiveThousand(benchmark::State& state) {
 }
 BENCHMARK(SimulateFiveThousand)->Unit(benchmark::kMillisecond);
 
+// The same effect in its steady state: 1,000 particles a second living 5 s each, prewarmed,
+// so every frame births about 33, retires about 33 and moves the 5,000 in between.
+void SimulateSteadyFiveThousand(benchmark::State& state) {
+    stage::Engine engine(std::make_unique<stage::FixedClock>(kFrame), stage::EngineOptions{1});
+    stage::ParticleSystem& system = MakeEffect();
+    system.Stop(stage::ChildSystems::Exclude, stage::ParticleStopBehavior::StopEmittingAndClear);
+    system.main.duration = 5;
+    system.main.prewarm = true;
+    system.main.startLifetime = 5.0f;
+    system.main.maxParticles = kParticles + 100;
+    system.emission.enabled = true;
+    system.emission.rateOverTime = 1000.0f;
+    system.Play(stage::ChildSystems::Exclude);
+    for (auto _ : state) {
+        system.Advance(kFrame);
+        benchmark::DoNotOptimize(system.particles().data());
+    }
+    state.counters["particles"] = static_cast<double>(system.particleCount());
+}
+BENCHMARK(SimulateSteadyFiveThousand)->Unit(benchmark::kMillisecond);
+
 void BuildQuadsFiveThousand(benchmark::State& state) {
     stage::Engine engine(std::make_unique<stage::FixedClock>(kFrame), stage::EngineOptions{1});
     stage::ParticleSystem& system = MakeEffect();
