@@ -30,4 +30,4 @@ struct BeatTrace {
 
 // The multiplier the shipped scenes use, calibrated so that with the default bias ordinary
 // music beats on its kick drum (see docs/beat-calibration.md).
-constexpr float kCalibratedSpectrumMultiplier = 40.0f;
+constexpr float kCalibratedSpectrumMultiplier = 30.0f;
