@@ -17,8 +17,10 @@
 #include "engine/content/content_scene_loader.h"
 #include "engine/content/settings_asset.h"
 #include "engine/content/template.h"
+#include "engine/render/camera.h"
 #include "engine/render/png_file.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "tests/content/content_fixture.h"
 
@@ -113,8 +115,8 @@ class ContentFormatTest : public ContentTest {
 };
 
 TEST_F(ContentFormatTest, EveryExampleLoadsAndEveryKindHasOne) {
-    const std::set<std::string> kinds = {"scene",    "template", "settings",
-                                         "material", "animator", "sprites"};
+    const std::set<std::string> kinds = {"scene",    "template", "settings", "material",
+                                         "animator", "sprites",  "font"};
     std::map<std::string, int> perKind;
     ContentSceneLoader scenes(database);
     for (const Example& example : examples) {
@@ -145,6 +147,15 @@ TEST_F(ContentFormatTest, EveryExampleLoadsAndEveryKindHasOne) {
 }
 
 TEST_F(ContentFormatTest, TheExamplesFitTogether) {
+    // The scene's canvas is drawn by the camera of its other root.
+    ContentSceneLoader scenes(database);
+    std::vector<std::unique_ptr<GameObject>> roots = scenes.Build("Title");
+    ASSERT_EQ(roots.size(), 2u);
+    auto* canvas = roots[1]->GetComponent<Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->renderMode, CanvasRenderMode::ScreenCamera);
+    EXPECT_EQ(canvas->worldCamera.Get(), roots[0]->GetComponent<Camera>());
+
     // The settings example names the template example, and the template's fields arrive.
     auto entry = database.Load<EffectEntry>("settings/title_card_entry.json");
     EXPECT_EQ(entry->name(), "Title card");
@@ -162,6 +173,8 @@ TEST_F(ContentFormatTest, TheExamplesFitTogether) {
     auto* button = play->GetComponent<Button>();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->targetGraphic.Get(), play->GetComponent<Image>());
+    ASSERT_TRUE(IsAlive(play->GetComponent<Image>()->sprite()));
+    EXPECT_EQ(play->GetComponent<Image>()->sprite()->name(), "frame");
     ASSERT_EQ(button->onClick.calls.size(), 2u);
     EXPECT_EQ(button->onClick.calls[0].target.Get(), card.Find("Caption"));
     EXPECT_EQ(button->onClick.calls[0].operation, "SetText");
