@@ -1,11 +1,17 @@
 // pulsereel — the desktop player.
 //
 // Subcommands register themselves (commands.h); main only wires them up and runs the one
-// that was chosen.
+// that was chosen. Without a subcommand the player runs a scene (scene_runner.h): the one
+// named by --scene, the UI demo with --ui-demo, or else the app's "Splash" scene.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "engine/content/asset_database.h"
+#include "engine/content/content_scene_loader.h"
+#include "engine/content/content_source.h"
 #include "player/commands.h"
+#include "player/content_folder.h"
+#include "player/scene_runner.h"
 
 namespace pulsereel {
 
@@ -14,7 +20,9 @@ std::vector<CommandSetup>& RegisteredCommands() {
     return commands;
 }
 
-CommandRegistration::CommandRegistration(CommandSetup setup) { RegisteredCommands().push_back(std::move(setup)); }
+CommandRegistration::CommandRegistration(CommandSetup setup) {
+    RegisteredCommands().push_back(std::move(setup));
+}
 
 }  // namespace pulsereel
 
@@ -31,9 +39,48 @@ int main(int argc, char** argv) {
         if (subs.size() > before) commands.emplace_back(subs.back(), std::move(run));
     }
 
+    pulsereel::SceneRunOptions scene;
+    bool uiDemo = false;
+    std::string size;
+    std::vector<std::string> taps;
+    app.add_flag("--ui-demo", uiDemo,
+                 "Open the UI demo scene (buttons, toggle, slider, scroll row, animation)");
+    app.add_option("--scene", scene.scene, "Open this scene of content/scenes/ instead");
+    app.add_flag("--headless", scene.headless, "Run without a window on the fixed 1/30 s clock");
+    app.add_option("--frames", scene.frames, "Run this many frames, then stop (needed headless)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", scene.screenshot, "Save the screen as PNG after the last frame");
+    app.add_option("--size", size,
+                   "The screen (headless) or window size, WIDTHxHEIGHT (default 540x960)");
+    app.add_option("--tap", taps,
+                   "Tap NAME@FRAME (an object by name) or X,Y@FRAME (pixels from the top left)");
+    app.add_option("--content", scene.content,
+                   "The content folder (default: $PULSEREEL_CONTENT or ./content)");
+
     CLI11_PARSE(app, argc, argv);
     for (auto& [subcommand, run] : commands)
         if (subcommand->parsed()) return run();
-    std::cout << app.help();
-    return 0;
+
+    try {
+        if (!size.empty()) pulsereel::ParseSize(size, scene.width, scene.height);
+        for (const std::string& tap : taps) scene.taps.push_back(pulsereel::ParseTap(tap));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "pulsereel: " << e.what() << "\n";
+        return 2;
+    }
+    if (uiDemo) scene.scene = "ui_demo";
+    if (scene.scene.empty()) {
+        // The app starts at its splash scene once the content has one.
+        try {
+            stage::AssetDatabase database(std::make_shared<stage::DirectorySource>(
+                pulsereel::ChooseContentFolder(scene.content)));
+            if (stage::ContentSceneLoader(database).HasScene("Splash")) scene.scene = "Splash";
+        } catch (const std::exception&) {
+        }
+    }
+    if (scene.scene.empty()) {
+        std::cout << app.help();
+        return 0;
+    }
+    return pulsereel::RunScene(scene);
 }

@@ -1,0 +1,187 @@
+#include "player/scene_runner.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "engine/content/asset_database.h"
+#include "engine/content/content_scene_loader.h"
+#include "engine/core/engine.h"
+#include "engine/render/readback.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_script.h"
+#include "player/content_folder.h"
+#include "player/window.h"
+
+namespace pulsereel {
+namespace {
+
+int ParseCount(const std::string& text, const std::string& what) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || value < 0)
+        throw std::invalid_argument(what + " '" + text + "' is not a count");
+    return value;
+}
+
+float ParseCoordinate(const std::string& text, const std::string& spec) {
+    std::size_t used = 0;
+    float value = 0;
+    try {
+        value = std::stof(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size())
+        throw std::invalid_argument("tap '" + spec + "': '" + text + "' is not a number");
+    return value;
+}
+
+// Replaces whatever scene the engine started with by the scene `name`, built now.
+void LoadFirstScene(stage::Engine& engine, stage::ContentSceneLoader& loader,
+                    const std::string& name) {
+    auto roots = loader.Build(name);
+    stage::SceneManager& scenes = engine.scenes();
+    stage::Scene& previous = scenes.activeScene();
+    stage::Scene& scene = scenes.CreateScene(name);
+    scenes.SetActiveScene(scene);
+    scenes.UnloadScene(previous);
+    for (auto& root : roots) scene.AdoptRoot(std::move(root));
+}
+
+}  // namespace
+
+TapSpec ParseTap(const std::string& text) {
+    std::size_t at = text.rfind('@');
+    if (at == std::string::npos || at == 0)
+        throw std::invalid_argument("tap '" + text + "' needs the form NAME@FRAME or X,Y@FRAME");
+    TapSpec tap;
+    tap.frame = ParseCount(text.substr(at + 1), "tap '" + text + "': frame");
+    if (tap.frame < 1) throw std::invalid_argument("tap '" + text + "': frames count from 1");
+    std::string target = text.substr(0, at);
+    std::size_t comma = target.find(',');
+    if (comma == std::string::npos) {
+        tap.objectName = target;
+    } else {
+        tap.pixel = {ParseCoordinate(target.substr(0, comma), text),
+                     ParseCoordinate(target.substr(comma + 1), text)};
+    }
+    return tap;
+}
+
+void ParseSize(const std::string& text, int& width, int& height) {
+    std::size_t x = text.find('x');
+    if (x == std::string::npos)
+        throw std::invalid_argument("size '" + text + "' needs the form WIDTHxHEIGHT");
+    int w = ParseCount(text.substr(0, x), "size width");
+    int h = ParseCount(text.substr(x + 1), "size height");
+    if (w < 1 || h < 1 || w > 8192 || h > 8192)
+        throw std::invalid_argument("size '" + text + "' must be between 1x1 and 8192x8192");
+    width = w;
+    height = h;
+}
+
+int RunScene(const SceneRunOptions& options) {
+    if (options.headless && options.frames <= 0) {
+        std::fprintf(stderr, "pulsereel: a headless run needs --frames N\n");
+        return 2;
+    }
+    if (!options.screenshot.empty() && options.frames <= 0) {
+        std::fprintf(stderr,
+                     "pulsereel: --screenshot needs --frames N (the frame it is taken after)\n");
+        return 2;
+    }
+    std::filesystem::path folder;
+    try {
+        folder = UseContentFolder(options.content);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pulsereel: %s\n", e.what());
+        return 2;
+    }
+    stage::ContentSceneLoader loader(stage::AssetDatabase::Main());
+    if (!loader.HasScene(options.scene)) {
+        std::fprintf(stderr, "pulsereel: there is no scene '%s' in %s\n", options.scene.c_str(),
+                     (folder / "scenes").c_str());
+        return 2;
+    }
+
+    std::unique_ptr<stage::Clock> clock;
+    if (options.headless)
+        clock = std::make_unique<stage::FixedClock>(1.0 / 30.0);
+    else
+        clock = std::make_unique<stage::RealClock>();
+    stage::Engine engine(std::move(clock));
+    engine.scenes().SetLoader(&loader);
+    auto& render = engine.Service<stage::RenderSystem>();
+    WindowContext* window = nullptr;  // owned by the renderer, which lives as long as `engine`
+    try {
+        if (options.headless) {
+            render.StartHeadless(options.width, options.height);
+        } else {
+            auto context = WindowContext::Open(options.title, options.width, options.height);
+            window = context.get();
+            render.Start(std::move(context));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pulsereel: %s\n", e.what());
+        return 1;
+    }
+    auto& events = stage::EventSystem::Current();
+    if (options.prepare) options.prepare(engine);
+    try {
+        LoadFirstScene(engine, loader, options.scene);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pulsereel: scene '%s': %s\n", options.scene.c_str(), e.what());
+        return 1;
+    }
+
+    // Where each tap pressed, for its release in the next frame.
+    std::vector<std::optional<stage::Vector2>> pressedAt(options.taps.size());
+    for (int frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
+        if (window && !PumpWindowEvents(events)) break;
+        for (std::size_t i = 0; i < options.taps.size(); ++i) {
+            const TapSpec& tap = options.taps[i];
+            if (tap.frame + 1 == frame && pressedAt[i])
+                events.PointerUp(100 + static_cast<int>(i), *pressedAt[i]);
+            if (tap.frame != frame) continue;
+            try {
+                stage::Vector2 at =
+                    tap.objectName.empty()
+                        ? stage::Vector2{tap.pixel.x, render.screenHeight() - tap.pixel.y}
+                        : stage::InputScript::ScreenPointOf(tap.objectName);
+                pressedAt[i] = at;
+                events.PointerDown(100 + static_cast<int>(i), at);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "pulsereel: tap at frame %d: %s\n", tap.frame, e.what());
+                return 1;
+            }
+        }
+        bool last = options.frames > 0 && frame == options.frames;
+        if (window && last && !options.screenshot.empty()) window->HoldPresent(true);
+        engine.RunFrame();
+        if (last && !options.screenshot.empty()) {
+            try {
+                stage::SavePng(render.screenTarget(), options.screenshot);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "pulsereel: screenshot: %s\n", e.what());
+                return 1;
+            }
+            if (window) {
+                window->PresentNow();
+                window->HoldPresent(false);
+            }
+            std::printf("%s\n", options.screenshot.c_str());
+        }
+        if (engine.quitRequested()) break;
+    }
+    return 0;
+}
+
+}  // namespace pulsereel

@@ -1,0 +1,56 @@
+// pulsereel — runs one content scene, in the window or headless.
+//
+//   SceneRunOptions options;
+//   options.scene = "ui_demo";
+//   options.headless = true, options.frames = 60, options.screenshot = "shot.png";
+//   return RunScene(options);   // the process exit code
+//
+// Headless, the engine runs on the fixed 1/30 s clock with an offscreen screen of the
+// requested size, so every run draws the same pictures. In the window it runs on the real
+// clock until the window closes (or for `frames` frames). Scripted taps press on an object
+// (by name, at the centre of its rect) or at a pixel (from the top-left corner, as the
+// screenshot shows it) in the given frame and release in the next one; they go through the
+// same input path as the mouse. After the last frame the screen can be saved as PNG.
+// Main thread; one run per process at a time.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/vector.h"
+
+namespace stage {
+class Engine;
+}
+
+namespace pulsereel {
+
+struct TapSpec {
+    std::string objectName;  // empty: at `pixel`
+    stage::Vector2 pixel;    // from the top-left corner of the screen
+    int frame = 1;           // pressed before this frame runs, released before the next
+};
+// "PlayButton@30" or "270,480@30"; throws std::invalid_argument with what is wrong.
+TapSpec ParseTap(const std::string& text);
+// "540x960"; throws std::invalid_argument.
+void ParseSize(const std::string& text, int& width, int& height);
+
+struct SceneRunOptions {
+    std::string scene;
+    bool headless = false;
+    int frames = 0;  // 0: until the window closes (headless runs need a count)
+    std::string screenshot;
+    int width = 540;
+    int height = 960;
+    std::vector<TapSpec> taps;
+    std::string content;  // the --content folder; empty: see content_folder.h
+    std::string title = "Pulsereel";
+    // Runs once the engine and the renderer exist, before the scene loads (the app installs
+    // its host simulator here).
+    std::function<void(stage::Engine&)> prepare;
+};
+
+int RunScene(const SceneRunOptions& options);
+
+}  // namespace pulsereel
