@@ -80,7 +80,13 @@ void Animator::Bind(const AnimatorState& state) {
 }
 
 void Animator::Advance(float deltaTime) {
-    if (!state_ || stateName_.empty()) return;
+    if (stateName_.empty()) {
+        // A controller given after the animator was enabled starts in its default state.
+        AnimatorController* c = controller.Get();
+        if (!c || c->defaultState().empty()) return;
+        Play(c->defaultState());
+    }
+    if (!state_) return;
     // The controller went away (unloaded) or was replaced: rebind or stop.
     if (controller.id() != boundController_ || !controller) {
         AnimatorController* c = controller.Get();

@@ -148,6 +148,12 @@ TEST_F(AnimatorTest, PlaysTheDefaultStateWhenFirstEnabled) {
     second.Play("A");
     other.SetActive(true);
     EXPECT_EQ(second.currentState(), "A");
+    // A controller given after it was enabled: the default state from the next animation phase.
+    auto& third = other.AddComponent<Animator>();
+    third.controller = made.get();
+    EXPECT_EQ(third.currentState(), "");
+    Frames(1);
+    EXPECT_EQ(third.currentState(), "B");
 }
 
 TEST_F(AnimatorTest, SmoothCurvesEaseInAndOut) {
