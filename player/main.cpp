@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
                    "The screen (headless) or window size, WIDTHxHEIGHT (default 540x960)");
     app.add_option("--tap", taps,
                    "Tap NAME@FRAME (an object by name) or X,Y@FRAME (pixels from the top left)");
-    app.add_option("--content", scene.content,
-                   "The content folder (default: $PULSEREEL_CONTENT or ./content)");
+    app.add_option(
+        "--content", scene.content,
+        "The content folder (default: $PULSEREEL_CONTENT, else the nearest content/ folder)");
 
     CLI11_PARSE(app, argc, argv);
     for (auto& [subcommand, run] : commands)
