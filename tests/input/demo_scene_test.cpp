@@ -125,6 +125,19 @@ TEST_F(DemoSceneTest, HeadlessPictureAfterATapMatchesTheGolden) {
     EXPECT_EQ(bad, 0u) << "channel values differ from the golden by more than 3";
 }
 
+// Pixels count from the top-left corner, as the screenshot shows them: the Play button's
+// centre at half the 540×960 layout is (70, 95).
+TEST_F(DemoSceneTest, ATapAtAPixelHitsWhatTheNamedTapHits) {
+    const fs::path byName = scratch / "by_name.png", byPixel = scratch / "by_pixel.png";
+    auto named = Headless(byName.string());
+    named.insert(named.end(), {"--tap", "PlayButton@5"});
+    auto pixel = Headless(byPixel.string());
+    pixel.insert(pixel.end(), {"--tap", "70,95@5"});
+    ASSERT_EQ(Player(named).exitCode, 0);
+    ASSERT_EQ(Player(pixel).exitCode, 0);
+    EXPECT_EQ(ReadPngRgba(byName.string()).pixels, ReadPngRgba(byPixel.string()).pixels);
+}
+
 TEST_F(DemoSceneTest, TheWindowRunsUnderXvfb) {
     if (Run("sh", {"-c", "command -v xvfb-run"}).exitCode != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
