@@ -1,0 +1,84 @@
+// The player as a user starts it: with no subcommand it opens the Splash scene, and a
+// headless run's screenshot shows the version line.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/png_file.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayerRun {
+    int exitCode = -1;
+    std::string err;
+};
+
+// Runs the player with `arguments` (no shell) and keeps what it wrote to stderr.
+PlayerRun RunPlayer(std::vector<std::string> arguments, const fs::path& scratch) {
+    arguments.insert(arguments.begin(), PULSEREEL_PLAYER);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const fs::path err = scratch / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    PlayerRun run;
+    if (posix_spawn(&child, PULSEREEL_PLAYER, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(err);
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.err = text.str();
+    return run;
+}
+
+// Pixels of the rows [top, bottom) clearly lighter than the splash's dark background.
+int LitPixels(const stage::PixelLevel& image, int top, int bottom) {
+    int lit = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width; ++x) lit += image.pixels[(y * image.width + x) * 4] > 100;
+    return lit;
+}
+
+TEST(SplashPlayerTest, AHeadlessRunWithoutASubcommandShowsTheSplashWithItsVersion) {
+    const fs::path scratch =
+        fs::temp_directory_path() / ("splash-player-test-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const std::string shot = (scratch / "s.png").string();
+
+    PlayerRun run = RunPlayer({"--headless", "--frames", "30", "--screenshot", shot, "--content",
+                               std::string(PULSEREEL_SOURCE_DIR) + "/content"},
+                              scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Starting app..."), std::string::npos) << "the splash ran: " << run.err;
+
+    stage::PixelLevel image = stage::ReadPngRgba(shot);
+    ASSERT_EQ(image.width, 540);
+    ASSERT_EQ(image.height, 960);
+    // The version line is 90 of 1920 reference units above the bottom: 45 pixels here.
+    EXPECT_GT(LitPixels(image, 960 - 55, 960 - 35), 60) << "the version line is drawn";
+    EXPECT_EQ(LitPixels(image, 960 - 110, 960 - 65), 0) << "and nothing else near the bottom";
+    fs::remove_all(scratch);
+}
+
+}  // namespace
