@@ -1,5 +1,6 @@
 #include "engine/render/draw_batcher.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -13,10 +14,10 @@
 namespace stage {
 
 bool DrawState::SameBatch(const DrawState& o) const {
-    return shader == o.shader && material == o.material && texture == o.texture && scissor == o.scissor &&
-           (!scissor || scissorRect == o.scissorRect) && stencil == o.stencil && stencilRef == o.stencilRef &&
-           colorWrite == o.colorWrite && alphaClip == o.alphaClip &&
-           std::memcmp(matrix.m, o.matrix.m, sizeof matrix.m) == 0;
+    return shader == o.shader && material == o.material && texture == o.texture &&
+           scissor == o.scissor && (!scissor || scissorRect == o.scissorRect) &&
+           stencil == o.stencil && stencilRef == o.stencilRef && colorWrite == o.colorWrite &&
+           alphaClip == o.alphaClip && std::memcmp(matrix.m, o.matrix.m, sizeof matrix.m) == 0;
 }
 
 DrawBatcher::DrawBatcher(GraphicsDevice& device) : device_(device) {
@@ -28,13 +29,17 @@ DrawBatcher::DrawBatcher(GraphicsDevice& device) : device_(device) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     const GLsizei stride = sizeof(Vertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, r)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, effect)));
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, effect)));
     glBindVertexArray(0);
 }
 
@@ -61,6 +66,8 @@ void DrawBatcher::Add(const DrawState& state, const Vertex* vertices, std::size_
     }
     auto base = static_cast<std::uint32_t>(vertices_.size());
     vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+    for (std::size_t i = 0; i < vertexCount; ++i)
+        maxEffect_ = std::max(maxEffect_, vertices[i].effect);
     for (std::size_t i = 0; i < indexCount; ++i) indices_.push_back(base + indices[i]);
 }
 
@@ -73,13 +80,17 @@ void DrawBatcher::Flush() {
     if (hasState_ && !indices_.empty()) Draw();
     vertices_.clear();
     indices_.clear();
+    maxEffect_ = 0;
     hasState_ = false;
 }
 
 void DrawBatcher::Draw() {
     static const std::shared_ptr<Shader> uiDefault = Shader::Find("UI/Default");
     const Shader& shader = state_.shader ? *state_.shader : *uiDefault;
-    ShaderProgram& program = device_.ProgramFor(shader);
+    unsigned variant = kShaderPlain;
+    if (state_.alphaClip >= 0) variant |= kShaderAlphaClip;
+    if (maxEffect_ > 0) variant |= kShaderToneEffect;
+    ShaderProgram& program = device_.ProgramFor(shader, variant);
     glUseProgram(program.program());
 
     switch (shader.blend()) {
@@ -87,24 +98,30 @@ void DrawBatcher::Draw() {
             glEnable(GL_BLEND);
             // Straight alpha for colour; the target's alpha accumulates coverage, so a render
             // texture shown later composites as the scene looked.
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
             break;
         case BlendMode::Additive:
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
             break;
-        case BlendMode::Opaque: glDisable(GL_BLEND); break;
+        case BlendMode::Opaque:
+            glDisable(GL_BLEND);
+            break;
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     if (state_.scissor) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(state_.scissorRect.x, state_.scissorRect.y, state_.scissorRect.width, state_.scissorRect.height);
+        glScissor(state_.scissorRect.x, state_.scissorRect.y, state_.scissorRect.width,
+                  state_.scissorRect.height);
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
     switch (state_.stencil) {
-        case StencilStep::None: glDisable(GL_STENCIL_TEST); break;
+        case StencilStep::None:
+            glDisable(GL_STENCIL_TEST);
+            break;
         case StencilStep::Test:
             glEnable(GL_STENCIL_TEST);
             glStencilFunc(GL_EQUAL, state_.stencilRef, 0xff);
@@ -143,9 +160,11 @@ void DrawBatcher::Draw() {
             glUniform1i(uniform.location, unit);
             ++unit;
         } else if (uniform.type == GL_FLOAT) {
-            glUniform1f(uniform.location, state_.material ? state_.material->GetFloat(uniform.name, 0) : 0);
+            glUniform1f(uniform.location,
+                        state_.material ? state_.material->GetFloat(uniform.name, 0) : 0);
         } else if (uniform.type == GL_FLOAT_VEC4) {
-            Color c = state_.material ? state_.material->GetColor(uniform.name, Color::white()) : Color::white();
+            Color c = state_.material ? state_.material->GetColor(uniform.name, Color::white())
+                                      : Color::white();
             glUniform4f(uniform.location, c.r, c.g, c.b, c.a);
         }
     }
@@ -154,11 +173,12 @@ void DrawBatcher::Draw() {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     // Fresh storage every draw: the driver can keep the previous batch's buffer in flight
     // instead of waiting for it.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)),
-                 indices_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices_.size() * sizeof(std::uint32_t)), indices_.data(),
+                 GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

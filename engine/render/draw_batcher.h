@@ -84,6 +84,7 @@ private:
     bool hasState_ = false;
     std::vector<Vertex> vertices_;
     std::vector<std::uint32_t> indices_;
+    float maxEffect_ = 0;  // the largest tone-effect factor in the batch
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
     std::uint64_t drawCalls_ = 0;
 };

@@ -33,7 +33,9 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
     context_->MakeCurrent();
     GLint major = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
-    if (major < 3) throw GraphicsError("the GL context is not OpenGL ES 3.0 or later (" + context_->description() + ")");
+    if (major < 3)
+        throw GraphicsError("the GL context is not OpenGL ES 3.0 or later (" +
+                            context_->description() + ")");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     description_ = context_->description();
 
@@ -52,21 +54,49 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
 GraphicsDevice::~GraphicsDevice() {
     context_->MakeCurrent();
     batcher_.reset();
-    programs_.clear();
+    for (auto& programs : programs_) programs.clear();
     glDeleteTextures(1, &whiteTexture_);
     gCurrent = nullptr;
 }
 
-GraphicsDevice* GraphicsDevice::Current() { return gCurrent; }
+GraphicsDevice* GraphicsDevice::Current() {
+    return gCurrent;
+}
 
-bool GraphicsDevice::IsLive(std::uint64_t epoch) { return epoch != 0 && gCurrent && gCurrent->epoch_ == epoch; }
+bool GraphicsDevice::IsLive(std::uint64_t epoch) {
+    return epoch != 0 && gCurrent && gCurrent->epoch_ == epoch;
+}
 
-ShaderProgram& GraphicsDevice::ProgramFor(const Shader& shader) {
-    auto found = programs_.find(shader.name());
-    if (found != programs_.end() && found->second.source == &shader.fragmentSource()) return *found->second.program;
-    auto program = std::make_unique<ShaderProgram>(shader.name(), Shader::VertexSource(), shader.fragmentSource().c_str());
+namespace {
+
+// The source with the variant's switches defined just after its #version line (which must
+// stay first).
+std::string WithDefines(const std::string& source, unsigned variant) {
+    std::string defines;
+    if (variant & kShaderAlphaClip) defines += "#define STAGE_ALPHA_CLIP 1\n";
+    if (variant & kShaderToneEffect) defines += "#define STAGE_TONE_EFFECT 1\n";
+    if (defines.empty()) return source;
+    std::size_t at = 0;
+    if (source.rfind("#version", 0) == 0) {
+        std::size_t end = source.find('\n');
+        if (end == std::string::npos) return source + "\n" + defines;
+        at = end + 1;
+    }
+    return source.substr(0, at) + defines + source.substr(at);
+}
+
+}  // namespace
+
+ShaderProgram& GraphicsDevice::ProgramFor(const Shader& shader, unsigned variant) {
+    auto& programs = programs_.at(variant);
+    auto found = programs.find(shader.name());
+    if (found != programs.end() && found->second.source == &shader.fragmentSource())
+        return *found->second.program;
+    std::string source = WithDefines(shader.fragmentSource(), variant);
+    auto program =
+        std::make_unique<ShaderProgram>(shader.name(), Shader::VertexSource(), source.c_str());
     ShaderProgram& ref = *program;
-    programs_[shader.name()] = {&shader.fragmentSource(), std::move(program)};
+    programs[shader.name()] = {&shader.fragmentSource(), std::move(program)};
     return ref;
 }
 

@@ -7,17 +7,18 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "engine/render/graphics_context.h"
+#include "engine/render/shader.h"
 
 namespace stage {
 
 class ShaderProgram;
-class Shader;
 class DrawBatcher;
 
 class GraphicsDevice {
@@ -40,8 +41,9 @@ public:
 
     // A 1×1 opaque white texture: what untextured graphics sample.
     unsigned whiteTexture() const { return whiteTexture_; }
-    // The compiled program of `shader`, compiled on first use (throws GraphicsError).
-    ShaderProgram& ProgramFor(const Shader& shader);
+    // The compiled program of `shader` with the optional parts `variant` (ShaderVariant
+    // flags) switched on, compiled on first use (throws GraphicsError).
+    ShaderProgram& ProgramFor(const Shader& shader, unsigned variant = kShaderPlain);
     DrawBatcher& batcher() { return *batcher_; }
 
 private:
@@ -54,7 +56,8 @@ private:
         const std::string* source = nullptr;  // which registered shader it was compiled from
         std::unique_ptr<ShaderProgram> program;
     };
-    std::unordered_map<std::string, CompiledProgram> programs_;
+    // By variant, then by shader name.
+    std::array<std::unordered_map<std::string, CompiledProgram>, 4> programs_;
     std::unique_ptr<DrawBatcher> batcher_;
 };
 

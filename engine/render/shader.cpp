@@ -27,7 +27,9 @@ void main() {
 
 // The UI shader: texture × vertex colour, then the tone effect (the vertex's effect factor
 // blends toward the luminance), and an alpha clip that stencil masks use to ignore the
-// transparent parts of their picture.
+// transparent parts of their picture. The batcher compiles the tone effect and the clip in
+// only for the draws that use them (see ShaderVariant): a software rasteriser pays for every
+// instruction on every pixel, and most UI draws need neither.
 const char* kUiDefault = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
@@ -38,9 +40,13 @@ uniform float u_alphaClip;
 out vec4 fragColor;
 void main() {
     vec4 c = texture(_MainTex, v_uv) * v_color;
+#ifdef STAGE_TONE_EFFECT
     float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     c.rgb = mix(c.rgb, vec3(luma), clamp(v_effect, 0.0, 1.0));
+#endif
+#ifdef STAGE_ALPHA_CLIP
     if (c.a <= u_alphaClip) discard;
+#endif
     fragColor = c;
 }
 )";
@@ -59,7 +65,9 @@ void main() {
     vec4 c = texture(_MainTex, v_uv) * v_color;
     float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     c.rgb = mix(c.rgb, vec3(luma), clamp(_EffectAmount, 0.0, 1.0));
+#ifdef STAGE_ALPHA_CLIP
     if (c.a <= u_alphaClip) discard;
+#endif
     fragColor = c;
 }
 )";
@@ -76,7 +84,9 @@ uniform float u_alphaClip;
 out vec4 fragColor;
 void main() {
     vec4 c = texture(_MainTex, v_uv) * v_color * _TintColor;
+#ifdef STAGE_ALPHA_CLIP
     if (c.a <= u_alphaClip) discard;
+#endif
     fragColor = c;
 }
 )";

@@ -25,6 +25,14 @@ enum class BlendMode {
     Opaque,
 };
 
+// Optional parts of a fragment shader, compiled in only when a draw needs them. A shader's
+// source tests them with #ifdef; the device defines them when it compiles that variant.
+enum ShaderVariant : unsigned {
+    kShaderPlain = 0,
+    kShaderAlphaClip = 1,   // STAGE_ALPHA_CLIP: discard fragments at or below u_alphaClip
+    kShaderToneEffect = 2,  // STAGE_TONE_EFFECT: blend toward grey by the vertex's effect factor
+};
+
 class Shader final : public Asset {
 public:
     Shader(std::string name, std::string fragmentSource, BlendMode blend);

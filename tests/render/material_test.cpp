@@ -3,13 +3,15 @@
 
 #include "engine/render/material.h"
 #include "engine/render/shader.h"
+#include "engine/render/shader_program.h"
 #include "tests/render/render_fixture.h"
 
 namespace stage::testing {
 namespace {
 
 TEST(Shader, TheBuiltInShadersAreFoundByNameAndUnknownNamesGiveNone) {
-    for (const char* name : {"UI/Default", "GrayscaleEffect", "Mobile/Particles/Additive", "Mobile/Particles/Alpha Blended"}) {
+    for (const char* name : {"UI/Default", "GrayscaleEffect", "Mobile/Particles/Additive",
+                             "Mobile/Particles/Alpha Blended"}) {
         auto shader = Shader::Find(name);
         ASSERT_NE(shader, nullptr) << name;
         EXPECT_EQ(shader->name(), name);
@@ -42,14 +44,23 @@ TEST(BuiltinMaterials, TheGrayscaleMaterialIsNamedAfterItsShaderWithAnEffectAmou
     EXPECT_EQ(material->name(), "GrayscaleEffect");
     EXPECT_EQ(material->shader()->name(), "GrayscaleEffect");
     EXPECT_TRUE(material->HasProperty("_EffectAmount"));
-    EXPECT_EQ(BuiltinMaterials::Find("Materials\\GrayscaleEffect"), material);  // backslashes are separators
+    EXPECT_EQ(BuiltinMaterials::Find("Materials\\GrayscaleEffect"),
+              material);  // backslashes are separators
     EXPECT_EQ(BuiltinMaterials::Find("Materials/Missing"), nullptr);
 }
 
-TEST_F(RenderTest, EveryBuiltInShaderCompiles) {
+TEST_F(RenderTest, EveryBuiltInShaderCompilesInEveryVariant) {
     StartScreen(8, 8);
     for (const std::string& name : Shader::RegisteredNames())
-        EXPECT_NO_THROW(render().device().ProgramFor(*Shader::Find(name))) << name;
+        for (unsigned variant : {0u, 1u, 2u, 3u}) {
+            ShaderProgram* program = nullptr;
+            EXPECT_NO_THROW(program = &render().device().ProgramFor(*Shader::Find(name), variant))
+                << name << " " << variant;
+            // The alpha clip's uniform is there exactly when the clip is compiled in.
+            if (program)
+                EXPECT_EQ(program->Location("u_alphaClip") >= 0, (variant & kShaderAlphaClip) != 0)
+                    << name;
+        }
 }
 
 TEST_F(RenderTest, AShaderThatDoesNotCompileIsAClearError) {
