@@ -9,6 +9,8 @@
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/content/content_source.h"
+#include "engine/platform/ad_networks.h"
+#include "player/ad_presenter.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/scene_runner.h"
@@ -83,5 +85,13 @@ int main(int argc, char** argv) {
         std::cout << app.help();
         return 0;
     }
+    // The desktop's ad networks are simulated and draw their test ads with the UI.
+    pulsereel::SimulatedAds ads;
+    scene.prepare = [&ads](stage::Engine& engine) { ads = pulsereel::InstallSimulatedAds(engine); };
+    // The networks hook into the engine's frame; they go before it does.
+    scene.teardown = [&ads] {
+        stage::AdNetworks::Clear();
+        ads = {};
+    };
     return pulsereel::RunScene(scene);
 }

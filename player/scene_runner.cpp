@@ -135,6 +135,13 @@ int RunScene(const SceneRunOptions& options) {
     }
     auto& events = stage::EventSystem::Current();
     if (options.prepare) options.prepare(engine);
+    // Declared after the engine, so it runs before the engine's destructor.
+    struct Teardown {
+        const std::function<void()>& run;
+        ~Teardown() {
+            if (run) run();
+        }
+    } teardown{options.teardown};
     try {
         LoadFirstScene(engine, loader, options.scene);
     } catch (const std::exception& e) {

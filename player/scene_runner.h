@@ -49,6 +49,9 @@ struct SceneRunOptions {
     // Runs once the engine and the renderer exist, before the scene loads (the app installs
     // its host simulator here).
     std::function<void(stage::Engine&)> prepare;
+    // Runs on every way out once `prepare` has run, while the engine still exists (what
+    // `prepare` hooked into the engine is taken out here).
+    std::function<void()> teardown;
 };
 
 int RunScene(const SceneRunOptions& options);

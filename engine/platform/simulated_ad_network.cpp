@@ -18,10 +18,12 @@ void Report(const Callback& callback, Args&&... args) {
 class SimulatedBanner final : public BannerAd {
 public:
     SimulatedBanner(SimulatedAdNetwork& network, std::string unitId, AdSize size, AdPosition position)
-        : network_(network), unitId_(std::move(unitId)), size_(size), position_(position), id_(network.NextAdId()) {}
+        : network_(network), networkLifetime_(network.lifetime()), unitId_(std::move(unitId)), size_(size),
+          position_(position), id_(network.NextAdId()) {}
     ~SimulatedBanner() override { Destroy(); }
 
     void Load() override {
+        if (networkGone()) return;
         network_.Note("banner load " + unitId_);
         AdFill fill = network_.settings().banner;
         network_.Schedule(network_.settings().latencySeconds, alive_, [this, fill] {
@@ -34,7 +36,7 @@ public:
         });
     }
     void Show() override {
-        if (!loaded_ || visible_) return;
+        if (!loaded_ || visible_ || networkGone()) return;
         visible_ = true;
         if (auto* presenter = network_.presenter())
             presenter->ShowBanner(id_, network_.name() + " test banner", size_, position_);
@@ -43,6 +45,7 @@ public:
     void Hide() override {
         if (!visible_) return;
         visible_ = false;
+        if (networkGone()) return;
         if (auto* presenter = network_.presenter()) presenter->HideBanner(id_);
     }
     void Destroy() override {
@@ -55,7 +58,10 @@ public:
     AdSize size() const override { return size_; }
 
 private:
+    bool networkGone() const { return networkLifetime_.expired(); }
+
     SimulatedAdNetwork& network_;
+    std::weak_ptr<void> networkLifetime_;
     std::string unitId_;
     AdSize size_;
     AdPosition position_;
@@ -68,10 +74,12 @@ private:
 class SimulatedFullScreen final : public FullScreenAd {
 public:
     SimulatedFullScreen(SimulatedAdNetwork& network, std::string kind, std::string unitId, AdFill fill)
-        : network_(network), kind_(std::move(kind)), unitId_(std::move(unitId)), fill_(fill), id_(network.NextAdId()) {}
+        : network_(network), networkLifetime_(network.lifetime()), kind_(std::move(kind)), unitId_(std::move(unitId)),
+          fill_(fill), id_(network.NextAdId()) {}
     ~SimulatedFullScreen() override { Destroy(); }
 
     void Load() override {
+        if (networkGone()) return;
         network_.Note(kind_ + " load " + unitId_);
         network_.Schedule(network_.settings().latencySeconds, alive_, [this] {
             if (fill_ == AdFill::Fill) {
@@ -84,6 +92,7 @@ public:
     }
     bool isLoaded() const override { return loaded_; }
     void Show() override {
+        if (networkGone()) return;
         network_.Note(kind_ + " show " + unitId_);
         if (!loaded_ || showing_) {
             Log::Warning(network_.name() + ": " + kind_ + " shown before it loaded; nothing is shown");
@@ -106,6 +115,7 @@ public:
     void Close() override {
         if (!showing_) return;
         showing_ = false;
+        if (networkGone()) return;
         if (auto* presenter = network_.presenter()) presenter->HideFullScreen(id_);
         network_.Schedule(0, alive_, [this] {
             auto closed = callbacks.closed;
@@ -116,14 +126,18 @@ public:
     void Destroy() override {
         if (showing_) {
             showing_ = false;
-            if (auto* presenter = network_.presenter()) presenter->HideFullScreen(id_);
+            auto* presenter = networkGone() ? nullptr : network_.presenter();
+            if (presenter) presenter->HideFullScreen(id_);
         }
         alive_.reset();
         loaded_ = false;
     }
 
 private:
+    bool networkGone() const { return networkLifetime_.expired(); }
+
     SimulatedAdNetwork& network_;
+    std::weak_ptr<void> networkLifetime_;
     std::string kind_;
     std::string unitId_;
     AdFill fill_;

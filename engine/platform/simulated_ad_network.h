@@ -65,6 +65,9 @@ public:
     void Schedule(double delay, std::weak_ptr<void> alive, std::function<void()> event);
     void Note(std::string request) { requests_.push_back(std::move(request)); }
     std::uint64_t NextAdId() { return nextAdId_++; }
+    // Expires when the network goes: the ads it made may outlive it (their owners are torn
+    // down in any order at exit) and then touch it no more.
+    std::weak_ptr<void> lifetime() const { return lifetime_; }
 
 private:
     void RunDue();
@@ -83,6 +86,7 @@ private:
     std::vector<Event> events_;
     std::uint64_t nextAdId_ = 1;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // the network's own events
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     Engine::PhaseHandlerId handler_ = 0;
 };
 

@@ -120,5 +120,29 @@ TEST_F(AdNetworkTest, ADestroyedAdReportsNothingAndBannersShowAfterLoading) {
     EXPECT_THAT(network.requests(), ::testing::ElementsAre("interstitial load unit", "banner load banner-unit"));
 }
 
+// At exit the ads' owners (scene objects) may go after the network that made them.
+TEST_F(AdNetworkTest, AdsThatOutliveTheirNetworkDoNothingAndDieQuietly) {
+    auto early = std::make_unique<SimulatedAdNetwork>(engine, "Facebook");
+    early->SetPresenter(presenter);
+    early->settings().latencySeconds = 0;
+    auto shown = early->CreateInterstitial("unit");
+    auto banner = early->CreateBanner("banner-unit", AdSize::Banner(), AdPosition::Bottom);
+    shown->Load();
+    banner->Load();
+    Frames(2);
+    shown->Show();
+    banner->Show();
+    presenter->events.clear();
+    early.reset();
+    shown->Close();
+    shown->Load();
+    banner->Hide();
+    banner->Show();
+    Frames(3);
+    shown.reset();
+    banner.reset();
+    EXPECT_TRUE(presenter->events.empty());
+}
+
 }  // namespace
 }  // namespace stage
