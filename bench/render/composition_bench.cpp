@@ -1,0 +1,302 @@
+// One export frame at 720×1280: the typical composition (two full-frame photos with alpha, a
+// tinted overlay, 300 small additive particles, a line of text) drawn by the projector camera
+// into its render texture, converted to YUV 4:2:0 on the GPU and read back, waiting for the
+// planes. Compared with libx264 (veryfast, the recorder's settings) encoding frames of that
+// same composition, which is the budget: the renderer should not be what bounds an export.
+//
+// Mesa's llvmpipe rasterises on the CPU with one thread per core unless LP_NUM_THREADS says
+// otherwise; run the binary once as it is and once with LP_NUM_THREADS=2 to see both.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/stage.h"
+#include "engine/fx/glow.h"
+#include "engine/fx/particle_system.h"
+#include "engine/fx/particle_system_renderer.h"
+#include "engine/render/camera.h"
+#include "engine/render/gl.h"
+#include "engine/render/material.h"
+#include "engine/render/readback.h"
+#include "engine/render/render_system.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/sprite.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace {
+
+using namespace stage;
+
+constexpr int kWidth = 720, kHeight = 1280;
+constexpr float kFrame = 1.0f / 30.0f;
+
+// A photo-like 1080×1620 picture with an alpha edge: smooth colour fields, rings and grain,
+// so that the encoder is given what a photo gives it.
+std::shared_ptr<Texture> Photo(std::uint32_t seed) {
+    const int w = 1080, h = 1620, cell = 36;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const int gw = w / cell + 2, gh = h / cell + 2;
+    std::vector<float> grid(static_cast<std::size_t>(gw) * gh * 3);
+    for (float& g : grid) g = static_cast<float>(next() >> 8) / static_cast<float>(1u << 24);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int gx = x / cell, gy = y / cell;
+            const float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
+            const bool ring = static_cast<int>(std::hypot(x - w / 2.0, y - h / 3.0) / 50) % 2 == 0;
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int i, int j) { return grid[(static_cast<std::size_t>(j) * gw + i) * 3 + c]; };
+                const float smooth = (at(gx, gy) * (1 - fx) + at(gx + 1, gy) * fx) * (1 - fy) +
+                                     (at(gx, gy + 1) * (1 - fx) + at(gx + 1, gy + 1) * fx) * fy;
+                const float grain = static_cast<float>(next() >> 28) - 7.5f;
+                p[c] = static_cast<std::uint8_t>(
+                    std::clamp(40 + 170 * smooth + (ring ? 20 : 0) + grain, 0.0f, 255.0f));
+            }
+            // Soft edges fade out over the outer 60 pixels, as framed photos do.
+            const int edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            p[3] = static_cast<std::uint8_t>(std::min(255, edge * 255 / 60));
+        }
+    TextureOptions options;
+    options.filter = FilterMode::Trilinear;
+    options.mipmaps = MipmapMode::Build;
+    return Texture::FromPixels(PixelView{w, h, pixels.data(), 0}, ColorSpace::Srgb, options, "photo");
+}
+
+RectTransform& FullFrame(GameObject& object) {
+    RectTransform& rt = *object.rectTransform();
+    rt.SetAnchorMin({0, 0});
+    rt.SetAnchorMax({1, 1});
+    rt.SetSizeDelta({0, 0});
+    return rt;
+}
+
+// The composition on the projector camera's layer, as a transition template builds it.
+class Composition {
+public:
+    explicit Composition(Engine& engine) {
+        engine.Service<RenderSystem>().StartHeadless(64, 64);
+        target_ = RenderTexture::Create(kWidth, kHeight, DepthBuffer::Depth16, "Projector target");
+        auto& cameraObject = GameObject::Create("Projector camera");
+        camera_ = &cameraObject.AddComponent<Camera>();
+        camera_->SetTargetTexture(target_);
+        camera_->orthographicSize = 6.4f;
+        camera_->backgroundColor = Color(0, 0, 0, 1);
+
+        auto& canvasObject = GameObject::Create("Composition", TransformKind::Rect);
+        auto& canvas = canvasObject.AddComponent<Canvas>();
+        canvas.renderMode = CanvasRenderMode::ScreenCamera;
+        canvas.worldCamera = Ref<Camera>(camera_);
+        canvas.scaleMode = CanvasScaleMode::ScaleWithScreenSize;
+        canvas.referenceResolution = {1080, 1920};
+
+        for (int i = 0; i < 2; ++i) {
+            photos_[i] = Photo(7 + 31 * i);
+            sprites_[i] = Sprite::FromTexture(photos_[i]);
+            auto& object = GameObject::Create("Photo " + std::to_string(i), canvasObject, TransformKind::Rect);
+            photoRects_[i] = &FullFrame(object);
+            auto& image = object.AddComponent<Image>();
+            image.SetSprite(sprites_[i]);
+            image.aspectMode = ImageAspectMode::Cover;
+            image.SetColor(Color(1, 1, 1, i == 0 ? 1.0f : 0.6f));  // the second fades in over the first
+        }
+        auto& overlay = GameObject::Create("Tint", canvasObject, TransformKind::Rect);
+        FullFrame(overlay);
+        overlay.AddComponent<Image>().SetColor(Color(1, 0.55f, 0.3f, 0.25f));
+
+        auto& caption = GameObject::Create("Caption", canvasObject, TransformKind::Rect);
+        RectTransform& captionRect = *caption.rectTransform();
+        captionRect.SetAnchorMin({0, 0});
+        captionRect.SetAnchorMax({1, 0});
+        captionRect.SetAnchoredPosition({0, 260});
+        captionRect.SetSizeDelta({-120, 160});
+        auto& text = caption.AddComponent<Text>();
+        text.SetText("Summer by the sea, 2026");
+        text.fontSize = 72;
+        text.alignment = TextAnchor::MiddleCenter;
+
+        auto& sparkles = GameObject::Create("Sparkles").AddComponent<ParticleSystem>();
+        sparkles.useAutoRandomSeed = false;
+        sparkles.randomSeed = 5;
+        sparkles.main.maxParticles = 300;
+        sparkles.main.startLifetime = 1000.0f;  // the count stays at 300
+        sparkles.main.startSpeed = MinMaxCurve::Between(0.1f, 0.6f);
+        sparkles.main.startSize = MinMaxCurve::Between(0.1f, 0.35f);
+        sparkles.main.startColor = MinMaxGradient::Between(Color(1, 0.9f, 0.6f, 0.8f), Color(1, 1, 1, 1));
+        sparkles.emission.enabled = false;
+        sparkles.shape.shapeType = ShapeType::Box;
+        sparkles.shape.boxSize = {7.2f, 12.8f, 0};
+        sparkles.Play(ChildSystems::Exclude);
+        sparkles.Emit(300);
+        auto& renderer = sparkles.gameObject().AddComponent<ParticleSystemRenderer>();
+        glowMaterial_ = Material::WithShader("Mobile/Particles/Additive", "Sparkle");
+        glowMaterial_->SetTexture("_MainTex", GlowTexture());
+        renderer.sharedMaterial = glowMaterial_;
+        renderer.SetSortingOrder(1);  // over the canvas
+        engine_ = &engine;
+    }
+
+    // Moves the photos as a slideshow pans them, so that no two frames are alike.
+    void Step() {
+        ++frame_;
+        const float t = static_cast<float>(frame_) * kFrame;
+        photoRects_[0]->SetAnchoredPosition({40 * std::sin(t * 0.7f), 30 * std::cos(t * 0.5f)});
+        photoRects_[1]->SetAnchoredPosition({-50 * std::sin(t * 0.4f), 20 * std::sin(t * 0.9f)});
+        photoRects_[1]->SetLocalScale(Vector3(1.05f + 0.05f * std::sin(t), 1.05f + 0.05f * std::sin(t), 1));
+        engine_->RunFrame();
+    }
+    RenderTexture& target() { return *target_; }
+
+private:
+    Engine* engine_ = nullptr;
+    std::shared_ptr<RenderTexture> target_;
+    Camera* camera_ = nullptr;
+    std::shared_ptr<Texture> photos_[2];
+    std::shared_ptr<Sprite> sprites_[2];
+    RectTransform* photoRects_[2] = {};
+    std::shared_ptr<Material> glowMaterial_;
+    int frame_ = 0;
+};
+
+// Render, convert to YUV on the GPU and wait for the planes: a frame's whole cost on the
+// main thread when nothing overlaps.
+void RenderFrameToYuv(benchmark::State& state) {
+    Engine engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1});
+    Composition composition(engine);
+    YuvReadback readback(kWidth, kHeight, YuvMatrix::Bt709);
+    std::int64_t tag = 0;
+    for (int i = 0; i < 3; ++i) {  // warm: shaders compiled, textures and the glyph atlas uploaded
+        composition.Step();
+        readback.Submit(composition.target(), tag++);
+        readback.Collect(CollectMode::Wait);
+    }
+    for (auto _ : state) {
+        composition.Step();
+        readback.Submit(composition.target(), tag++);
+        auto frame = readback.Collect(CollectMode::Wait);
+        benchmark::DoNotOptimize(frame->y.data());
+    }
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+    state.counters["drawCalls"] = static_cast<double>(engine.Service<RenderSystem>().lastFrameDrawCalls());
+}
+BENCHMARK(RenderFrameToYuv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The two halves of that frame apart: drawing alone (waiting for the GPU) ...
+void RenderFrameOnly(benchmark::State& state) {
+    Engine engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1});
+    Composition composition(engine);
+    for (int i = 0; i < 3; ++i) composition.Step();
+    for (auto _ : state) {
+        composition.Step();
+        glFinish();
+    }
+}
+BENCHMARK(RenderFrameOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// ... and the YUV conversion and read-back of a finished frame.
+void YuvReadbackOnly(benchmark::State& state) {
+    Engine engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1});
+    Composition composition(engine);
+    composition.Step();
+    YuvReadback readback(kWidth, kHeight, YuvMatrix::Bt709);
+    std::int64_t tag = 0;
+    for (auto _ : state) {
+        readback.Submit(composition.target(), tag++);
+        auto frame = readback.Collect(CollectMode::Wait);
+        benchmark::DoNotOptimize(frame->y.data());
+    }
+}
+BENCHMARK(YuvReadbackOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// libx264 veryfast on frames of the same composition, with the recorder's settings (High
+// profile, its bit rate, a 3-second key frame interval, x264's own threads). Each iteration
+// encodes one frame; the time per iteration is the encoder's throughput per frame.
+void EncodeFrameX264Veryfast(benchmark::State& state) {
+    std::vector<YuvFrame> frames;
+    {
+        Engine engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1});
+        Composition composition(engine);
+        YuvReadback readback(kWidth, kHeight, YuvMatrix::Bt709);
+        for (int i = 0; i < 90; ++i) {
+            composition.Step();
+            readback.Submit(composition.target(), i);
+            while (auto frame = readback.Collect(CollectMode::NoWait)) frames.push_back(std::move(*frame));
+        }
+        while (readback.pending()) frames.push_back(std::move(*readback.Collect(CollectMode::Wait)));
+    }
+    av_log_set_level(AV_LOG_WARNING);
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) {
+        state.SkipWithError("libx264 is not available");
+        return;
+    }
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->width = kWidth;
+    context->height = kHeight;
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->time_base = AVRational{1, 30};
+    context->framerate = AVRational{30, 1};
+    context->bit_rate = 5909760;
+    context->gop_size = 90;
+    context->thread_count = 0;
+    av_opt_set(context->priv_data, "preset", "veryfast", 0);
+    av_opt_set(context->priv_data, "profile", "high", 0);
+    if (avcodec_open2(context, codec, nullptr) < 0) {
+        state.SkipWithError("cannot open libx264");
+        avcodec_free_context(&context);
+        return;
+    }
+    AVFrame* picture = av_frame_alloc();
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = kWidth;
+    picture->height = kHeight;
+    av_frame_get_buffer(picture, 0);
+    AVPacket* packet = av_packet_alloc();
+    std::int64_t pts = 0, bytes = 0;
+    auto drain = [&] {
+        while (avcodec_receive_packet(context, packet) == 0) {
+            bytes += packet->size;
+            av_packet_unref(packet);
+        }
+    };
+    for (auto _ : state) {
+        const YuvFrame& f = frames[static_cast<std::size_t>(pts) % frames.size()];
+        av_frame_make_writable(picture);
+        for (int row = 0; row < kHeight; ++row)
+            std::memcpy(picture->data[0] + row * picture->linesize[0], &f.y[static_cast<std::size_t>(row) * kWidth],
+                        kWidth);
+        for (int row = 0; row < f.chromaHeight(); ++row) {
+            const std::size_t at = static_cast<std::size_t>(row) * f.chromaWidth();
+            std::memcpy(picture->data[1] + row * picture->linesize[1], &f.u[at], f.chromaWidth());
+            std::memcpy(picture->data[2] + row * picture->linesize[2], &f.v[at], f.chromaWidth());
+        }
+        picture->pts = pts++;
+        avcodec_send_frame(context, picture);
+        drain();
+    }
+    avcodec_send_frame(context, nullptr);
+    drain();
+    state.counters["kbit/s"] = pts ? bytes * 8.0 / (static_cast<double>(pts) / 30.0) / 1000 : 0;
+    av_packet_free(&packet);
+    av_frame_free(&picture);
+    avcodec_free_context(&context);
+}
+BENCHMARK(EncodeFrameX264Veryfast)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
