@@ -151,12 +151,21 @@ int RunScene(const SceneRunOptions& options) {
 
     // Where each tap pressed, for its release in the next frame.
     std::vector<std::optional<stage::Vector2>> pressedAt(options.taps.size());
+    // Taps in the same frame are fingers side by side; taps in later frames are the same
+    // finger again, as a person double-tapping uses one finger.
+    std::vector<int> pointerOf(options.taps.size());
+    for (std::size_t i = 0; i < options.taps.size(); ++i) {
+        int together = 0;
+        for (std::size_t j = 0; j < i; ++j) together += options.taps[j].frame == options.taps[i].frame;
+        pointerOf[i] = 100 + together;
+    }
     for (int frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
         if (window && !PumpWindowEvents(events)) break;
+        // Releases first: a finger lifts before it taps again.
+        for (std::size_t i = 0; i < options.taps.size(); ++i)
+            if (options.taps[i].frame + 1 == frame && pressedAt[i]) events.PointerUp(pointerOf[i], *pressedAt[i]);
         for (std::size_t i = 0; i < options.taps.size(); ++i) {
             const TapSpec& tap = options.taps[i];
-            if (tap.frame + 1 == frame && pressedAt[i])
-                events.PointerUp(100 + static_cast<int>(i), *pressedAt[i]);
             if (tap.frame != frame) continue;
             try {
                 stage::Vector2 at =
@@ -164,7 +173,7 @@ int RunScene(const SceneRunOptions& options) {
                         ? stage::Vector2{tap.pixel.x, render.screenHeight() - tap.pixel.y}
                         : stage::InputScript::ScreenPointOf(tap.objectName);
                 pressedAt[i] = at;
-                events.PointerDown(100 + static_cast<int>(i), at);
+                events.PointerDown(pointerOf[i], at);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "pulsereel: tap at frame %d: %s\n", tap.frame, e.what());
                 return 1;

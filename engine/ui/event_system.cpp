@@ -225,15 +225,15 @@ void EventSystem::HandleDown(PointerState& pointer, Vector2 position) {
     data.eligibleForClick = true;
 
     double now = engine_.time().unscaledTime;
-    if (press && lastClickObject_ == press && now - lastClickTime_ < multiClickInterval) {
-        data.clickCount = lastClickCount_ + 1;
+    if (press && pointer.lastClickObject == press && now - pointer.lastClickTime < multiClickInterval) {
+        data.clickCount = pointer.lastClickCount + 1;
     } else {
         data.clickCount = 1;
     }
     data.clickTime = now;
-    lastClickObject_ = press;
-    lastClickTime_ = now;
-    lastClickCount_ = data.clickCount;
+    pointer.lastClickObject = press;
+    pointer.lastClickTime = now;
+    pointer.lastClickCount = data.clickCount;
 
     Execute<PointerDownHandler>(press, "OnPointerDown",
                                 [&](PointerDownHandler& h) { h.OnPointerDown(data); });

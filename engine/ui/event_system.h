@@ -12,8 +12,8 @@
 //   whatever a rect mask or mask clips away are not hit. A full-screen background (a shown
 //   popup's) therefore catches every pointer aimed at what lies behind it.
 // - Press: the press goes to the first object from the hit up through its parents with a
-//   press handler, or else a click handler. Quick successive presses on the same object
-//   (within multiClickInterval seconds of real time) count clicks up.
+//   press handler, or else a click handler. Quick successive presses of one pointer on the
+//   same object (within multiClickInterval seconds of real time) count clicks up.
 // - Move: once the pointer has moved dragThreshold pixels from the press, the first object
 //   up from the press hit with a drag handler gets OnBeginDrag and then OnDrag for every
 //   move. A drag on another object than the pressed one releases the press (no click).
@@ -101,6 +101,11 @@ class EventSystem {
         PointerEventData data;
         bool pressed = false;
         Vector2 lastPosition;
+        // This pointer's last press that counted, for multi-click counting: two fingers
+        // tapping the same button once each make two single clicks, not a double.
+        Ref<GameObject> lastClickObject;
+        double lastClickTime = -1e9;
+        int lastClickCount = 0;
     };
 
     static int Index(KeyCode key) { return static_cast<int>(key); }
@@ -118,10 +123,6 @@ class EventSystem {
     Engine::PhaseHandlerId handler_ = 0;
     std::deque<QueuedInput> queue_;
     std::map<int, PointerState> pointers_;
-    // The last press that counted, for multi-click counting.
-    Ref<GameObject> lastClickObject_;
-    double lastClickTime_ = -1e9;
-    int lastClickCount_ = 0;
     std::array<bool, kKeyCodeCount> held_{};
     std::array<bool, kKeyCodeCount> downThisFrame_{};
     std::array<bool, kKeyCodeCount> upThisFrame_{};

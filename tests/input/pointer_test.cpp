@@ -114,6 +114,17 @@ TEST_F(PointerTest, ATapOnAnotherObjectStartsTheCountAgain) {
     EXPECT_EQ(right.lastClickCount(), 2);
 }
 
+TEST_F(PointerTest, EachPointerCountsItsOwnClicks) {
+    auto& button = MakeImage(*canvas, "Button", Rect(0, 0, 100, 100)).AddComponent<Button>();
+    std::vector<int> counts;
+    button.onClick.AddListener([&](const Argument&) { counts.push_back(button.lastClickCount()); });
+    InputScript secondFinger(Engine::Current(), 1);
+    script.Tap("Button");
+    secondFinger.Tap("Button");
+    script.Tap("Button");
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 2}));
+}
+
 TEST_F(PointerTest, ClicksCountOnRealTimeWhileTheGameIsPaused) {
     auto& button = MakeImage(*canvas, "Button", Rect(0, 0, 100, 100)).AddComponent<Button>();
     Time::SetTimeScale(0);
