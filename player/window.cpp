@@ -138,6 +138,9 @@ bool KeyOf(SDL_Keycode key, stage::KeyCode& out) {
         case SDLK_DOWN:
             out = stage::KeyCode::DownArrow;
             return true;
+        case SDLK_F12:
+            out = stage::KeyCode::F12;
+            return true;
         default:
             return false;
     }

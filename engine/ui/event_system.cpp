@@ -35,6 +35,8 @@ std::string_view KeyCodeName(KeyCode key) {
             return "UpArrow";
         case KeyCode::DownArrow:
             return "DownArrow";
+        case KeyCode::F12:
+            return "F12";
     }
     return "?";
 }

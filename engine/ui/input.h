@@ -19,9 +19,10 @@ enum class KeyCode {
     LeftArrow,
     RightArrow,
     UpArrow,
-    DownArrow
+    DownArrow,
+    F12,  // the developer's key: it shows and hides the log viewer
 };
-constexpr int kKeyCodeCount = 9;
+constexpr int kKeyCodeCount = 10;
 
 // "Escape", "Return", ...; for logs and scripted input.
 std::string_view KeyCodeName(KeyCode key);
