@@ -5,6 +5,7 @@
 // named by --scene, the UI demo with --ui-demo, or else the app's "Splash" scene.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <map>
 
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
@@ -56,6 +57,18 @@ int main(int argc, char** argv) {
                    "The screen (headless) or window size, WIDTHxHEIGHT (default 540x960)");
     app.add_option("--tap", taps,
                    "Tap NAME@FRAME (an object by name) or X,Y@FRAME (pixels from the top left)");
+    stage::SimulatedAdSettings adSettings;
+    const std::map<std::string, stage::AdFill> fills{
+        {"fill", stage::AdFill::Fill}, {"nofill", stage::AdFill::NoFill}, {"failure", stage::AdFill::Failure}};
+    std::string adFill = "fill";
+    app.add_option("--ads", adFill, "How the simulated ad networks answer: fill, nofill or failure (default fill)")
+        ->check(CLI::IsMember({"fill", "nofill", "failure"}));
+    app.add_option("--ad-latency", adSettings.latencySeconds,
+                   "Seconds a simulated ad takes to load or fail (default 0.5)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--ad-close-after", adSettings.autoCloseSeconds,
+                   "Seconds after which a shown full-screen ad closes itself (default: when closed)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option(
         "--content", scene.content,
         "The content folder (default: $PULSEREEL_CONTENT, else the nearest content/ folder)");
@@ -86,8 +99,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The desktop's ad networks are simulated and draw their test ads with the UI.
+    adSettings.banner = adSettings.interstitial = adSettings.rewarded = fills.at(adFill);
     pulsereel::SimulatedAds ads;
-    scene.prepare = [&ads](stage::Engine& engine) { ads = pulsereel::InstallSimulatedAds(engine); };
+    scene.prepare = [&ads, &adSettings](stage::Engine& engine) {
+        ads = pulsereel::InstallSimulatedAds(engine, adSettings);
+    };
     // The networks hook into the engine's frame; they go before it does.
     scene.teardown = [&ads] {
         stage::AdNetworks::Clear();

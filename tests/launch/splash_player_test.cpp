@@ -81,4 +81,35 @@ TEST(SplashPlayerTest, AHeadlessRunWithoutASubcommandShowsTheSplashWithItsVersio
     fs::remove_all(scratch);
 }
 
+// The splash waits for its interstitial, which the player's simulated network fills: the
+// test ad covers the screen until its close control is tapped, then the app moves on (to
+// a scene this content does not have). Every run ends cleanly, however far it got.
+TEST(SplashPlayerTest, TheTestInterstitialCoversTheSplashUntilClosedAndEveryRunEndsCleanly) {
+    const fs::path scratch =
+        fs::temp_directory_path() / ("splash-ad-test-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const std::string content = std::string(PULSEREEL_SOURCE_DIR) + "/content";
+    const std::string shot = (scratch / "ad.png").string();
+
+    PlayerRun shown = RunPlayer({"--headless", "--frames", "110", "--screenshot", shot, "--content", content}, scratch);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.err.find("Show google inter ads.."), std::string::npos) << shown.err;
+    stage::PixelLevel image = stage::ReadPngRgba(shot);
+    // The ad's "Test Ad" heading sits at the middle of the screen; the close control top right.
+    EXPECT_GT(LitPixels(image, 450, 510), 500) << "the test ad's heading is drawn";
+    EXPECT_EQ(LitPixels(image, 960 - 55, 960 - 35), 0) << "the cover hides the version line";
+
+    PlayerRun closed = RunPlayer(
+        {"--headless", "--frames", "140", "--tap", "468,45@110", "--content", content}, scratch);
+    ASSERT_EQ(closed.exitCode, 0) << closed.err;
+    EXPECT_NE(closed.err.find("Scene 'MainMenu' couldn't be loaded"), std::string::npos)
+        << "closing the ad moves the app on: " << closed.err;
+
+    PlayerRun unfilled = RunPlayer({"--headless", "--frames", "110", "--ads", "nofill", "--content", content}, scratch);
+    ASSERT_EQ(unfilled.exitCode, 0) << unfilled.err;
+    EXPECT_EQ(unfilled.err.find("Show google inter ads.."), std::string::npos) << "no ad, nothing shown";
+    EXPECT_NE(unfilled.err.find("Scene 'MainMenu' couldn't be loaded"), std::string::npos) << unfilled.err;
+    fs::remove_all(scratch);
+}
+
 }  // namespace
