@@ -27,12 +27,13 @@ int RunBeats(const BeatsOptions& options) {
         return 1;
     }
     if (options.json) {
-        nlohmann::json out;
+        // Keys in the order people read them: the settings, then the frames, then the beats.
+        nlohmann::ordered_json out;
         out["fps"] = options.fps;
         out["multiplier"] = options.multiplier;
         out["bias"] = options.bias;
-        out["frames"] = nlohmann::json::array();
-        for (const auto& f : trace.frames) out["frames"].push_back({{"t", f.t}, {"value", f.value}, {"beat", f.beat}});
+        out["frames"] = nlohmann::ordered_json::array();
+        for (const auto& f : trace.frames) out["frames"].push_back(nlohmann::ordered_json{{"t", f.t}, {"value", f.value}, {"beat", f.beat}});
         out["beats"] = trace.beats;
         std::cout << out.dump() << "\n";
         return 0;
