@@ -1,12 +1,21 @@
 #include "engine/media/recorder_audio_input.h"
 
+#include "engine/audio/audio_settings.h"
 #include "engine/media/mp4_recorder.h"
+#include "engine/media/mp4_writer.h"
 #include "engine/media/recording_clock.h"
 
 namespace stage {
 
 RecorderAudioInput::RecorderAudioInput(Mp4Recorder& recorder, RecordingClock& clock, AudioSource& source)
     : recorder_(recorder), clock_(clock), source_(&source) {
+    // The mixer's blocks are taken as they are: a recording at another rate would play its
+    // sound too fast or too slow and drift from the picture.
+    const int rate = recorder.settings().sampleRate;
+    if (rate != AudioSettings::outputSampleRate())
+        throw RecorderError("the recording's audio is at " + std::to_string(rate) + " Hz, but the engine mixes at " +
+                            std::to_string(AudioSettings::outputSampleRate()) +
+                            " Hz: make the recorder at the engine's output rate");
     tap_ = source.AddTap([this](const AudioBlock& block) { Take(block); });
 }
 

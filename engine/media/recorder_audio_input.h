@@ -2,7 +2,8 @@
 //
 // It puts a tap on the source (the source stays audible: a tap only copies) and commits
 // every block the mixer makes for it, stamped with the recording clock at the block's
-// start. Blocks in another channel count than the recording's are mixed down or doubled.
+// start. Blocks in another channel count than the recording's are mixed down or doubled; a
+// recording at another sample rate than the engine's output is refused (RecorderError).
 // Dispose() (or destruction) removes the tap and stops the feed; a destroyed source simply
 // stops feeding. Main thread.
 #pragma once

@@ -7,6 +7,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/game_object.h"
 #include "engine/media/mp4_recorder.h"
+#include "engine/media/mp4_writer.h"
 #include "engine/media/recorder_audio_input.h"
 #include "engine/media/recorder_camera_input.h"
 #include "engine/media/recording_clock.h"
@@ -90,6 +91,24 @@ TEST(RecorderInputs, CameraAndSourceFeedARecordingFrameExactly) {
     EXPECT_NEAR(probe.audio.duration, probe.video.duration, 1.0 / 30.0);
     EXPECT_GT(probe.audioRms, 0.25);
     EXPECT_FALSE(log.Contains(LogLevel::Error, "recorder")) << log.Text();
+}
+
+TEST(RecorderInputs, ARecordingAtAnotherRateThanTheMixerTakesNoAudioInput) {
+    Engine engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{1});
+    AudioSystem audio(engine);
+    AudioSource& source = GameObject::Create("Speaker").AddComponent<AudioSource>();
+    RecorderSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    settings.sampleRate = 44100;
+    Mp4Recorder recorder(settings);
+    RecordingClock clock;
+    try {
+        RecorderAudioInput input(recorder, clock, source);
+        ADD_FAILURE() << "a 44.1 kHz recording took the 48 kHz mix";
+    } catch (const RecorderError& e) {
+        EXPECT_NE(std::string(e.what()).find("44100 Hz"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
