@@ -1,8 +1,8 @@
 // stage — application facts: which platform, which app, where its folders are, how it runs.
 //
 // The facts are process-wide. The player sets the identity (id, version, product name) at
-// start-up, and the host simulator sets the platform to Android when it plays the host app on
-// the desktop. The persistent data folder is where stored settings and downloads live: on
+// start-up; whoever plays the host app on the desktop (a run with the host simulator, a test)
+// sets the platform to Android, so that the app's Android-only paths run. The persistent data folder is where stored settings and downloads live: on
 // the desktop $XDG_DATA_HOME/<product name> (~/.local/share/<product name>), unless set.
 //
 // OpenURL starts the desktop's opener (xdg-open) directly, never through a shell, so a URL
