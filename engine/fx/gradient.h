@@ -2,8 +2,9 @@
 //
 // A plain value type with no engine dependencies beyond Color, shared by particle modules
 // and (later) the animator. Colour and alpha are keyed separately, as artists author them;
-// Blend mode interpolates linearly between neighbouring keys, Fixed mode holds each key's
-// value until the next key. Outside the keys the nearest key holds. A gradient with no
+// Blend mode interpolates linearly between neighbouring keys; in Fixed mode each key's value
+// holds from the key before it up to the key's own time (a palette of n colours keys them at
+// 1/n, 2/n, ..., 1). Outside the keys the nearest key holds. A gradient with no
 // keys is opaque white. Copyable; any thread may evaluate one that nobody is changing.
 #pragma once
 

@@ -73,11 +73,19 @@ MinMaxGradient MinMaxGradient::OfGradient(Gradient gradient) {
     return g;
 }
 
+MinMaxGradient MinMaxGradient::RandomFrom(Gradient palette) {
+    MinMaxGradient g;
+    g.mode = GradientPickMode::RandomColor;
+    g.gradient = std::move(palette);
+    return g;
+}
+
 Color MinMaxGradient::Evaluate(float time, float pick) const {
     switch (mode) {
         case GradientPickMode::Color: return color;
         case GradientPickMode::TwoColors: return pick < 0.5f ? colorMin : color;
         case GradientPickMode::Gradient: return gradient.Evaluate(time);
+        case GradientPickMode::RandomColor: return gradient.Evaluate(pick);
         case GradientPickMode::TwoGradients: {
             Color a = gradientMin.Evaluate(time);
             Color b = gradient.Evaluate(time);

@@ -37,19 +37,22 @@ struct MinMaxCurve {
     bool operator==(const MinMaxCurve&) const = default;
 };
 
-enum class GradientPickMode { Color, Gradient, TwoColors, TwoGradients };
+// RandomColor gives each particle the colour of the gradient at its pick, so that one
+// gradient of many keys (Fixed mode for distinct colours) is a palette to draw from.
+enum class GradientPickMode { Color, Gradient, TwoColors, TwoGradients, RandomColor };
 
 struct MinMaxGradient {
     GradientPickMode mode = GradientPickMode::Color;
     Color color = Color::white();     // Color; the second colour of TwoColors
     Color colorMin = Color::white();  // the first colour of TwoColors
-    Gradient gradient;                // Gradient; the second of TwoGradients
+    Gradient gradient;                // Gradient and RandomColor; the second of TwoGradients
     Gradient gradientMin;             // the first of TwoGradients
 
     MinMaxGradient() = default;
     MinMaxGradient(Color value) : color(value) {}  // NOLINT: a colour reads as a constant
     static MinMaxGradient Between(Color first, Color second);
     static MinMaxGradient OfGradient(Gradient gradient);
+    static MinMaxGradient RandomFrom(Gradient palette);
 
     // TwoColors picks one colour or the other (never a blend of both): `pick` below one
     // half gives the first.

@@ -8,11 +8,15 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/fx/coherent_noise.h"
+#include "engine/fx/fx_content.h"
 #include "engine/fx/particle_shape.h"
 
 namespace stage {
 
 STAGE_REGISTER(ParticleSystem) {
+    // Content can set these fields only through the module codecs; registering them here
+    // means that whatever links the component can also load it.
+    RegisterFxContent();
     type.Field("main", &ParticleSystem::main)
         .Field("emission", &ParticleSystem::emission)
         .Field("shape", &ParticleSystem::shape)
