@@ -82,6 +82,14 @@ std::shared_ptr<Asset> AssetDatabase::LoadEntry(const std::string& path, const J
     }
     if (auto found = entries_.find(normal); found != entries_.end()) return found->second.asset;
     if (loading_.count(normal)) throw ContentError(normal, "refers back to itself");
+    if (auto offered = offered_.find(normal); offered != offered_.end()) {
+        // A failure stays on offer, so every field that names the file reports it alike.
+        if (!offered->second.asset) std::rethrow_exception(offered->second.error);
+        std::shared_ptr<Asset> asset = std::move(offered->second.asset);
+        offered_.erase(offered);
+        entries_[normal] = Entry{asset, {}};
+        return asset;
+    }
     if (!source_->Exists(normal)) {
         if (fallback_ == Fallback::MainContent && &Main() != this) return Main().Load(normal);
         throw ContentError(normal, "no such file in the " + source_->Describe());
@@ -110,6 +118,26 @@ bool AssetDatabase::IsLoaded(const std::string& path) const {
     } catch (const std::invalid_argument&) {
         return false;
     }
+}
+
+std::unordered_set<std::string> AssetDatabase::loadedPaths() const {
+    std::unordered_set<std::string> paths;
+    for (const auto& [path, entry] : entries_) paths.insert(path);
+    return paths;
+}
+
+AssetDatabase::PreparedScope::PreparedScope(AssetDatabase& database, PreparedAssets prepared)
+    : database_(database) {
+    for (PreparedAsset& asset : prepared) {
+        if (database_.entries_.count(asset.path) || database_.offered_.count(asset.path)) continue;
+        if (!asset.asset && !asset.error) continue;
+        paths_.push_back(asset.path);
+        database_.offered_.emplace(asset.path, std::move(asset));
+    }
+}
+
+AssetDatabase::PreparedScope::~PreparedScope() {
+    for (const std::string& path : paths_) database_.offered_.erase(path);
 }
 
 std::unordered_set<ObjectId, ObjectIdHash> CollectLiveReferences() {

@@ -21,6 +21,7 @@
 
 #include "engine/content/content_error.h"
 #include "engine/content/content_source.h"
+#include "engine/content/prepared_asset.h"
 #include "engine/content/read_context.h"
 #include "engine/core/asset.h"
 
@@ -66,6 +67,27 @@ class AssetDatabase {
     }
     bool IsLoaded(const std::string& path) const;
     std::size_t loadedCount() const { return entries_.size(); }
+    // The normalised paths of every loaded asset (what a background load need not make again).
+    std::unordered_set<std::string> loadedPaths() const;
+
+    // While the returned scope lives, a Load of one of `prepared`'s paths takes the asset made
+    // ahead of time (or throws its failure) instead of reading and making the file. A path
+    // loaded meanwhile keeps the asset it has, so every load of a path shares one asset; what
+    // no load takes is dropped with the scope.
+    class PreparedScope {
+      public:
+        PreparedScope(AssetDatabase& database, PreparedAssets prepared);
+        ~PreparedScope();
+        PreparedScope(const PreparedScope&) = delete;
+        PreparedScope& operator=(const PreparedScope&) = delete;
+
+      private:
+        AssetDatabase& database_;
+        std::vector<std::string> paths_;
+    };
+    [[nodiscard]] PreparedScope UsePrepared(PreparedAssets prepared) {
+        return PreparedScope(*this, std::move(prepared));
+    }
 
     // Frees every asset nothing needs (see above); returns how many were freed.
     std::size_t UnloadUnused();
@@ -85,6 +107,7 @@ class AssetDatabase {
     std::unordered_map<std::string, Entry> entries_;
     std::unordered_set<std::string>
         loading_;  // paths being loaded, to catch a file that needs itself
+    std::unordered_map<std::string, PreparedAsset> offered_;  // see PreparedScope
 };
 
 // The identities of every object and asset that the registered fields of the components in

@@ -17,13 +17,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string Extension(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return Lower(path.substr(dot));
-}
-
 std::shared_ptr<Asset> LoadTemplate(const AssetLoadRequest& request) {
     const Json& document = *request.document;
     ReadContext& context = request.context;
@@ -77,6 +70,13 @@ std::shared_ptr<Asset> LoadSettings(const AssetLoadRequest& request) {
 
 }  // namespace
 
+std::string ContentExtension(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return Lower(path.substr(dot));
+}
+
 std::string ContentStem(const std::string& path) {
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     if (auto dot = name.find('.'); dot != std::string::npos && dot > 0) name = name.substr(0, dot);
@@ -111,9 +111,9 @@ void AssetLoaders::RegisterKind(std::string kind, AssetLoader loader) {
     kinds_[std::move(kind)] = std::move(loader);
 }
 
-void AssetLoaders::RegisterExtension(std::string extension, AssetLoader loader) {
+void AssetLoaders::RegisterExtension(std::string extension, AssetLoader loader, WorkerSafety safety) {
     std::lock_guard lock(mutex_);
-    extensions_[Lower(std::move(extension))] = std::move(loader);
+    extensions_[Lower(std::move(extension))] = {std::move(loader), safety};
 }
 
 AssetLoader AssetLoaders::FindKind(const std::string& kind) const {
@@ -125,7 +125,13 @@ AssetLoader AssetLoaders::FindKind(const std::string& kind) const {
 AssetLoader AssetLoaders::FindExtension(const std::string& extension) const {
     std::lock_guard lock(mutex_);
     auto found = extensions_.find(Lower(extension));
-    return found == extensions_.end() ? AssetLoader{} : found->second;
+    return found == extensions_.end() ? AssetLoader{} : found->second.loader;
+}
+
+WorkerSafety AssetLoaders::SafetyOfExtension(const std::string& extension) const {
+    std::lock_guard lock(mutex_);
+    auto found = extensions_.find(Lower(extension));
+    return found == extensions_.end() ? WorkerSafety::MainThreadOnly : found->second.safety;
 }
 
 std::vector<std::string> AssetLoaders::kinds() const {
@@ -141,7 +147,7 @@ std::shared_ptr<Asset> LoadAssetFromBytes(const std::string& path, const std::st
                                           std::vector<std::shared_ptr<Asset>>* dependencies, const Json* parsed) {
     ReadContext context(path, resolver);
     std::shared_ptr<Asset> asset;
-    const std::string extension = Extension(path);
+    const std::string extension = ContentExtension(path);
     if (extension == ".json") {
         Json own;
         if (!parsed) own = ParseJson(bytes, path);

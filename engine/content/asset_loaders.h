@@ -7,7 +7,9 @@
 // TextAsset holding its bytes.
 //
 // Registration happens at start-up; loaders may then run on any thread unless their kind
-// says otherwise (template loaders build objects and run on the main thread).
+// says otherwise (template loaders build objects and run on the main thread). An extension
+// registered as WorkerSafety::AnyThread is one a background load makes ahead of time on its
+// workers (background_preparation.h).
 #pragma once
 
 #include <functional>
@@ -32,22 +34,34 @@ struct AssetLoadRequest {
 // Returns the asset, or nullptr after reporting problems to the context.
 using AssetLoader = std::function<std::shared_ptr<Asset>(const AssetLoadRequest& request)>;
 
+// Whether a background load may make files of an extension on a worker before the main
+// thread asks for them. Only files that stand alone qualify (pictures): their loader names no
+// other asset and touches nothing that belongs to the main thread.
+enum class WorkerSafety { MainThreadOnly, AnyThread };
+
 class AssetLoaders {
 public:
     static AssetLoaders& Global();
 
     void RegisterKind(std::string kind, AssetLoader loader);
     // `extension` with its dot, any case: ".png".
-    void RegisterExtension(std::string extension, AssetLoader loader);
+    void RegisterExtension(std::string extension, AssetLoader loader,
+                           WorkerSafety safety = WorkerSafety::MainThreadOnly);
     AssetLoader FindKind(const std::string& kind) const;
     AssetLoader FindExtension(const std::string& extension) const;
+    // MainThreadOnly for an extension without a loader.
+    WorkerSafety SafetyOfExtension(const std::string& extension) const;
     std::vector<std::string> kinds() const;
 
 private:
     AssetLoaders();
     mutable std::mutex mutex_;
     std::unordered_map<std::string, AssetLoader> kinds_;
-    std::unordered_map<std::string, AssetLoader> extensions_;
+    struct ExtensionLoader {
+        AssetLoader loader;
+        WorkerSafety safety = WorkerSafety::MainThreadOnly;
+    };
+    std::unordered_map<std::string, ExtensionLoader> extensions_;
 };
 
 // Makes the asset that the file `path` with contents `bytes` holds. Assets it names are
@@ -63,5 +77,8 @@ std::shared_ptr<Asset> LoadAssetFromBytes(const std::string& path, const std::st
 void CheckKeys(const Json& document, std::initializer_list<const char*> allowed, ReadContext& context);
 // The file name without folders and extensions: "templates/snow.json" -> "snow".
 std::string ContentStem(const std::string& path);
+// The last extension of the file name, with its dot, in lower case: "a/B.PNG" -> ".png"; ""
+// when it has none.
+std::string ContentExtension(const std::string& path);
 
 }  // namespace stage

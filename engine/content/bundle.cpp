@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/content/asset_loaders.h"
+#include "engine/content/background_preparation.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -221,19 +222,14 @@ AsyncResult<Ref<Template>> Bundle::LoadTemplateAsync(const std::string& name) {
         inbox.Post([result, loaded]() mutable { result.Complete(loaded); }, "template load");
         return result;
     }
-    // Parsing is the slow part of a large template and needs no objects, so it runs on a
-    // worker; the tree itself is built on the main thread.
-    std::string bytes = source_->Read(entry);
-    std::string source = Describe() + ": " + entry;
-    auto parsing =
-        Engine::Current().workers().Run([bytes = std::move(bytes), source](AsyncOperation&) {
-            return std::make_shared<Json>(ParseJson(bytes, source));
-        });
+    // Parsing and picture decoding are the slow parts of a large template and need no
+    // objects, so they run on workers; the tree itself is built on the main thread.
+    auto preparing = PrepareContentFile(source_, entry, Describe() + ": " + entry, assets_->loadedPaths());
     Ref<Bundle> self(this);
-    parsing.OnCompleted([result, parsing, self, entry, name]() mutable {
+    preparing.OnCompleted([result, preparing, self, entry, name]() mutable {
         Bundle* bundle = self.Get();
-        if (parsing.failed()) {
-            result.Fail(parsing.error());
+        if (preparing.failed()) {
+            result.Fail(preparing.error());
             return;
         }
         if (!bundle || !bundle->loaded_) {
@@ -241,8 +237,9 @@ AsyncResult<Ref<Template>> Bundle::LoadTemplateAsync(const std::string& name) {
             return;
         }
         try {
-            auto asset = std::dynamic_pointer_cast<Template>(
-                bundle->assets_->LoadParsed(entry, *parsing.result()));
+            PreparedContentFile& prepared = *preparing.result();
+            auto offered = bundle->assets_->UsePrepared(std::move(prepared.assets));
+            auto asset = std::dynamic_pointer_cast<Template>(bundle->assets_->LoadParsed(entry, *prepared.document));
             if (!asset)
                 throw ContentError(bundle->Describe(), "entry '" + entry + "' is not a template");
             result.Complete(Ref<Template>(asset.get()));

@@ -11,7 +11,8 @@
 // those objects too. Paths a bundle does not hold resolve in the application's content.
 //
 // Main thread. OpenAsync reads and checks the file on a worker and completes in the inbox
-// phase; LoadTemplateAsync parses on a worker and builds the tree on the main thread.
+// phase; LoadTemplateAsync parses and decodes the template's pictures on workers and builds
+// the tree on the main thread.
 #pragma once
 
 #include <filesystem>

@@ -23,10 +23,14 @@ bool ContentSceneLoader::HasScene(std::string_view name) const {
 
 std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::Build(std::string_view name) {
     const std::string path = PathOf(name);
-    if (auto found = prepared_.find(path); found != prepared_.end()) {
-        std::shared_ptr<Json> document = std::move(found->second);
-        prepared_.erase(found);
-        return BuildFromDocument(*document, path);
+    std::shared_ptr<PreparedContentFile> prepared;
+    if (auto found = prepared_.find(path); found != prepared_.end()) prepared = std::move(found->second);
+    // Whatever else was prepared belongs to loads the scene manager has given up on; their
+    // pictures should not stay in memory.
+    prepared_.clear();
+    if (prepared) {
+        auto offered = database_.UsePrepared(std::move(prepared->assets));
+        return BuildFromDocument(*prepared->document, path);
     }
     Json document = ParseJson(database_.source().Read(path), path);
     return BuildFromDocument(document, path);
@@ -34,20 +38,15 @@ std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::Build(std::string_v
 
 AsyncOperation ContentSceneLoader::Prepare(std::string_view name) {
     const std::string path = PathOf(name);
-    std::shared_ptr<ContentSource> source = database_.sharedSource();
-    auto parsing = Engine::Current().workers().Run(
-        [source, path](AsyncOperation&) { return std::make_shared<Json>(ParseJson(source->Read(path), path)); });
-    AsyncOperation ready;
+    auto preparing = PrepareContentFile(database_.sharedSource(), path, path, database_.loadedPaths());
     std::weak_ptr<int> alive = alive_;
-    parsing.OnCompleted([this, alive, parsing, ready, path]() mutable {
-        if (parsing.failed()) {
-            ready.Fail(parsing.error());
-            return;
-        }
-        if (!alive.expired()) prepared_[path] = parsing.result();
-        ready.Complete();
+    // Runs as the operation completes, so the scene manager, which looks at it at the end of
+    // a frame, always finds the prepared file here. The operation itself is handed out for
+    // its progress and its error.
+    preparing.OnCompleted([this, alive, preparing, path]() mutable {
+        if (!preparing.failed() && !alive.expired()) prepared_[path] = preparing.result();
     });
-    return ready;
+    return preparing;
 }
 
 std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::BuildFromDocument(const Json& document,

@@ -6,8 +6,9 @@
 // assets the scene names stay pinned by the loader until the next scene is built, so that a
 // held background scene does not lose them to UnloadUnused before it wakes.
 //
-// For a background load, Prepare reads and parses the file on a worker, so the main thread
-// only builds the objects.
+// For a background load, Prepare reads and parses the file on a worker and makes the pictures
+// it names there too (background_preparation.h), so the main thread only builds the objects
+// and uploads the pictures.
 //
 // Install: engine.scenes().SetLoader(&loader). Main thread.
 #pragma once
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/content/asset_database.h"
+#include "engine/content/background_preparation.h"
 #include "engine/content/read_context.h"
 #include "engine/core/scene.h"
 
@@ -28,9 +30,10 @@ public:
     explicit ContentSceneLoader(AssetDatabase& database, std::string folder = "scenes");
 
     bool HasScene(std::string_view name) const override;
-    // Uses the document Prepare parsed, if there is one; otherwise reads and parses now.
+    // Uses the document and pictures Prepare made, if there are some; otherwise reads, parses
+    // and decodes now.
     std::vector<std::unique_ptr<GameObject>> Build(std::string_view name) override;
-    // Reads and parses the scene file on a worker (background loads).
+    // Reads and parses the scene file and decodes its pictures on workers (background loads).
     AsyncOperation Prepare(std::string_view name) override;
 
     // Builds the roots from an already parsed scene document (also used by Build).
@@ -41,7 +44,7 @@ private:
     AssetDatabase& database_;
     std::string folder_;
     std::vector<std::shared_ptr<Asset>> pinned_;
-    std::unordered_map<std::string, std::shared_ptr<Json>> prepared_;
+    std::unordered_map<std::string, std::shared_ptr<PreparedContentFile>> prepared_;
     // Lets a parse that finishes after the loader is gone see that it is.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -26,7 +26,10 @@ void RegisterPictureContent() {
             texture->SetName(std::filesystem::path(request.path).stem().string());
             return texture;
         };
-        for (const char* extension : {".png", ".jpg", ".jpeg"}) AssetLoaders::Global().RegisterExtension(extension, load);
+        // The loader decodes into a texture that holds its pixels until it is drawn, and names
+        // no other asset, so background loads may run it on their workers.
+        for (const char* extension : {".png", ".jpg", ".jpeg"})
+            AssetLoaders::Global().RegisterExtension(extension, load, WorkerSafety::AnyThread);
     });
 }
 

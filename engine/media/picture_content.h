@@ -4,8 +4,9 @@
 // is a content problem carrying the photo loader's reason.
 //
 // Registration runs once, from a static initialiser of this module; calling it again does
-// nothing. The loader runs on whichever thread loads the asset; the texture is uploaded on
-// the main thread when it is first drawn.
+// nothing. The loader runs on whichever thread loads the asset (background loads of scenes
+// and templates run it on their workers); the texture is uploaded on the main thread when it
+// is first drawn.
 #pragma once
 
 namespace stage {
