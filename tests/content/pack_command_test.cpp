@@ -2,59 +2,19 @@
 // `pulsereel pack --list FILE`, with their exit codes and what they print.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/content/content_fixture.h"
-
-extern char** environ;
+#include "tests/support/player_run.h"
 
 namespace stage::testing {
 namespace {
 
-struct PlayerRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using pulsereeltest::PlayerRun;
 
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the player with `arguments` (no shell), its output captured in files of `scratch`.
 PlayerRun RunPlayer(const ScratchFolder& scratch, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), PULSEREEL_PLAYER);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const std::filesystem::path out = scratch.path() / "stdout.txt";
-    const std::filesystem::path err = scratch.path() / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    PlayerRun run;
-    if (posix_spawn(&child, PULSEREEL_PLAYER, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadText(out);
-    run.err = ReadText(err);
-    return run;
+    return pulsereeltest::RunPlayer(PULSEREEL_PLAYER, std::move(arguments), scratch.path());
 }
 
 class PackCommandTest : public ::testing::Test {

@@ -1,32 +1,23 @@
 // The UI demo scene, run as the player executable: its picture after a scripted tap against
 // a golden image, the window under Xvfb, and the player's answers to bad options.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/render/png_file.h"
-
-extern char** environ;
+#include "tests/support/player_run.h"
 
 namespace stage::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PlayerRun {
-    int exitCode = -1;
-    std::string err;
-};
+using pulsereeltest::PlayerRun;
 
 class DemoSceneTest : public ::testing::Test {
   protected:
@@ -38,31 +29,8 @@ class DemoSceneTest : public ::testing::Test {
     }
     ~DemoSceneTest() override { fs::remove_all(scratch); }
 
-    // Runs `program` with `arguments` (no shell); stderr is kept.
     PlayerRun Run(const std::string& program, std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const fs::path err = scratch / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t child = 0;
-        PlayerRun run;
-        if (posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(child, &status, 0);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        std::ifstream in(err);
-        std::ostringstream text;
-        text << in.rdbuf();
-        run.err = text.str();
-        return run;
+        return pulsereeltest::RunPlayer(program, std::move(arguments), scratch);
     }
     PlayerRun Player(std::vector<std::string> arguments) const {
         return Run(PULSEREEL_PLAYER, std::move(arguments));

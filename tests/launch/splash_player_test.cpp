@@ -1,55 +1,24 @@
 // The player as a user starts it: with no subcommand it opens the Splash scene, and a
 // headless run's screenshot shows the version line.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/render/png_file.h"
-
-extern char** environ;
+#include "tests/support/player_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PlayerRun {
-    int exitCode = -1;
-    std::string err;
-};
+using pulsereeltest::PlayerRun;
 
-// Runs the player with `arguments` (no shell) and keeps what it wrote to stderr.
 PlayerRun RunPlayer(std::vector<std::string> arguments, const fs::path& scratch) {
-    arguments.insert(arguments.begin(), PULSEREEL_PLAYER);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const fs::path err = scratch / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    PlayerRun run;
-    if (posix_spawn(&child, PULSEREEL_PLAYER, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(err);
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.err = text.str();
-    return run;
+    return pulsereeltest::RunPlayer(PULSEREEL_PLAYER, std::move(arguments), scratch);
 }
 
 // Pixels of the rows [top, bottom) clearly lighter than the splash's dark background.

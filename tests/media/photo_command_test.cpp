@@ -1,40 +1,23 @@
 // The player's photo command, run as a content maker runs it: `pulsereel photo IN OUT.png
 // [--max N]`, with its exit code, what it prints and the PNG it writes.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/media/png_decoder.h"
 #include "tests/media/media_test_support.h"
-
-extern char** environ;
+#include "tests/support/player_run.h"
 
 namespace stage::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PlayerRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using pulsereeltest::PlayerRun;
+using pulsereeltest::ReadWholeFile;
 
 class PhotoCommandTest : public ::testing::Test {
   protected:
@@ -44,30 +27,10 @@ class PhotoCommandTest : public ::testing::Test {
     }
     ~PhotoCommandTest() override { fs::remove_all(folder); }
 
-    // Runs the player with `arguments` (no shell), its output captured in files.
+    // Runs `pulsereel photo` with `arguments`.
     PlayerRun Run(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), {PULSEREEL_PLAYER, "photo"});
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t child = 0;
-        PlayerRun run;
-        if (posix_spawn(&child, PULSEREEL_PLAYER, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(child, &status, 0);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = ReadText(out);
-        run.err = ReadText(err);
-        return run;
+        arguments.insert(arguments.begin(), "photo");
+        return pulsereeltest::RunPlayer(PULSEREEL_PLAYER, std::move(arguments), folder);
     }
 
     fs::path folder;
@@ -80,7 +43,7 @@ TEST_F(PhotoCommandTest, SavesWhatTheLoaderMade) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("JPEG 16x32"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("orientation 6"), std::string::npos) << run.out;
-    const std::string bytes = ReadText(output);
+    const std::string bytes = ReadWholeFile(output);
     const Bitmap picture =
         DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0);
     ASSERT_EQ(picture.width, 16);

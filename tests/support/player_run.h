@@ -1,5 +1,5 @@
-// Test support: runs the built player as a user would (no shell between), with what it
-// printed on each stream kept.
+// Test support: runs the built player (or any program, found on PATH when the name has no
+// slash) as a user would, with no shell between, and keeps what it printed on each stream.
 //
 //   PlayerRun run = RunPlayer(PULSEREEL_PLAYER, {"beats", song, "--json"}, scratchFolder);
 //   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -34,9 +34,9 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 }
 
 // `scratch` holds the captured streams while the player runs.
-inline PlayerRun RunPlayer(const std::string& player, std::vector<std::string> arguments,
+inline PlayerRun RunPlayer(const std::string& program, std::vector<std::string> arguments,
                            const std::filesystem::path& scratch) {
-    arguments.insert(arguments.begin(), player);
+    arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -47,7 +47,7 @@ inline PlayerRun RunPlayer(const std::string& player, std::vector<std::string> a
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = 0;
     PlayerRun run;
-    if (posix_spawn(&child, player.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(child, &status, 0);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
