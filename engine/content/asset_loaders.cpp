@@ -86,8 +86,10 @@ std::string ContentStem(const std::string& path) {
 void CheckKeys(const Json& document, std::initializer_list<const char*> allowed, ReadContext& context) {
     if (!document.is_object()) return;
     for (auto& [key, value] : document.items()) {
-        if (std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }) != allowed.end())
-            continue;
+        // The binding is captured through a name of its own: clang before 16 cannot capture a
+        // structured binding, and the fuzz build uses clang.
+        auto isKey = [&name = key](const char* a) { return name == a; };
+        if (std::find_if(allowed.begin(), allowed.end(), isKey) != allowed.end()) continue;
         std::string known;
         for (const char* a : allowed) known += (known.empty() ? "" : ", ") + std::string(a);
         auto at = context.At(key);

@@ -106,8 +106,8 @@ BundleManifest ReadBundleManifest(const std::string& bytes, const std::string& s
                 context.Expected("an entry path", path);
                 continue;
             }
-            bool present = std::any_of(entries.begin(), entries.end(), [&](const ZipEntry& e) {
-                return e.path == path.get<std::string>();
+            bool present = std::any_of(entries.begin(), entries.end(), [&entryPath = path](const ZipEntry& e) {
+                return e.path == entryPath.get<std::string>();
             });
             if (!present) {
                 context.Problem("the bundle has no entry '" + path.get<std::string>() + "'");
