@@ -50,6 +50,11 @@ void Read(const Json& object, std::string_view record, std::string_view field, s
 void Read(const Json& object, std::string_view record, std::string_view field, int& out) {
     const Json* value = Member(object, field);
     if (!value || value->is_null()) return;
+    // Above the signed 64-bit range the parser keeps the number unsigned; read as signed, it
+    // would wrap round to a small negative number.
+    if (value->is_number_unsigned() &&
+        value->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+        Wrong(record, field, "a whole number that fits 32 bits", *value);
     if (value->is_number_integer()) {
         auto wide = value->get<long long>();
         if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())

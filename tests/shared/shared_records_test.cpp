@@ -45,6 +45,8 @@ TEST(ThemeDataTest, TextThatIsNotTheRecordIsRefusedWithWhatWasWrong) {
              Case{R"({"particleId": "3"})", "\"particleId\": expected a whole number, found string"},
              Case{R"({"transitionId": 2.5})", "\"transitionId\": expected a whole number"},
              Case{R"({"particleId": 4294967296})", "fits 32 bits"},
+             // Above the signed 64-bit range: it must not wrap round to -1 (a random effect).
+             Case{R"({"particleId": 18446744073709551615})", "fits 32 bits"},
              Case{R"({"song": 7})", "\"song\": expected a text, found number"},
          }) {
         try {
