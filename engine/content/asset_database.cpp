@@ -26,10 +26,18 @@ void CollectFrom(const GameObject& object, std::vector<ObjectId>& out) {
     for (GameObject* child : object.children()) CollectFrom(*child, out);
 }
 
-std::filesystem::path FindUpwards(std::filesystem::path start) {
+// A folder named "content" counts only when it holds content: a build tree has folders of
+// that name too (the test binaries of tests/content), and they must not win.
+bool LooksLikeContent(const std::filesystem::path& folder) {
     std::error_code error;
+    for (const char* kind : {"scenes", "templates", "settings", "materials", "textures", "fonts", "sprites"})
+        if (std::filesystem::is_directory(folder / kind, error)) return true;
+    return false;
+}
+
+std::filesystem::path FindUpwards(std::filesystem::path start) {
     for (int depth = 0; depth < 6 && !start.empty(); ++depth) {
-        if (std::filesystem::is_directory(start / "content", error)) return start / "content";
+        if (LooksLikeContent(start / "content")) return start / "content";
         if (start == start.parent_path()) break;
         start = start.parent_path();
     }
