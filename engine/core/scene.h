@@ -47,7 +47,7 @@ public:
     virtual ~SceneLoader() = default;
     virtual bool HasScene(std::string_view name) const = 0;
     virtual std::vector<std::unique_ptr<GameObject>> Build(std::string_view name) = 0;
-    // For a background load: starts the slow part of building `name` (reading and parsing)
+    // For a background load: starts the slow part of building `name` (reading, parsing, decoding pictures)
     // on workers. The scene manager calls Build only once the returned operation is done.
     // The default has nothing to prepare.
     virtual AsyncOperation Prepare(std::string_view name) {
