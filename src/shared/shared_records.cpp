@@ -83,7 +83,8 @@ void Read(const Json& object, std::string_view record, std::string_view field, b
 Json Parse(std::string_view text, std::string_view what) {
     try {
         return Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only syntax errors: a number too large for a double (1e309) is an out_of_range.
         throw std::invalid_argument(std::string(what) + " is not JSON: " + e.what());
     }
 }

@@ -41,6 +41,8 @@ TEST(ThemeDataTest, TextThatIsNotTheRecordIsRefusedWithWhatWasWrong) {
     for (const Case& c : {
              Case{"", "not JSON"},
              Case{"{\"song\": ", "not JSON"},
+             // Valid JSON syntax whose number no double holds: the parser's overflow is refused too.
+             Case{R"({"particleId": 1e309})", "not JSON"},
              Case{"[1, 2]", "expected a JSON object, found array"},
              Case{R"({"particleId": "3"})", "\"particleId\": expected a whole number, found string"},
              Case{R"({"transitionId": 2.5})", "\"transitionId\": expected a whole number"},
@@ -78,6 +80,7 @@ TEST(WebCatalogueTest, EntriesKeepTheirOrderAndMissingMembersTheirDefaults) {
     EXPECT_TRUE(ReadWebCatalogue("null").empty());
     EXPECT_TRUE(ReadWebCatalogue("[]").empty());
     EXPECT_THROW(ReadWebCatalogue(R"({"Id": 1})"), std::invalid_argument);
+    EXPECT_THROW(ReadWebCatalogue(R"([{"Id": 1e309}])"), std::invalid_argument);
     try {
         ReadWebCatalogue(R"([{"Id": 1}, {"IsNew": "yes"}])");
         ADD_FAILURE() << "a wrong member was read";
