@@ -32,6 +32,11 @@ Json ParseJson(std::string_view text, const std::string& source) {
         if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
         throw ContentError(source, "not valid JSON at line " + std::to_string(line) + ", column " +
                                        std::to_string(column) + ": " + what);
+    } catch (const Json::exception& e) {
+        // Good syntax the library still refuses, such as a number no double holds (1e309).
+        std::string what = e.what();
+        if (auto bracket = what.find("] "); bracket != std::string::npos) what = what.substr(bracket + 2);
+        throw ContentError(source, "not valid JSON: " + what);
     }
 }
 
