@@ -2,11 +2,12 @@
 // unpacked in memory, its manifest read, and every template and asset it holds loaded, with
 // every engine and app component registered.
 //
-// Bad bundles throw ContentError; anything else escaping, or a crash, is a bug.
-#include <exception>
+// Bad bundles and templates throw ContentError; any other exception escaping (libFuzzer
+// reports it as a crash), or a crash, is a bug. Other entries that fail are logged and skipped.
 #include <memory>
 
 #include "engine/content/bundle.h"
+#include "engine/content/content_error.h"
 #include "engine/core/stage.h"
 #include "fuzz/fuzz_support.h"
 
@@ -38,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::shared_ptr<stage::Bundle> bundle;
     try {
         bundle = stage::Bundle::FromBytes(bytes, "fuzz.bundle", FuzzLimits());
-    } catch (const std::exception&) {
+    } catch (const stage::ContentError&) {
         return 0;
     }
     for (const std::string& name : bundle->templateNames()) {
         try {
             bundle->LoadTemplate(name);
-        } catch (const std::exception&) {
+        } catch (const stage::ContentError&) {
         }
     }
     bundle->LoadAllAssets<stage::Asset>();

@@ -3,12 +3,12 @@
 // every engine and app component registered. The file may name other assets; they are not
 // there, which the readers must report like any other problem.
 //
-// Reading content either succeeds or throws ContentError (or another std::exception from a
-// reader that reports with one); anything else escaping, or a crash, is a bug.
-#include <exception>
+// Reading content either succeeds or throws ContentError; any other exception escaping (it
+// reaches libFuzzer, which reports it as a crash), or a crash, is a bug.
 #include <memory>
 
 #include "engine/content/asset_database.h"
+#include "engine/content/content_error.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/stage.h"
 #include "fuzz/fuzz_support.h"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             database.LoadParsed(kPath, document);
         }
-    } catch (const std::exception&) {
+    } catch (const stage::ContentError&) {
         // A refusal with a message is the expected answer to bad content.
     }
     return 0;
