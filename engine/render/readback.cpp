@@ -139,43 +139,64 @@ void main() {
 // Each output pixel packs four samples of one plane. Rows [0, H) hold luma; rows [H, H + CH)
 // hold a chroma row: U in the first `u_chromaPacked` pixels, V in the next. Frame row r is
 // written to framebuffer row r, so the read-back rows come out top first without a flip.
-const char* kYuvFragment = R"(#version 300 es
+// Luma and chroma are two draws over their own rows, so that neither pays for the other's
+// branch. A source of the frame's own size is read texel by texel for luma (no filtering);
+// any other size is resampled bilinearly.
+const char* kYuvLumaFragment = R"(#version 300 es
+precision highp float;
+uniform sampler2D u_source;
+uniform vec2 u_size;
+uniform vec3 u_y;
+out vec4 fragColor;
+void main() {
+    int px = int(gl_FragCoord.x);
+    int row = int(gl_FragCoord.y);
+    vec4 o;
+#ifdef SAME_SIZE
+    int sourceRow = int(u_size.y) - 1 - row;
+    for (int i = 0; i < 4; ++i)
+        o[i] = dot(u_y, texelFetch(u_source, ivec2(px * 4 + i, sourceRow), 0).rgb) + 16.0 / 255.0;
+#else
+    float v = 1.0 - (float(row) + 0.5) / u_size.y;
+    for (int i = 0; i < 4; ++i) {
+        float x = float(px * 4 + i) + 0.5;
+        o[i] = dot(u_y, texture(u_source, vec2(x / u_size.x, v)).rgb) + 16.0 / 255.0;
+    }
+#endif
+    fragColor = o;
+}
+)";
+
+const char* kYuvChromaFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D u_source;
 uniform vec2 u_size;
 uniform float u_chromaPacked;
-uniform vec3 u_y;
 uniform vec3 u_u;
 uniform vec3 u_v;
 out vec4 fragColor;
 void main() {
     int px = int(gl_FragCoord.x);
-    int row = int(gl_FragCoord.y);
-    int H = int(u_size.y);
+    int c = int(gl_FragCoord.y) - int(u_size.y);
+    bool isV = float(px) >= u_chromaPacked;
+    int cx0 = (isV ? px - int(u_chromaPacked) : px) * 4;
+    // Sampling between four source pixels with bilinear filtering averages them.
+    float v = 1.0 - (float(2 * c) + 1.0) / u_size.y;
+    vec3 k = isV ? u_v : u_u;
     vec4 o;
-    if (row < H) {
-        float v = 1.0 - (float(row) + 0.5) / u_size.y;
-        for (int i = 0; i < 4; ++i) {
-            float x = float(px * 4 + i) + 0.5;
-            vec3 rgb = texture(u_source, vec2(x / u_size.x, v)).rgb;
-            o[i] = dot(u_y, rgb) + 16.0 / 255.0;
-        }
-    } else {
-        int c = row - H;
-        bool isV = float(px) >= u_chromaPacked;
-        int cx0 = (isV ? px - int(u_chromaPacked) : px) * 4;
-        // Sampling between four source pixels with bilinear filtering averages them.
-        float v = 1.0 - (float(2 * c) + 1.0) / u_size.y;
-        vec3 k = isV ? u_v : u_u;
-        for (int i = 0; i < 4; ++i) {
-            float x = float(2 * (cx0 + i)) + 1.0;
-            vec3 rgb = texture(u_source, vec2(x / u_size.x, v)).rgb;
-            o[i] = dot(k, rgb) + 128.0 / 255.0;
-        }
+    for (int i = 0; i < 4; ++i) {
+        float x = float(2 * (cx0 + i)) + 1.0;
+        o[i] = dot(k, texture(u_source, vec2(x / u_size.x, v)).rgb) + 128.0 / 255.0;
     }
     fragColor = o;
 }
 )";
+
+std::string SameSize(const char* source) {
+    std::string s = source;
+    std::size_t line = s.find('\n') + 1;  // after #version, which must stay first
+    return s.substr(0, line) + "#define SAME_SIZE 1\n" + s.substr(line);
+}
 
 }  // namespace
 
@@ -188,7 +209,9 @@ YuvReadback::YuvReadback(int width, int height, YuvMatrix matrix, int slots)
     chromaPacked_ = (chromaWidth + 3) / 4;
     packedWidth_ = std::max((width + 3) / 4, 2 * chromaPacked_);
     packedHeight_ = height + chromaHeight;
-    program_ = std::make_unique<ShaderProgram>("YUV 4:2:0 packing", kYuvVertex, kYuvFragment);
+    lumaResampled_ = std::make_unique<ShaderProgram>("YUV 4:2:0 luma", kYuvVertex, kYuvLumaFragment);
+    lumaSameSize_ = std::make_unique<ShaderProgram>("YUV 4:2:0 luma", kYuvVertex, SameSize(kYuvLumaFragment).c_str());
+    chroma_ = std::make_unique<ShaderProgram>("YUV 4:2:0 chroma", kYuvVertex, kYuvChromaFragment);
 
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -212,13 +235,11 @@ YuvReadback::~YuvReadback() {
 void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     unsigned sourceName = source.glTexture();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, packedWidth_, packedHeight_);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_DEPTH_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(program_->program());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sourceName);
     // Bilinear sampling is what averages the chroma; the source's own filter is restored.
@@ -227,21 +248,30 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glUniform1i(program_->Location("u_source"), 0);
-    glUniform2f(program_->Location("u_size"), static_cast<float>(width_), static_cast<float>(height_));
-    glUniform1f(program_->Location("u_chromaPacked"), static_cast<float>(chromaPacked_));
     const float s = 219.0f / 255.0f, c = 224.0f / 255.0f;
-    if (matrix_ == YuvMatrix::Bt601) {
-        glUniform3f(program_->Location("u_y"), 0.299f * s, 0.587f * s, 0.114f * s);
-        glUniform3f(program_->Location("u_u"), -0.168736f * c, -0.331264f * c, 0.5f * c);
-        glUniform3f(program_->Location("u_v"), 0.5f * c, -0.418688f * c, -0.081312f * c);
-    } else {
-        glUniform3f(program_->Location("u_y"), 0.2126f * s, 0.7152f * s, 0.0722f * s);
-        glUniform3f(program_->Location("u_u"), -0.114572f * c, -0.385428f * c, 0.5f * c);
-        glUniform3f(program_->Location("u_v"), 0.5f * c, -0.454153f * c, -0.045847f * c);
-    }
+    const bool bt601 = matrix_ == YuvMatrix::Bt601;
+    const float y601[3] = {0.299f * s, 0.587f * s, 0.114f * s}, y709[3] = {0.2126f * s, 0.7152f * s, 0.0722f * s};
+    const float u601[3] = {-0.168736f * c, -0.331264f * c, 0.5f * c}, u709[3] = {-0.114572f * c, -0.385428f * c, 0.5f * c};
+    const float v601[3] = {0.5f * c, -0.418688f * c, -0.081312f * c}, v709[3] = {0.5f * c, -0.454153f * c, -0.045847f * c};
     glBindVertexArray(vao_);
+
+    ShaderProgram& luma = source.width() == width_ && source.height() == height_ ? *lumaSameSize_ : *lumaResampled_;
+    glUseProgram(luma.program());
+    glUniform1i(luma.Location("u_source"), 0);
+    glUniform2f(luma.Location("u_size"), static_cast<float>(width_), static_cast<float>(height_));
+    glUniform3fv(luma.Location("u_y"), 1, bt601 ? y601 : y709);
+    glViewport(0, 0, packedWidth_, height_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    glUseProgram(chroma_->program());
+    glUniform1i(chroma_->Location("u_source"), 0);
+    glUniform2f(chroma_->Location("u_size"), static_cast<float>(width_), static_cast<float>(height_));
+    glUniform1f(chroma_->Location("u_chromaPacked"), static_cast<float>(chromaPacked_));
+    glUniform3fv(chroma_->Location("u_u"), 1, bt601 ? u601 : u709);
+    glUniform3fv(chroma_->Location("u_v"), 1, bt601 ? v601 : v709);
+    glViewport(0, height_, packedWidth_, packedHeight_ - height_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
     glBindVertexArray(0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);

@@ -107,7 +107,7 @@ private:
     YuvMatrix matrix_;
     int packedWidth_ = 0, packedHeight_ = 0;
     int chromaPacked_ = 0;  // packed pixels a chroma row of one plane takes
-    std::unique_ptr<ShaderProgram> program_;
+    std::unique_ptr<ShaderProgram> lumaSameSize_, lumaResampled_, chroma_;
     unsigned framebuffer_ = 0, texture_ = 0, vao_ = 0;
     PixelReadback readback_;
 };
