@@ -9,6 +9,7 @@
 #include "engine/render/material.h"
 #include "engine/render/shader.h"
 #include "engine/render/shader_program.h"
+#include "engine/render/texel_scale.h"
 #include "engine/render/texture.h"
 
 namespace stage {
@@ -90,6 +91,7 @@ void DrawBatcher::Draw() {
     unsigned variant = kShaderPlain;
     if (state_.alphaClip >= 0) variant |= kShaderAlphaClip;
     if (maxEffect_ > 0) variant |= kShaderToneEffect;
+    if (state_.texture == 0) variant |= kShaderUntextured;
     ShaderProgram& program = device_.ProgramFor(shader, variant);
     glUseProgram(program.program());
 
@@ -143,6 +145,7 @@ void DrawBatcher::Draw() {
 
     // Uniforms: the fixed ones, then whatever the material holds under the uniform's name.
     int unit = 0;
+    unsigned samplerUnits = 0;  // units given a sampler object for this draw only
     for (const auto& uniform : program.uniforms()) {
         if (uniform.name == "u_matrix") {
             glUniformMatrix4fv(uniform.location, 1, GL_FALSE, state_.matrix.data());
@@ -158,6 +161,12 @@ void DrawBatcher::Draw() {
             glActiveTexture(GL_TEXTURE0 + unit);
             glBindTexture(GL_TEXTURE_2D, texture ? texture : device_.whiteTexture());
             glUniform1i(uniform.location, unit);
+            if (uniform.name == "_MainTex" && texture) {
+                if (unsigned sampler = NearSizeSampler(texture)) {
+                    glBindSampler(static_cast<GLuint>(unit), sampler);
+                    samplerUnits |= 1u << unit;
+                }
+            }
             ++unit;
         } else if (uniform.type == GL_FLOAT) {
             glUniform1f(uniform.location,
@@ -182,7 +191,20 @@ void DrawBatcher::Draw() {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (unsigned u = 0; samplerUnits; ++u, samplerUnits >>= 1)
+        if (samplerUnits & 1) glBindSampler(u, 0);
     ++drawCalls_;
+}
+
+unsigned DrawBatcher::NearSizeSampler(unsigned texture) const {
+    const GraphicsDevice::TextureSampling* sampling = device_.SamplingOf(texture);
+    if (!sampling || sampling->filter != FilterMode::Trilinear || sampling->mipCount <= 1) return 0;
+    // Below √2 texels a pixel, GL's level of detail is under 0.5: the nearest level is the
+    // full-size one, and trilinear filtering would only blend in a blurrier level.
+    constexpr float kNearestIsFullSize = 1.41421356f;
+    const float scale = MaxTexelsPerPixel(vertices_.data(), indices_.data(), indices_.size(), state_.matrix,
+                                          target_.width, target_.height, sampling->width, sampling->height);
+    return scale < kNearestIsFullSize ? device_.nearestMipSampler(sampling->wrap) : 0;
 }
 
 }  // namespace stage

@@ -77,6 +77,9 @@ public:
 
 private:
     void Draw();
+    // For a trilinear, mipmapped texture drawn at near its size: a sampler that reads only
+    // the full-size level (see texel_scale.h); otherwise 0, the texture's own sampling.
+    unsigned NearSizeSampler(unsigned texture) const;
 
     GraphicsDevice& device_;
     RenderTarget target_;

@@ -45,6 +45,14 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenSamplers(2, nearestMipSamplers_);
+    for (int i = 0; i < 2; ++i) {
+        const GLint wrap = i == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glSamplerParameteri(nearestMipSamplers_[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glSamplerParameteri(nearestMipSamplers_[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(nearestMipSamplers_[i], GL_TEXTURE_WRAP_S, wrap);
+        glSamplerParameteri(nearestMipSamplers_[i], GL_TEXTURE_WRAP_T, wrap);
+    }
     gCurrent = this;
     batcher_ = std::make_unique<DrawBatcher>(*this);
     CheckGlError("device start-up");
@@ -56,11 +64,17 @@ GraphicsDevice::~GraphicsDevice() {
     batcher_.reset();
     for (auto& programs : programs_) programs.clear();
     glDeleteTextures(1, &whiteTexture_);
+    glDeleteSamplers(2, nearestMipSamplers_);
     gCurrent = nullptr;
 }
 
 GraphicsDevice* GraphicsDevice::Current() {
     return gCurrent;
+}
+
+const GraphicsDevice::TextureSampling* GraphicsDevice::SamplingOf(unsigned texture) const {
+    auto found = sampling_.find(texture);
+    return found == sampling_.end() ? nullptr : &found->second;
 }
 
 bool GraphicsDevice::IsLive(std::uint64_t epoch) {
@@ -75,6 +89,7 @@ std::string WithDefines(const std::string& source, unsigned variant) {
     std::string defines;
     if (variant & kShaderAlphaClip) defines += "#define STAGE_ALPHA_CLIP 1\n";
     if (variant & kShaderToneEffect) defines += "#define STAGE_TONE_EFFECT 1\n";
+    if (variant & kShaderUntextured) defines += "#define STAGE_UNTEXTURED 1\n";
     if (defines.empty()) return source;
     std::size_t at = 0;
     if (source.rfind("#version", 0) == 0) {

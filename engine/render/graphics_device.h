@@ -15,6 +15,7 @@
 
 #include "engine/render/graphics_context.h"
 #include "engine/render/shader.h"
+#include "engine/render/texture.h"
 
 namespace stage {
 
@@ -46,6 +47,22 @@ public:
     ShaderProgram& ProgramFor(const Shader& shader, unsigned variant = kShaderPlain);
     DrawBatcher& batcher() { return *batcher_; }
 
+    // How each uploaded texture samples, by GL name, so that the batcher can choose a
+    // cheaper sampler for a draw that loses nothing by it. Textures note theirs when they
+    // set their sampling and forget it when they free their name.
+    struct TextureSampling {
+        int width = 0, height = 0, mipCount = 1;
+        FilterMode filter = FilterMode::Bilinear;
+        WrapMode wrap = WrapMode::Clamp;
+    };
+    void NoteSampling(unsigned texture, const TextureSampling& sampling) { sampling_[texture] = sampling; }
+    void ForgetSampling(unsigned texture) { sampling_.erase(texture); }
+    const TextureSampling* SamplingOf(unsigned texture) const;
+    // A sampler object that filters bilinearly from the nearest mip level, with `wrap`.
+    unsigned nearestMipSampler(WrapMode wrap) const {
+        return nearestMipSamplers_[wrap == WrapMode::Repeat ? 1 : 0];
+    }
+
 private:
     std::unique_ptr<GraphicsContext> context_;
     std::uint64_t epoch_;
@@ -57,7 +74,9 @@ private:
         std::unique_ptr<ShaderProgram> program;
     };
     // By variant, then by shader name.
-    std::array<std::unordered_map<std::string, CompiledProgram>, 4> programs_;
+    std::array<std::unordered_map<std::string, CompiledProgram>, 8> programs_;
+    std::unordered_map<unsigned, TextureSampling> sampling_;
+    unsigned nearestMipSamplers_[2] = {};  // clamp, repeat
     std::unique_ptr<DrawBatcher> batcher_;
 };
 

@@ -65,7 +65,10 @@ void RenderTexture::Release() {
     if (GraphicsDevice::IsLive(epoch_)) {
         if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
         if (depthStencil_) glDeleteRenderbuffers(1, &depthStencil_);
-        if (glName_) glDeleteTextures(1, &glName_);
+        if (glName_) {
+            GraphicsDevice::Current()->ForgetSampling(glName_);
+            glDeleteTextures(1, &glName_);
+        }
     }
     framebuffer_ = depthStencil_ = glName_ = 0;
     epoch_ = 0;

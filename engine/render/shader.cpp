@@ -29,7 +29,8 @@ void main() {
 // blends toward the luminance), and an alpha clip that stencil masks use to ignore the
 // transparent parts of their picture. The batcher compiles the tone effect and the clip in
 // only for the draws that use them (see ShaderVariant): a software rasteriser pays for every
-// instruction on every pixel, and most UI draws need neither.
+// instruction on every pixel, and most UI draws need neither. Likewise a draw without a
+// texture (a tint, a panel) does not read the white texture for a 1 on every pixel.
 const char* kUiDefault = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
@@ -39,7 +40,11 @@ uniform sampler2D _MainTex;
 uniform float u_alphaClip;
 out vec4 fragColor;
 void main() {
+#ifdef STAGE_UNTEXTURED
+    vec4 c = v_color;
+#else
     vec4 c = texture(_MainTex, v_uv) * v_color;
+#endif
 #ifdef STAGE_TONE_EFFECT
     float luma = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     c.rgb = mix(c.rgb, vec3(luma), clamp(v_effect, 0.0, 1.0));

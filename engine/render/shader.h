@@ -31,6 +31,7 @@ enum ShaderVariant : unsigned {
     kShaderPlain = 0,
     kShaderAlphaClip = 1,   // STAGE_ALPHA_CLIP: discard fragments at or below u_alphaClip
     kShaderToneEffect = 2,  // STAGE_TONE_EFFECT: blend toward grey by the vertex's effect factor
+    kShaderUntextured = 4,  // STAGE_UNTEXTURED: the texture is the white one; skip reading it
 };
 
 class Shader final : public Asset {

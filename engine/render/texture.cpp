@@ -40,7 +40,10 @@ std::shared_ptr<Texture> Texture::FromPixels(PixelView pixels, ColorSpace colorS
 }
 
 Texture::~Texture() {
-    if (glName_ && GraphicsDevice::IsLive(epoch_)) glDeleteTextures(1, &glName_);
+    if (glName_ && GraphicsDevice::IsLive(epoch_)) {
+        GraphicsDevice::Current()->ForgetSampling(glName_);
+        glDeleteTextures(1, &glName_);
+    }
 }
 
 bool Texture::isUploaded() const { return glName_ != 0 && GraphicsDevice::IsLive(epoch_); }
@@ -68,6 +71,8 @@ void Texture::ApplySampling() {
     GLint wrap = wrap_ == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (GraphicsDevice::IsLive(epoch_))
+        GraphicsDevice::Current()->NoteSampling(glName_, {width_, height_, mipCount_, filter_, wrap_});
 }
 
 void Texture::Upload() {
