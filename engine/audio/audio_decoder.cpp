@@ -134,6 +134,7 @@ class Decode {
         sourceRate_ = codec_->sample_rate;
         if (sourceChannels_ <= 0 || sourceRate_ <= 0)
             Fail("the audio stream declares no channels or rate");
+        CheckRate(sourceRate_);
 
         packet_.reset(av_packet_alloc());
         frame_.reset(av_frame_alloc());
@@ -219,7 +220,18 @@ class Decode {
                     room);
     }
 
+    // Real sound files stay within 1 kHz to 768 kHz. A damaged header can declare any rate,
+    // and resampling hundreds of megahertz down builds filters that take minutes and
+    // gigabytes, so such a file is refused instead.
+    void CheckRate(int rate) const {
+        constexpr int kLowestRate = 1000;
+        constexpr int kHighestRate = 768000;
+        if (rate < kLowestRate || rate > kHighestRate)
+            Fail("its sample rate of " + std::to_string(rate) + " Hz is not one sound files have");
+    }
+
     void OpenResampler(const AVFrame* frame) {
+        CheckRate(frame->sample_rate);
         if (resampler_) Drain();  // the tail of the previous format
         av_channel_layout_uninit(&inputLayout_);
         if (av_channel_layout_copy(&inputLayout_, &frame->ch_layout) < 0) Fail("out of memory");

@@ -135,6 +135,31 @@ std::vector<std::uint8_t> ToneBytes(const ToneSpec& spec, const std::filesystem:
     return bytes;
 }
 
+// A mono 8-bit PCM WAV file of 800 silent samples whose header declares `rate`.
+std::vector<std::uint8_t> PcmWavWithRate(std::uint32_t rate) {
+    std::vector<std::uint8_t> bytes;
+    auto text = [&](const char* four) { bytes.insert(bytes.end(), four, four + 4); };
+    auto number = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const std::uint32_t samples = 800;
+    text("RIFF");
+    number(36 + samples, 4);
+    text("WAVE");
+    text("fmt ");
+    number(16, 4);
+    number(1, 2);     // PCM
+    number(1, 2);     // mono
+    number(rate, 4);
+    number(rate, 4);  // bytes per second
+    number(1, 2);     // bytes per frame
+    number(8, 2);     // bits per sample
+    text("data");
+    number(samples, 4);
+    bytes.insert(bytes.end(), samples, 0x80);
+    return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFile,
     testing::Values(
@@ -171,7 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                 bytes.resize(bytes.size() / 2);
                 audiotest::WriteBytes(p, bytes);
             },
-            "truncated"}),
+            "truncated"},
+        // A header that declares 637 MHz: resampling that down would take minutes.
+        BadFileCase{"fast.wav",
+                    [](const auto& p) { audiotest::WriteBytes(p, PcmWavWithRate(637542208)); },
+                    "sample rate"}),
     [](const testing::TestParamInfo<BadFileCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
