@@ -37,6 +37,10 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
         throw GraphicsError("the GL context is not OpenGL ES 3.0 or later (" +
                             context_->description() + ")");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rendererName = renderer ? renderer : "";
+    softwareRasteriser_ = rendererName.find("llvmpipe") != std::string::npos ||
+                          rendererName.find("softpipe") != std::string::npos;
     description_ = context_->description();
 
     glGenTextures(1, &whiteTexture_);

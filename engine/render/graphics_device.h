@@ -39,6 +39,8 @@ public:
     GraphicsContext& context() { return *context_; }
     const std::string& description() const { return description_; }
     int maxTextureSize() const { return maxTextureSize_; }
+    // True when GL runs on the CPU (llvmpipe, softpipe): drawing and shading cost CPU time.
+    bool isSoftwareRasteriser() const { return softwareRasteriser_; }
 
     // A 1×1 opaque white texture: what untextured graphics sample.
     unsigned whiteTexture() const { return whiteTexture_; }
@@ -68,6 +70,7 @@ private:
     std::uint64_t epoch_;
     std::string description_;
     int maxTextureSize_ = 0;
+    bool softwareRasteriser_ = false;
     unsigned whiteTexture_ = 0;
     struct CompiledProgram {
         const std::string* source = nullptr;  // which registered shader it was compiled from

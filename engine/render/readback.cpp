@@ -1,14 +1,18 @@
 #include "engine/render/readback.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/png_file.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/shader_program.h"
 #include "engine/render/texture.h"
+#include "engine/render/yuv_convert.h"
 
 namespace stage {
 
@@ -198,10 +202,22 @@ std::string SameSize(const char* source) {
     return s.substr(0, line) + "#define SAME_SIZE 1\n" + s.substr(line);
 }
 
+// On a software rasteriser the shader pass is CPU code spread over the rasteriser's threads
+// (LP_NUM_THREADS, or one per core). Measured at 720×1280: with two threads it costs about
+// twice the wall time and CPU time of the plain conversion; with fifteen it finishes in a
+// third of the wall time. Below about six threads the plain loop is the better choice.
+bool CpuConversionIsCheaper() {
+    if (!GraphicsDevice::Current()->isSoftwareRasteriser()) return false;
+    int threads = static_cast<int>(std::thread::hardware_concurrency());
+    if (const char* set = std::getenv("LP_NUM_THREADS")) threads = std::atoi(set);
+    return threads <= 4;
+}
+
 }  // namespace
 
-YuvReadback::YuvReadback(int width, int height, YuvMatrix matrix, int slots)
+YuvReadback::YuvReadback(int width, int height, YuvMatrix matrix, int slots, YuvPath path)
     : width_(width), height_(height), matrix_(matrix), readback_(slots, RowOrder::AsStored) {
+    onCpu_ = path == YuvPath::Cpu || (path == YuvPath::Auto && CpuConversionIsCheaper());
     if (width <= 0 || height <= 0)
         throw std::invalid_argument("YUV read-back: size " + std::to_string(width) + "×" + std::to_string(height) +
                                     " is not positive");
@@ -233,6 +249,11 @@ YuvReadback::~YuvReadback() {
 }
 
 void YuvReadback::Submit(Texture& source, std::int64_t tag) {
+    if (auto* target = dynamic_cast<RenderTexture*>(&source);
+        onCpu_ && target && target->width() == width_ && target->height() == height_) {
+        readback_.Submit(target->target(), tag);  // converted in Unpack
+        return;
+    }
     unsigned sourceName = source.glTexture();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glDisable(GL_BLEND);
@@ -289,6 +310,11 @@ std::optional<YuvFrame> YuvReadback::Collect(CollectMode mode) {
 
 YuvFrame YuvReadback::Unpack(const ReadbackFrame& packed) const {
     YuvFrame frame;
+    if (packed.pixels.height == height_) {  // RGBA as it was drawn: the CPU path
+        ConvertRgbaToYuv420(packed.pixels.pixels.data(), width_, height_, matrix_, frame);
+        frame.tag = packed.tag;
+        return frame;
+    }
     frame.width = width_;
     frame.height = height_;
     frame.tag = packed.tag;

@@ -75,6 +75,13 @@ private:
 
 enum class YuvMatrix { Bt601, Bt709 };
 
+// Where the conversion runs. The shader pass suits a real GPU, and a software rasteriser with
+// many threads; on one with few (a two-core machine) the shader is CPU code on those few
+// cores, and a plain loop over the read-back RGBA rows costs half as much (see
+// yuv_convert.h). Auto chooses so. The CPU path takes a render texture of the frame's own
+// size; anything else still goes through the shader.
+enum class YuvPath { Auto, Gpu, Cpu };
+
 struct YuvFrame {
     int width = 0, height = 0;  // the luma size; chroma is (width + 1) / 2 × (height + 1) / 2
     std::vector<std::uint8_t> y, u, v;  // tightly packed planes, rows top to bottom
@@ -87,7 +94,8 @@ class YuvReadback {
 public:
     // Frames of `width`×`height` (the source is scaled to it). Throws std::invalid_argument
     // for a size that is not positive; GL errors throw GraphicsError.
-    YuvReadback(int width, int height, YuvMatrix matrix = YuvMatrix::Bt601, int slots = 3);
+    YuvReadback(int width, int height, YuvMatrix matrix = YuvMatrix::Bt601, int slots = 3,
+                YuvPath path = YuvPath::Auto);
     ~YuvReadback();
     YuvReadback(const YuvReadback&) = delete;
     YuvReadback& operator=(const YuvReadback&) = delete;
@@ -105,6 +113,7 @@ private:
 
     int width_, height_;
     YuvMatrix matrix_;
+    bool onCpu_ = false;
     int packedWidth_ = 0, packedHeight_ = 0;
     int chromaPacked_ = 0;  // packed pixels a chroma row of one plane takes
     std::unique_ptr<ShaderProgram> lumaSameSize_, lumaResampled_, chroma_;

@@ -91,22 +91,24 @@ TEST_F(RenderTest, YuvPlanesHoldTheStandardValuesOfKnownColours) {
         {YuvMatrix::Bt601, Color(1, 1, 1, 1), 235, 128, 128}, {YuvMatrix::Bt601, Color(0, 0, 0, 1), 16, 128, 128},
         {YuvMatrix::Bt709, Color(1, 0, 0, 1), 63, 102, 240},  {YuvMatrix::Bt709, Color(0, 0, 1, 1), 32, 240, 118},
     };
-    for (const Case& c : cases) {
-        // An odd width exercises the padding of the packed rows.
-        auto rt = RenderTexture::Create(22, 10);
-        PaintHalves(*rt, c.color, c.color);
-        YuvReadback yuv(22, 10, c.matrix);
-        yuv.Submit(*rt, 7);
-        auto frame = yuv.Collect(CollectMode::Wait);
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->tag, 7);
-        ASSERT_EQ(frame->y.size(), 220u);
-        ASSERT_EQ(frame->u.size(), 55u);
-        EXPECT_NEAR(frame->y[0], c.y, 1);
-        EXPECT_NEAR(frame->y[219], c.y, 1);
-        EXPECT_NEAR(frame->u[54], c.u, 1);
-        EXPECT_NEAR(frame->v[0], c.v, 1);
-    }
+    for (YuvPath path : {YuvPath::Gpu, YuvPath::Cpu})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(path == YuvPath::Gpu ? "shader pass" : "CPU conversion");
+            // An odd chroma width exercises the padding of the packed rows.
+            auto rt = RenderTexture::Create(22, 10);
+            PaintHalves(*rt, c.color, c.color);
+            YuvReadback yuv(22, 10, c.matrix, 3, path);
+            yuv.Submit(*rt, 7);
+            auto frame = yuv.Collect(CollectMode::Wait);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->tag, 7);
+            ASSERT_EQ(frame->y.size(), 220u);
+            ASSERT_EQ(frame->u.size(), 55u);
+            EXPECT_NEAR(frame->y[0], c.y, 1);
+            EXPECT_NEAR(frame->y[219], c.y, 1);
+            EXPECT_NEAR(frame->u[54], c.u, 1);
+            EXPECT_NEAR(frame->v[0], c.v, 1);
+        }
 }
 
 TEST_F(RenderTest, YuvChromaAveragesEachTwoByTwoBlockAndRowsComeTopFirst) {
@@ -125,16 +127,60 @@ TEST_F(RenderTest, YuvChromaAveragesEachTwoByTwoBlockAndRowsComeTopFirst) {
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 
-    YuvReadback yuv(8, 4);
-    yuv.Submit(*rt, 0);
-    auto frame = yuv.Collect(CollectMode::Wait);
+    for (YuvPath path : {YuvPath::Gpu, YuvPath::Cpu}) {
+        SCOPED_TRACE(path == YuvPath::Gpu ? "shader pass" : "CPU conversion");
+        YuvReadback yuv(8, 4, YuvMatrix::Bt601, 3, path);
+        yuv.Submit(*rt, 0);
+        auto frame = yuv.Collect(CollectMode::Wait);
+        ASSERT_TRUE(frame);
+        EXPECT_NEAR(frame->y[0], 235, 1);          // top-left: white
+        EXPECT_NEAR(frame->y[3 * 8 + 1], 16, 1);   // bottom row: black
+        EXPECT_NEAR(frame->y[3 * 8 + 0], 81, 1);   // the red pixel
+        // Its chroma block: one red pixel among three black ones.
+        EXPECT_NEAR(frame->v[1 * 4 + 0], 128 + (240 - 128) / 4, 2);
+        EXPECT_NEAR(frame->v[1 * 4 + 1], 128, 1);
+    }
+}
+
+// The two paths agree on a picture with detail everywhere, an odd size included (the last
+// chroma column and row average their edge pixels with themselves), and a frame of another
+// size than its source is resampled by the shader whichever path was asked for.
+TEST_F(RenderTest, YuvPathsAgreeOnADetailedPictureAndOddSizes) {
+    StartScreen(8, 8);
+    for (int size : {16, 15}) {
+        auto rt = RenderTexture::Create(size, size);
+        RenderTarget t = rt->target();
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glEnable(GL_SCISSOR_TEST);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                glScissor(x, y, 1, 1);
+                glClearColor(x / 15.0f, y / 15.0f, ((x * 7 + y * 3) % 16) / 15.0f, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+        glDisable(GL_SCISSOR_TEST);
+        YuvReadback gpu(size, size, YuvMatrix::Bt709, 3, YuvPath::Gpu), cpu(size, size, YuvMatrix::Bt709, 3, YuvPath::Cpu);
+        gpu.Submit(*rt, 0);
+        cpu.Submit(*rt, 0);
+        auto a = gpu.Collect(CollectMode::Wait), b = cpu.Collect(CollectMode::Wait);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->y.size(), b->y.size());
+        ASSERT_EQ(a->u.size(), b->u.size());
+        for (std::size_t i = 0; i < a->y.size(); ++i) ASSERT_NEAR(a->y[i], b->y[i], 1) << size << " luma " << i;
+        for (std::size_t i = 0; i < a->u.size(); ++i) {
+            ASSERT_NEAR(a->u[i], b->u[i], 1) << size << " U " << i;
+            ASSERT_NEAR(a->v[i], b->v[i], 1) << size << " V " << i;
+        }
+    }
+    auto rt = RenderTexture::Create(16, 16);
+    PaintHalves(*rt, Color(1, 0, 0, 1), Color(1, 0, 0, 1));
+    YuvReadback half(8, 8, YuvMatrix::Bt601, 3, YuvPath::Cpu);
+    half.Submit(*rt, 3);
+    auto frame = half.Collect(CollectMode::Wait);
     ASSERT_TRUE(frame);
-    EXPECT_NEAR(frame->y[0], 235, 1);          // top-left: white
-    EXPECT_NEAR(frame->y[3 * 8 + 1], 16, 1);   // bottom row: black
-    EXPECT_NEAR(frame->y[3 * 8 + 0], 81, 1);   // the red pixel
-    // Its chroma block: one red pixel among three black ones.
-    EXPECT_NEAR(frame->v[1 * 4 + 0], 128 + (240 - 128) / 4, 2);
-    EXPECT_NEAR(frame->v[1 * 4 + 1], 128, 1);
+    EXPECT_EQ(frame->y.size(), 64u);
+    EXPECT_NEAR(frame->y[63], 81, 1);
+    EXPECT_NEAR(frame->v[15], 240, 1);
 }
 
 TEST_F(RenderTest, YuvReadbackRejectsASizeThatIsNotPositive) {
