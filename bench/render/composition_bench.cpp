@@ -5,7 +5,10 @@
 // same composition, which is the budget: the renderer should not be what bounds an export.
 //
 // Mesa's llvmpipe rasterises on the CPU with one thread per core unless LP_NUM_THREADS says
-// otherwise; run the binary once as it is and once with LP_NUM_THREADS=2 to see both.
+// otherwise; run the binary once as it is and once with LP_NUM_THREADS=2 to see both, and
+// compare the second with x264 on two threads. "processCpuMs" is the CPU time of all the
+// process's threads per iteration: on a machine with two cores, the renderer's and the
+// encoder's CPU time add up, so that is the figure that says whether export is encoder-bound.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
@@ -17,6 +20,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -42,6 +46,20 @@ using namespace stage;
 
 constexpr int kWidth = 720, kHeight = 1280;
 constexpr float kFrame = 1.0f / 30.0f;
+
+// CPU time of every thread of the process: llvmpipe's rasteriser threads and x264's
+// threads included. Under load from other processes it moves less than wall time, and it is
+// what a machine with few cores has to find for each frame.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Reports the process CPU time per iteration since `startMs` as the counter "processCpuMs".
+void CountProcessCpu(benchmark::State& state, double startMs) {
+    state.counters["processCpuMs"] = benchmark::Counter(ProcessCpuMs() - startMs, benchmark::Counter::kAvgIterations);
+}
 
 // A photo-like 1080×1620 picture with an alpha edge: smooth colour fields, rings and grain,
 // so that the encoder is given what a photo gives it.
@@ -183,48 +201,89 @@ void RenderFrameToYuv(benchmark::State& state) {
         readback.Submit(composition.target(), tag++);
         readback.Collect(CollectMode::Wait);
     }
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         composition.Step();
         readback.Submit(composition.target(), tag++);
         auto frame = readback.Collect(CollectMode::Wait);
         benchmark::DoNotOptimize(frame->y.data());
     }
+    CountProcessCpu(state, cpuStart);
     const char* threads = std::getenv("LP_NUM_THREADS");
     state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
     state.counters["drawCalls"] = static_cast<double>(engine.Service<RenderSystem>().lastFrameDrawCalls());
 }
 BENCHMARK(RenderFrameToYuv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// An export's steady state: each frame is submitted and whatever the GPU has finished is
+// collected without waiting, as the recorder does, so the conversion and read-back of one
+// frame overlap the drawing of the next. Submit() blocks only when every slot is in flight.
+void RenderFrameToYuvPipelined(benchmark::State& state) {
+    Engine engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1});
+    Composition composition(engine);
+    YuvReadback readback(kWidth, kHeight, YuvMatrix::Bt709);
+    std::int64_t tag = 0;
+    for (int i = 0; i < 3; ++i) {
+        composition.Step();
+        readback.Submit(composition.target(), tag++);
+        readback.Collect(CollectMode::Wait);
+    }
+    std::int64_t collected = 0;
+    const double cpuStart = ProcessCpuMs();
+    for (auto _ : state) {
+        composition.Step();
+        readback.Submit(composition.target(), tag++);
+        while (auto frame = readback.Collect(CollectMode::NoWait)) {
+            benchmark::DoNotOptimize(frame->y.data());
+            ++collected;
+        }
+    }
+    CountProcessCpu(state, cpuStart);
+    while (readback.pending()) readback.Collect(CollectMode::Wait);
+    state.counters["collectedPerFrame"] =
+        state.iterations() ? static_cast<double>(collected) / static_cast<double>(state.iterations()) : 0;
+}
+BENCHMARK(RenderFrameToYuvPipelined)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 // The two halves of that frame apart: drawing alone (waiting for the GPU) ...
 void RenderFrameOnly(benchmark::State& state) {
     Engine engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1});
     Composition composition(engine);
     for (int i = 0; i < 3; ++i) composition.Step();
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         composition.Step();
         glFinish();
     }
+    CountProcessCpu(state, cpuStart);
 }
 BENCHMARK(RenderFrameOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// ... and the YUV conversion and read-back of a finished frame.
+// ... and the YUV conversion and read-back of a finished frame, on the path YuvReadback
+// chooses (0) and on each path (1: the shader pass, 2: the CPU conversion), which shows
+// where the choice should fall for a rasteriser's thread count.
 void YuvReadbackOnly(benchmark::State& state) {
     Engine engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1});
     Composition composition(engine);
     composition.Step();
-    YuvReadback readback(kWidth, kHeight, YuvMatrix::Bt709);
+    const YuvPath paths[] = {YuvPath::Auto, YuvPath::Gpu, YuvPath::Cpu};
+    YuvReadback readback(kWidth, kHeight, YuvMatrix::Bt709, 3, paths[state.range(0)]);
     std::int64_t tag = 0;
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         readback.Submit(composition.target(), tag++);
         auto frame = readback.Collect(CollectMode::Wait);
         benchmark::DoNotOptimize(frame->y.data());
     }
+    CountProcessCpu(state, cpuStart);
 }
-BENCHMARK(YuvReadbackOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(YuvReadbackOnly)->ArgName("path")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // libx264 veryfast on frames of the same composition, with the recorder's settings (High
-// profile, its bit rate, a 3-second key frame interval, x264's own threads). Each iteration
-// encodes one frame; the time per iteration is the encoder's throughput per frame.
+// profile, its bit rate, a 3-second key frame interval). The argument is x264's thread
+// count: 0 lets it take every core, as the recorder does; 2 is what a two-core machine
+// (CI) gives it, the fair budget beside LP_NUM_THREADS=2. Each iteration encodes one frame;
+// the time per iteration is the encoder's throughput per frame.
 void EncodeFrameX264Veryfast(benchmark::State& state) {
     std::vector<YuvFrame> frames;
     {
@@ -252,7 +311,7 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
     context->framerate = AVRational{30, 1};
     context->bit_rate = 5909760;
     context->gop_size = 90;
-    context->thread_count = 0;
+    context->thread_count = static_cast<int>(state.range(0));
     av_opt_set(context->priv_data, "preset", "veryfast", 0);
     av_opt_set(context->priv_data, "profile", "high", 0);
     if (avcodec_open2(context, codec, nullptr) < 0) {
@@ -273,6 +332,7 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
             av_packet_unref(packet);
         }
     };
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         const YuvFrame& f = frames[static_cast<std::size_t>(pts) % frames.size()];
         av_frame_make_writable(picture);
@@ -288,6 +348,7 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
         avcodec_send_frame(context, picture);
         drain();
     }
+    CountProcessCpu(state, cpuStart);
     avcodec_send_frame(context, nullptr);
     drain();
     state.counters["kbit/s"] = pts ? bytes * 8.0 / (static_cast<double>(pts) / 30.0) / 1000 : 0;
@@ -295,7 +356,7 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
     av_frame_free(&picture);
     avcodec_free_context(&context);
 }
-BENCHMARK(EncodeFrameX264Veryfast)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(EncodeFrameX264Veryfast)->ArgName("threads")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 
