@@ -1,6 +1,7 @@
 #include "engine/content/object_tree_reader.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/content/field_codecs.h"
 #include "engine/core/component.h"
@@ -225,7 +226,15 @@ Object* ObjectTreeReader::ResolveTarget(const ReadContext::PendingReference& pen
         if (text.size() > 1 && text[0] == '#' &&
             std::all_of(text.begin() + 1, text.end(),
                         [](char c) { return c >= '0' && c <= '9'; })) {
-            found = byId(std::stoll(text.substr(1)));
+            // Local ids are small, but a file may spell more digits than a long long holds;
+            // such an id names nothing.
+            long long id = 0;
+            auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), id);
+            if (error == std::errc()) {
+                found = byId(id);
+            } else {
+                problem = "no object or component has the local id " + text.substr(1);
+            }
         } else {
             found = byPath(text);
         }

@@ -353,6 +353,11 @@ INSTANTIATE_TEST_SUITE_P(
              "fields.byId: no object or component has the local id 42",
              "fields.narrowed: 'R' has no RectTransform"}},
         BadFile{
+            "local_id_too_long",
+            R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {
+                   "byId": "#99999999999999999999"}}]}})",
+            {"fields.byId: no object or component has the local id 99999999999999999999"}},
+        BadFile{
             "missing_asset",
             R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"note": "nothing.txt"}}]}})",
             {"fields.note: 'nothing.txt' could not be loaded", "no such file"}},
