@@ -258,10 +258,12 @@ TEST(AudioClipLoad, CompletesOnTheMainThreadWithTheClipOrTheError) {
     auto failing = AudioClip::LoadAsync(bad.string());
     auto fromMemory = AudioClip::LoadAsync(audiotest::ReadBytes(good), "memory.mp3");
     EXPECT_FALSE(loading.isDone());  // never inside the call
-    for (int frame = 0;
-         frame < 600 && !(loading.isDone() && failing.isDone() && fromMemory.isDone()); ++frame) {
+    // Up to 6 s of real time: the workers may be slow on a busy machine, and a frame loop
+    // that only sleeps for the first load spins through its frames before the others end.
+    auto allDone = [&] { return loading.isDone() && failing.isDone() && fromMemory.isDone(); };
+    for (int frame = 0; frame < 1200 && !allDone(); ++frame) {
         engine.Step(1.0 / 30.0);
-        if (!loading.isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!allDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(loading.isDone());
     ASSERT_FALSE(loading.failed()) << loading.error();
