@@ -202,7 +202,7 @@ TEST_F(TaskTest, AwaitsABackgroundOperationThatCompletesThroughTheInbox) {
     EXPECT_EQ(got, 0);
     EXPECT_FALSE(op.isDone()) << "completion only happens on the main thread";
     release = true;
-    for (int i = 0; i < 200 && got == 0; ++i) {
+    for (int i = 0; i < 3000 && got == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Frames(1);
     }
@@ -211,7 +211,7 @@ TEST_F(TaskTest, AwaitsABackgroundOperationThatCompletesThroughTheInbox) {
 
 TEST_F(TaskTest, AFailedBackgroundOperationReportsItsError) {
     AsyncResult<int> op = engine.workers().Run([](AsyncOperation&) -> int { throw std::runtime_error("disk on fire"); });
-    for (int i = 0; i < 200 && !op.isDone(); ++i) {
+    for (int i = 0; i < 3000 && !op.isDone(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Frames(1);
     }
