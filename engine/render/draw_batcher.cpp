@@ -204,7 +204,7 @@ unsigned DrawBatcher::NearSizeSampler(unsigned texture) const {
     constexpr float kNearestIsFullSize = 1.41421356f;
     const float scale = MaxTexelsPerPixel(vertices_.data(), indices_.data(), indices_.size(), state_.matrix,
                                           target_.width, target_.height, sampling->width, sampling->height);
-    return scale < kNearestIsFullSize ? device_.nearestMipSampler(sampling->wrap) : 0;
+    return scale < kNearestIsFullSize ? device_.fullSizeSampler(sampling->wrap) : 0;
 }
 
 }  // namespace stage

@@ -49,13 +49,16 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glGenSamplers(2, nearestMipSamplers_);
+    // GL_LINEAR, not GL_LINEAR_MIPMAP_NEAREST: where the batcher uses these both read the
+    // full-size level, but without a mip filter llvmpipe's shaders compute no level of detail
+    // per pixel, which was about a fifth of the cost of a full-frame photo draw.
+    glGenSamplers(2, fullSizeSamplers_);
     for (int i = 0; i < 2; ++i) {
         const GLint wrap = i == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glSamplerParameteri(nearestMipSamplers_[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-        glSamplerParameteri(nearestMipSamplers_[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glSamplerParameteri(nearestMipSamplers_[i], GL_TEXTURE_WRAP_S, wrap);
-        glSamplerParameteri(nearestMipSamplers_[i], GL_TEXTURE_WRAP_T, wrap);
+        glSamplerParameteri(fullSizeSamplers_[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(fullSizeSamplers_[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(fullSizeSamplers_[i], GL_TEXTURE_WRAP_S, wrap);
+        glSamplerParameteri(fullSizeSamplers_[i], GL_TEXTURE_WRAP_T, wrap);
     }
     gCurrent = this;
     batcher_ = std::make_unique<DrawBatcher>(*this);
@@ -68,7 +71,7 @@ GraphicsDevice::~GraphicsDevice() {
     batcher_.reset();
     for (auto& programs : programs_) programs.clear();
     glDeleteTextures(1, &whiteTexture_);
-    glDeleteSamplers(2, nearestMipSamplers_);
+    glDeleteSamplers(2, fullSizeSamplers_);
     gCurrent = nullptr;
 }
 

@@ -60,9 +60,9 @@ public:
     void NoteSampling(unsigned texture, const TextureSampling& sampling) { sampling_[texture] = sampling; }
     void ForgetSampling(unsigned texture) { sampling_.erase(texture); }
     const TextureSampling* SamplingOf(unsigned texture) const;
-    // A sampler object that filters bilinearly from the nearest mip level, with `wrap`.
-    unsigned nearestMipSampler(WrapMode wrap) const {
-        return nearestMipSamplers_[wrap == WrapMode::Repeat ? 1 : 0];
+    // A sampler object that filters bilinearly from the full-size level only, with `wrap`.
+    unsigned fullSizeSampler(WrapMode wrap) const {
+        return fullSizeSamplers_[wrap == WrapMode::Repeat ? 1 : 0];
     }
 
 private:
@@ -79,7 +79,7 @@ private:
     // By variant, then by shader name.
     std::array<std::unordered_map<std::string, CompiledProgram>, 8> programs_;
     std::unordered_map<unsigned, TextureSampling> sampling_;
-    unsigned nearestMipSamplers_[2] = {};  // clamp, repeat
+    unsigned fullSizeSamplers_[2] = {};  // clamp, repeat
     std::unique_ptr<DrawBatcher> batcher_;
 };
 
