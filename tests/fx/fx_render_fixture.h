@@ -1,5 +1,6 @@
 // Test support for drawing effects: the headless GL screen, an orthographic camera looking
-// at the origin, a white square texture, pixel probes and golden images.
+// at the origin, a white square texture, and golden images (probes and comparison come
+// from the render tests' support).
 //
 // Golden images live in tests/fx/golden/NAME.png; a missing one fails the test.
 // PULSEREEL_UPDATE_GOLDEN=1 writes the current picture instead (look at it before
@@ -15,6 +16,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
 #include "fx_fixture.h"
+#include "tests/render/render_fixture.h"
 
 namespace stage::testing {
 
@@ -29,11 +31,7 @@ protected:
     std::vector<std::shared_ptr<Asset>> keep;  // assets the scene refers to
 };
 
-struct Rgba {
-    int r = 0, g = 0, b = 0, a = 0;
-};
-// The pixel at (x, y), y counted from the top.
-Rgba PixelAt(const PixelLevel& image, int x, int y);
-void ExpectGolden(const PixelLevel& image, const std::string& name, int tolerance = 3);
+// Against tests/fx/golden/NAME.png (see ExpectGoldenIn).
+void ExpectFxGolden(const PixelLevel& image, const std::string& name, int tolerance = 3);
 
 }  // namespace stage::testing

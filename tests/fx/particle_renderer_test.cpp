@@ -280,7 +280,7 @@ TEST_F(FxDrawTest, GoldenImageOfASmallSeededEffect) {
 
     Frames(44);
     ASSERT_GT(system.particleCount(), 20u);
-    ExpectGolden(Frame(), "sparkles");
+    ExpectFxGolden(Frame(), "sparkles");
 }
 
 }  // namespace

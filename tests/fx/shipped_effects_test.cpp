@@ -114,7 +114,7 @@ TEST_F(ShippedEffectFixture, SeededSnowLooksAsItDid) {
     snow->useAutoRandomSeed = false;
     snow->randomSeed = 2026;
     for (int frame = 0; frame < 29; ++frame) engine.Step(kFrame);
-    ExpectGolden(Frame(), "shipped_snow");
+    ExpectFxGolden(Frame(), "shipped_snow");
 }
 
 }  // namespace

@@ -93,8 +93,12 @@ Rgba PixelAt(const PixelLevel& image, int x, int y) {
 }
 
 void ExpectGolden(const PixelLevel& image, const std::string& name, int tolerance) {
+    ExpectGoldenIn("render", image, name, tolerance);
+}
+
+void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const std::string& name, int tolerance) {
     namespace fs = std::filesystem;
-    fs::path golden = fs::path(PULSEREEL_SOURCE_DIR) / "tests/render/golden" / (name + ".png");
+    fs::path golden = fs::path(PULSEREEL_SOURCE_DIR) / "tests" / module / "golden" / (name + ".png");
     const char* update = std::getenv("PULSEREEL_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         fs::create_directories(golden.parent_path());
@@ -108,7 +112,7 @@ void ExpectGolden(const PixelLevel& image, const std::string& name, int toleranc
     }
     PixelLevel expected = ReadPngRgba(golden.string());
     auto writeActual = [&] {
-        fs::path out = fs::path(PULSEREEL_BINARY_DIR) / "golden-failures" / (name + ".png");
+        fs::path out = fs::path(PULSEREEL_BINARY_DIR) / "golden-failures" / (module + "-" + name + ".png");
         fs::create_directories(out.parent_path());
         WritePngRgba(image, out.string());
         return out;

@@ -4,7 +4,7 @@
 // Golden images live in tests/render/golden/NAME.png. A missing golden fails the test.
 // PULSEREEL_UPDATE_GOLDEN=1 writes the current picture as the golden instead (look at it
 // before committing). On a mismatch the picture drawn is written to
-// <build>/golden-failures/NAME.png for comparison.
+// <build>/golden-failures/render-NAME.png for comparison.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -63,5 +63,8 @@ Rgba PixelAt(const PixelLevel& image, int x, int y);
 
 // Compares with the golden `name`, each channel within `tolerance`.
 void ExpectGolden(const PixelLevel& image, const std::string& name, int tolerance = 3);
+// The same for another module's goldens, in tests/<module>/golden/NAME.png; a mismatch is
+// written to <build>/golden-failures/<module>-NAME.png.
+void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const std::string& name, int tolerance = 3);
 
 }  // namespace stage::testing
