@@ -40,6 +40,7 @@ extern "C" {
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/texture.h"
+#include "bench/support/photo_like_picture.h"
 #include "tests/media/moving_square.h"
 
 namespace stage::testing {
@@ -77,28 +78,9 @@ STAGE_REGISTER(PanningPicture) {}
 
 // 1080x1620 of smooth shapes, edges and grain, as a photo capped at 1080 is.
 std::shared_ptr<Texture> DetailedPicture() {
-    const int w = 1080, h = 1620, cell = 24;
-    std::uint32_t seed = 2024;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    const int gw = w / cell + 2, gh = h / cell + 2;
-    std::vector<float> grid(static_cast<std::size_t>(gw) * gh * 3);
-    for (float& g : grid) g = static_cast<float>(next() >> 8) / static_cast<float>(1u << 24);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int gx = x / cell, gy = y / cell;
-            const float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
-            const bool ring = static_cast<int>(std::hypot(x - w / 2.0, y - h / 2.0) / 40) % 2 == 0;
-            for (int c = 0; c < 3; ++c) {
-                auto at = [&](int i, int j) { return grid[(static_cast<std::size_t>(j) * gw + i) * 3 + c]; };
-                const float smooth = (at(gx, gy) * (1 - fx) + at(gx + 1, gy) * fx) * (1 - fy) +
-                                     (at(gx, gy + 1) * (1 - fx) + at(gx + 1, gy + 1) * fx) * fy;
-                const float grain = static_cast<float>(next() >> 28) - 7.5f;
-                p[c] = static_cast<std::uint8_t>(std::clamp(40 + 170 * smooth + (ring ? 25 : 0) + grain, 0.0f, 255.0f));
-            }
-            p[3] = 255;
-        }
+    const benchsupport::PhotoLikeOptions picture;
+    const std::vector<std::uint8_t> pixels = benchsupport::PhotoLikePixels(picture);
+    const int w = picture.width, h = picture.height;
     TextureOptions options;
     options.filter = FilterMode::Trilinear;
     options.mipmaps = MipmapMode::Build;

@@ -25,6 +25,7 @@ extern "C" {
 #include <stdexcept>
 #include <vector>
 
+#include "bench/support/photo_like_picture.h"
 #include "engine/core/stage.h"
 #include "engine/fx/glow.h"
 #include "engine/fx/particle_system.h"
@@ -64,30 +65,15 @@ void CountProcessCpu(benchmark::State& state, double startMs) {
 // A photo-like 1080×1620 picture with an alpha edge: smooth colour fields, rings and grain,
 // so that the encoder is given what a photo gives it.
 std::shared_ptr<Texture> Photo(std::uint32_t seed) {
-    const int w = 1080, h = 1620, cell = 36;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    const int gw = w / cell + 2, gh = h / cell + 2;
-    std::vector<float> grid(static_cast<std::size_t>(gw) * gh * 3);
-    for (float& g : grid) g = static_cast<float>(next() >> 8) / static_cast<float>(1u << 24);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int gx = x / cell, gy = y / cell;
-            const float fx = static_cast<float>(x % cell) / cell, fy = static_cast<float>(y % cell) / cell;
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 4];
-            const bool ring = static_cast<int>(std::hypot(x - w / 2.0, y - h / 3.0) / 50) % 2 == 0;
-            for (int c = 0; c < 3; ++c) {
-                auto at = [&](int i, int j) { return grid[(static_cast<std::size_t>(j) * gw + i) * 3 + c]; };
-                const float smooth = (at(gx, gy) * (1 - fx) + at(gx + 1, gy) * fx) * (1 - fy) +
-                                     (at(gx, gy + 1) * (1 - fx) + at(gx + 1, gy + 1) * fx) * fy;
-                const float grain = static_cast<float>(next() >> 28) - 7.5f;
-                p[c] = static_cast<std::uint8_t>(
-                    std::clamp(40 + 170 * smooth + (ring ? 20 : 0) + grain, 0.0f, 255.0f));
-            }
-            // Soft edges fade out over the outer 60 pixels, as framed photos do.
-            const int edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
-            p[3] = static_cast<std::uint8_t>(std::min(255, edge * 255 / 60));
-        }
+    benchsupport::PhotoLikeOptions picture;
+    picture.cell = 36;
+    picture.seed = seed;
+    picture.ringCentreY = 1.0f / 3;
+    picture.ringSpacing = 50;
+    picture.ringLift = 20;
+    picture.fadeEdge = 60;  // soft edges, as framed photos have
+    const std::vector<std::uint8_t> pixels = benchsupport::PhotoLikePixels(picture);
+    const int w = picture.width, h = picture.height;
     TextureOptions options;
     options.filter = FilterMode::Trilinear;
     options.mipmaps = MipmapMode::Build;
