@@ -27,7 +27,8 @@ stage::ZipLimits FuzzLimits() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pulsereel::fuzz::QuietProcess();
-    static stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1});
+    static stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30),
+                                stage::EngineOptions{1});
     // Paths a bundle lacks are asked of the application's content: here, of nothing.
     static const bool noMainContent = [] {
         stage::AssetDatabase::SetMain(std::make_unique<stage::AssetDatabase>(

@@ -25,9 +25,11 @@ bool IsScene(const stage::Json& document) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pulsereel::fuzz::QuietProcess();
-    static stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1});
+    static stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30),
+                                stage::EngineOptions{1});
     std::string text(pulsereel::fuzz::AsText(data, size));
-    auto source = std::make_shared<pulsereel::fuzz::MemorySource>(std::map<std::string, std::string>{{kPath, text}});
+    auto source = std::make_shared<pulsereel::fuzz::MemorySource>(
+        std::map<std::string, std::string>{{kPath, text}});
     stage::AssetDatabase database(source);
     try {
         stage::Json document = stage::ParseJson(text, kPath);

@@ -23,7 +23,8 @@ void QuietProcess() {
         const char* keepLog = std::getenv("PULSEREEL_FUZZ_LOG");
         stage::Log::SetConsole(keepLog && std::string(keepLog) == "1");
         stage::Application::SetUrlOpener([](const std::string&) { return true; });
-        Scratch() = std::filesystem::temp_directory_path() / ("pulsereel-fuzz-" + std::to_string(::getpid()));
+        Scratch() = std::filesystem::temp_directory_path() /
+                    ("pulsereel-fuzz-" + std::to_string(::getpid()));
         std::filesystem::remove_all(Scratch());
         std::filesystem::create_directories(Scratch());
         stage::Application::SetPersistentDataPath(Scratch() / "persistent");
@@ -36,9 +37,13 @@ void QuietProcess() {
     (void)done;
 }
 
-const std::filesystem::path& ScratchFolder() { return Scratch(); }
+const std::filesystem::path& ScratchFolder() {
+    return Scratch();
+}
 
-bool MemorySource::Exists(const std::string& path) const { return files_.count(stage::NormalizeContentPath(path)) > 0; }
+bool MemorySource::Exists(const std::string& path) const {
+    return files_.count(stage::NormalizeContentPath(path)) > 0;
+}
 
 std::string MemorySource::Read(const std::string& path) const {
     auto found = files_.find(stage::NormalizeContentPath(path));

@@ -31,7 +31,7 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 
 // Content files held in memory: the input under test and nothing the disk could add.
 class MemorySource final : public stage::ContentSource {
-public:
+  public:
     explicit MemorySource(std::map<std::string, std::string> files) : files_(std::move(files)) {}
 
     std::string Describe() const override { return "fuzz input"; }
@@ -39,7 +39,7 @@ public:
     std::string Read(const std::string& path) const override;
     std::vector<std::string> List() const override;
 
-private:
+  private:
     std::map<std::string, std::string> files_;
 };
 

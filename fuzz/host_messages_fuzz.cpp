@@ -40,7 +40,8 @@ bool ParseLine(const std::string& line, Message& message) {
     if (first == std::string::npos) return false;
     message.object = line.substr(0, first);
     std::size_t second = line.find('\t', first + 1);
-    message.operation = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    message.operation = line.substr(
+        first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     message.hasText = second != std::string::npos;
     if (message.hasText) message.text = line.substr(second + 1);
     return true;
@@ -51,8 +52,9 @@ bool ParseLine(const std::string& line, Message& message) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pulsereel::fuzz::QuietProcess();
     static const bool content = [] {
-        stage::AssetDatabase::SetMain(std::make_unique<stage::AssetDatabase>(
-            std::make_shared<stage::DirectorySource>(std::string(PULSEREEL_SOURCE_DIR) + "/content")));
+        stage::AssetDatabase::SetMain(
+            std::make_unique<stage::AssetDatabase>(std::make_shared<stage::DirectorySource>(
+                std::string(PULSEREEL_SOURCE_DIR) + "/content")));
         return true;
     }();
     (void)content;

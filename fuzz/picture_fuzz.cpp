@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The size the editor asks for; DCT scaling and the area downscale both run for it.
     stage::PhotoLoadOptions options;
     options.maxSize = 256;
-    stage::PhotoLoader::LoadMemory(std::span<const std::uint8_t>(data, size), "fuzz input", options);
+    stage::PhotoLoader::LoadMemory(std::span<const std::uint8_t>(data, size), "fuzz input",
+                                   options);
     return 0;
 }

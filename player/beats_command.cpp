@@ -33,7 +33,9 @@ int RunBeats(const BeatsOptions& options) {
         out["multiplier"] = options.multiplier;
         out["bias"] = options.bias;
         out["frames"] = nlohmann::ordered_json::array();
-        for (const auto& f : trace.frames) out["frames"].push_back(nlohmann::ordered_json{{"t", f.t}, {"value", f.value}, {"beat", f.beat}});
+        for (const auto& f : trace.frames)
+            out["frames"].push_back(
+                nlohmann::ordered_json{{"t", f.t}, {"value", f.value}, {"beat", f.beat}});
         out["beats"] = trace.beats;
         std::cout << out.dump() << "\n";
         return 0;
@@ -42,20 +44,28 @@ int RunBeats(const BeatsOptions& options) {
     for (const auto& f : trace.frames) {
         std::printf("%10.3f  %10.3f  %s\n", f.t, f.value, f.beat ? "BEAT" : "");
     }
-    double seconds = trace.frames.empty() ? 0 : trace.frames.size() / static_cast<double>(options.fps);
+    double seconds =
+        trace.frames.empty() ? 0 : trace.frames.size() / static_cast<double>(options.fps);
     std::printf("\n%s: %.1f s, %zu beats, %.2f beats per second (multiplier %g, bias %g, %d fps)\n",
-                options.song.c_str(), seconds, trace.beats.size(), seconds > 0 ? trace.beats.size() / seconds : 0.0,
-                options.multiplier, options.bias, options.fps);
+                options.song.c_str(), seconds, trace.beats.size(),
+                seconds > 0 ? trace.beats.size() / seconds : 0.0, options.multiplier, options.bias,
+                options.fps);
     return 0;
 }
 
 pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::CommandRun {
     auto options = std::make_shared<BeatsOptions>();
-    auto* sub = app.add_subcommand("beats", "Play a song through the beat detector and print loudness and beats");
-    sub->add_option("SONG", options->song, "A sound file (MP3, M4A, OGG, WAV, FLAC)")->required()->check(CLI::ExistingFile);
-    sub->add_option("--multiplier", options->multiplier, "Factor applied to the bass bin")->capture_default_str();
+    auto* sub = app.add_subcommand(
+        "beats", "Play a song through the beat detector and print loudness and beats");
+    sub->add_option("SONG", options->song, "A sound file (MP3, M4A, OGG, WAV, FLAC)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    sub->add_option("--multiplier", options->multiplier, "Factor applied to the bass bin")
+        ->capture_default_str();
     sub->add_option("--bias", options->bias, "Beat threshold")->capture_default_str();
-    sub->add_option("--fps", options->fps, "Frames per second")->check(CLI::Range(1, 1000))->capture_default_str();
+    sub->add_option("--fps", options->fps, "Frames per second")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
     sub->add_flag("--json", options->json, "Print one JSON object instead of a table");
     return [options] {
         stage::Log::SetLevel(stage::LogLevel::Warning);

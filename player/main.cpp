@@ -58,16 +58,19 @@ int main(int argc, char** argv) {
     app.add_option("--tap", taps,
                    "Tap NAME@FRAME (an object by name) or X,Y@FRAME (pixels from the top left)");
     stage::SimulatedAdSettings adSettings;
-    const std::map<std::string, stage::AdFill> fills{
-        {"fill", stage::AdFill::Fill}, {"nofill", stage::AdFill::NoFill}, {"failure", stage::AdFill::Failure}};
+    const std::map<std::string, stage::AdFill> fills{{"fill", stage::AdFill::Fill},
+                                                     {"nofill", stage::AdFill::NoFill},
+                                                     {"failure", stage::AdFill::Failure}};
     std::string adFill = "fill";
-    app.add_option("--ads", adFill, "How the simulated ad networks answer: fill, nofill or failure (default fill)")
+    app.add_option("--ads", adFill,
+                   "How the simulated ad networks answer: fill, nofill or failure (default fill)")
         ->check(CLI::IsMember({"fill", "nofill", "failure"}));
     app.add_option("--ad-latency", adSettings.latencySeconds,
                    "Seconds a simulated ad takes to load or fail (default 0.5)")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--ad-close-after", adSettings.autoCloseSeconds,
-                   "Seconds after which a shown full-screen ad closes itself (default: when closed)")
+    app.add_option(
+           "--ad-close-after", adSettings.autoCloseSeconds,
+           "Seconds after which a shown full-screen ad closes itself (default: when closed)")
         ->check(CLI::NonNegativeNumber);
     app.add_option(
         "--content", scene.content,

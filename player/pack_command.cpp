@@ -27,10 +27,12 @@ int RunPack(const PackOptions& options) {
     }
     try {
         stage::PackReport report = stage::PackBundle(options.folder, options.output);
-        std::printf("packed %s: bundle '%s', %zu entries, %ju bytes\n", options.output.c_str(), report.name.c_str(),
-                    report.entries.size(), report.bytes);
-        for (auto& [name, path] : report.templates) std::printf("  template %s  (%s)\n", name.c_str(), path.c_str());
-        for (const std::string& skipped : report.skipped) std::printf("  left out %s\n", skipped.c_str());
+        std::printf("packed %s: bundle '%s', %zu entries, %ju bytes\n", options.output.c_str(),
+                    report.name.c_str(), report.entries.size(), report.bytes);
+        for (auto& [name, path] : report.templates)
+            std::printf("  template %s  (%s)\n", name.c_str(), path.c_str());
+        for (const std::string& skipped : report.skipped)
+            std::printf("  left out %s\n", skipped.c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pack: %s\n", e.what());
@@ -61,14 +63,18 @@ int RunList(const std::string& file) {
         const stage::ZipEntry* manifestEntry = nullptr;
         for (const auto& entry : entries)
             if (entry.path == "manifest.json") manifestEntry = &entry;
-        if (!manifestEntry) throw stage::ContentError(source, "it has no manifest.json, so it is no bundle");
-        stage::BundleManifest manifest = stage::ReadBundleManifest(manifestEntry->bytes, source + ": manifest.json", entries);
+        if (!manifestEntry)
+            throw stage::ContentError(source, "it has no manifest.json, so it is no bundle");
+        stage::BundleManifest manifest =
+            stage::ReadBundleManifest(manifestEntry->bytes, source + ": manifest.json", entries);
         std::printf("bundle '%s' (%s)\n", manifest.name.c_str(), file.c_str());
         std::printf("templates:\n");
-        for (auto& [name, path] : manifest.templates) std::printf("  %s  (%s)\n", name.c_str(), path.c_str());
+        for (auto& [name, path] : manifest.templates)
+            std::printf("  %s  (%s)\n", name.c_str(), path.c_str());
         std::printf("entries:\n");
         for (const auto& entry : entries)
-            std::printf("  %-40s %10zu bytes  %s\n", entry.path.c_str(), entry.bytes.size(), KindOf(entry).c_str());
+            std::printf("  %-40s %10zu bytes  %s\n", entry.path.c_str(), entry.bytes.size(),
+                        KindOf(entry).c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pack --list: %s\n", e.what());
@@ -77,9 +83,11 @@ int RunList(const std::string& file) {
 }
 
 pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::CommandRun {
-    auto* sub = app.add_subcommand("pack", "Build a content bundle from a folder, or list what a bundle holds");
+    auto* sub = app.add_subcommand(
+        "pack", "Build a content bundle from a folder, or list what a bundle holds");
     auto options = std::make_shared<PackOptions>();
-    sub->add_option("DIR", options->folder, "Folder of content files (templates/, materials/, ...)");
+    sub->add_option("DIR", options->folder,
+                    "Folder of content files (templates/, materials/, ...)");
     sub->add_option("-o,--output", options->output, "The bundle file to write");
     sub->add_option("--list", options->list, "List the templates and entries of this bundle file");
     return [options] { return options->list.empty() ? RunPack(*options) : RunList(options->list); };

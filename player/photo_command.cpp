@@ -19,9 +19,12 @@ struct PhotoOptions {
 
 const char* FormatName(stage::PhotoFormat format) {
     switch (format) {
-        case stage::PhotoFormat::Jpeg: return "JPEG";
-        case stage::PhotoFormat::Png: return "PNG";
-        default: return "unknown";
+        case stage::PhotoFormat::Jpeg:
+            return "JPEG";
+        case stage::PhotoFormat::Png:
+            return "PNG";
+        default:
+            return "unknown";
     }
 }
 
@@ -36,14 +39,16 @@ int RunPhoto(const PhotoOptions& options) {
         return 1;
     }
     const auto& info = photo.info;
-    std::printf("%s: %s %dx%d, decoded at %dx%d, orientation %d -> %s %dx%d\n", options.input.c_str(),
-                FormatName(info.format), info.sourceWidth, info.sourceHeight, info.decodedWidth, info.decodedHeight,
-                static_cast<int>(info.orientation), options.output.c_str(), photo.bitmap.width, photo.bitmap.height);
+    std::printf("%s: %s %dx%d, decoded at %dx%d, orientation %d -> %s %dx%d\n",
+                options.input.c_str(), FormatName(info.format), info.sourceWidth, info.sourceHeight,
+                info.decodedWidth, info.decodedHeight, static_cast<int>(info.orientation),
+                options.output.c_str(), photo.bitmap.width, photo.bitmap.height);
     return 0;
 }
 
 pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::CommandRun {
-    auto* sub = app.add_subcommand("photo", "Load a photo as the slideshow does and save the result as PNG");
+    auto* sub = app.add_subcommand("photo",
+                                   "Load a photo as the slideshow does and save the result as PNG");
     auto options = std::make_shared<PhotoOptions>();
     sub->add_option("IN", options->input, "A JPEG or PNG file")->required();
     sub->add_option("OUT", options->output, "The PNG file to write")->required();

@@ -156,14 +156,16 @@ int RunScene(const SceneRunOptions& options) {
     std::vector<int> pointerOf(options.taps.size());
     for (std::size_t i = 0; i < options.taps.size(); ++i) {
         int together = 0;
-        for (std::size_t j = 0; j < i; ++j) together += options.taps[j].frame == options.taps[i].frame;
+        for (std::size_t j = 0; j < i; ++j)
+            together += options.taps[j].frame == options.taps[i].frame;
         pointerOf[i] = 100 + together;
     }
     for (int frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
         if (window && !PumpWindowEvents(events)) break;
         // Releases first: a finger lifts before it taps again.
         for (std::size_t i = 0; i < options.taps.size(); ++i)
-            if (options.taps[i].frame + 1 == frame && pressedAt[i]) events.PointerUp(pointerOf[i], *pressedAt[i]);
+            if (options.taps[i].frame + 1 == frame && pressedAt[i])
+                events.PointerUp(pointerOf[i], *pressedAt[i]);
         for (std::size_t i = 0; i < options.taps.size(); ++i) {
             const TapSpec& tap = options.taps[i];
             if (tap.frame != frame) continue;

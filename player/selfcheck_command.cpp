@@ -12,11 +12,11 @@ namespace {
 class Spinner final : public stage::Component {
     STAGE_COMPONENT(Spinner, stage::Component)
 
-public:
+  public:
     float degreesPerSecond = 90;
     int beats = 0;
 
-protected:
+  protected:
     void Start() override { StartTask(Pulse()); }
     void Update() override {
         auto e = transform().localEulerAngles();
@@ -24,7 +24,7 @@ protected:
         transform().SetLocalEulerAngles(e);
     }
 
-private:
+  private:
     stage::Task Pulse() {
         for (;;) {
             co_await stage::WaitForSeconds{0.5};
@@ -33,7 +33,9 @@ private:
     }
 };
 
-STAGE_REGISTER(Spinner) { type.Field("degreesPerSecond", &Spinner::degreesPerSecond); }
+STAGE_REGISTER(Spinner) {
+    type.Field("degreesPerSecond", &Spinner::degreesPerSecond);
+}
 
 }  // namespace
 
@@ -48,15 +50,16 @@ int RunSelfcheck(double seconds) {
         spinners.emplace_back(o.AddComponent<Spinner>());
     }
     engine.Run(static_cast<std::int64_t>(seconds * 30.0 + 0.5));
-    std::printf("engine: %lld frames, game time %.3f s\n", static_cast<long long>(engine.time().frameCount),
-                engine.time().time);
-    std::printf("spinner 0: rotated to %.1f degrees, %d pulses\n", spinners[0]->transform().localEulerAngles().z,
-                spinners[0]->beats);
+    std::printf("engine: %lld frames, game time %.3f s\n",
+                static_cast<long long>(engine.time().frameCount), engine.time().time);
+    std::printf("spinner 0: rotated to %.1f degrees, %d pulses\n",
+                spinners[0]->transform().localEulerAngles().z, spinners[0]->beats);
     return spinners[0]->beats > 0 ? 0 : 1;
 }
 
 pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::CommandRun {
-    auto* sub = app.add_subcommand("selfcheck", "Run the engine core headless for a few seconds and report");
+    auto* sub = app.add_subcommand("selfcheck",
+                                   "Run the engine core headless for a few seconds and report");
     auto seconds = std::make_shared<double>(3.0);
     sub->add_option("--seconds", *seconds, "Simulated seconds to run")->check(CLI::PositiveNumber);
     return [seconds] { return RunSelfcheck(*seconds); };

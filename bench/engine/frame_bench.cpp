@@ -7,10 +7,10 @@
 namespace {
 
 class Mover final : public stage::Component {
-public:
+  public:
     float speed = 1;
 
-protected:
+  protected:
     void Update() override {
         stage::Vector3 p = transform().localPosition();
         p.x += speed * stage::Time::deltaTime();
@@ -19,13 +19,13 @@ protected:
 };
 
 class Waiter final : public stage::Component {
-public:
+  public:
     int wakes = 0;
 
-protected:
+  protected:
     void Start() override { StartTask(Loop()); }
 
-private:
+  private:
     stage::Task Loop() {
         for (;;) {
             co_await stage::WaitForSeconds{1000};  // waiting, not resuming: the common case
@@ -43,7 +43,8 @@ void Frame(benchmark::State& state) {
         auto& o = stage::GameObject::Create("mover", root);
         o.AddComponent<Mover>();
     }
-    for (int i = 0; i < tasks; ++i) stage::GameObject::Create("waiter", root).AddComponent<Waiter>();
+    for (int i = 0; i < tasks; ++i)
+        stage::GameObject::Create("waiter", root).AddComponent<Waiter>();
     engine.RunFrame();  // Start everything
     for (auto _ : state) engine.RunFrame();
     state.counters["components"] = components;

@@ -41,7 +41,8 @@ stage::ParticleSystem& MakeEffect() {
     system.sizeOverLifetime.separateAxes = true;
     system.sizeOverLifetime.x = MinMaxCurve::OfCurve(AnimationCurve::EaseInOut(0, 1, 1, 0.5f));
     system.colorOverLifetime.enabled = true;
-    system.colorOverLifetime.color = MinMaxGradient::OfGradient(Gradient::TwoColors(Color::white(), Color(1, 1, 1, 0)));
+    system.colorOverLifetime.color =
+        MinMaxGradient::OfGradient(Gradient::TwoColors(Color::white(), Color(1, 1, 1, 0)));
     system.rotationOverLifetime.enabled = true;
     system.textureSheetAnimation.enabled = true;
     system.textureSheetAnimation.numTilesX = 2;

@@ -33,7 +33,9 @@ class PictureHolder : public Component {
   public:
     Ref<Texture> picture;
 };
-STAGE_REGISTER(PictureHolder) { type.Field("picture", &PictureHolder::picture); }
+STAGE_REGISTER(PictureHolder) {
+    type.Field("picture", &PictureHolder::picture);
+}
 
 constexpr int kPictures = 4;
 
@@ -46,9 +48,11 @@ std::string CameraJpeg(int seed) {
             noise = noise * 1664525u + 1013904223u;
             unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
             const double wave = std::sin(x * 0.013 + seed) * std::cos(y * 0.017);
-            p[0] = static_cast<unsigned char>(std::clamp(128 + 90 * wave + (noise >> 28), 0.0, 255.0));
+            p[0] =
+                static_cast<unsigned char>(std::clamp(128 + 90 * wave + (noise >> 28), 0.0, 255.0));
             p[1] = static_cast<unsigned char>((x ^ y) & 0xFF);
-            p[2] = static_cast<unsigned char>(std::clamp(128 - 90 * wave + (noise >> 27 & 15), 0.0, 255.0));
+            p[2] = static_cast<unsigned char>(
+                std::clamp(128 - 90 * wave + (noise >> 27 & 15), 0.0, 255.0));
         }
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
@@ -65,7 +69,8 @@ const std::filesystem::path& ContentFolder() {
     struct Folder {
         std::filesystem::path path;
         Folder() {
-            path = std::filesystem::temp_directory_path() / ("pulsereel-bench-" + std::to_string(getpid()));
+            path = std::filesystem::temp_directory_path() /
+                   ("pulsereel-bench-" + std::to_string(getpid()));
             std::filesystem::create_directories(path / "pictures");
             std::filesystem::create_directories(path / "scenes");
             std::string roots;
@@ -73,9 +78,11 @@ const std::filesystem::path& ContentFolder() {
                 const std::string picture = "pictures/photo" + std::to_string(i) + ".jpg";
                 std::ofstream(path / picture, std::ios::binary) << CameraJpeg(i);
                 roots += std::string(i ? "," : "") + R"({"name": "Photo)" + std::to_string(i) +
-                         R"(", "components": [{"type": "PictureHolder", "fields": {"picture": ")" + picture + "\"}}]}";
+                         R"(", "components": [{"type": "PictureHolder", "fields": {"picture": ")" +
+                         picture + "\"}}]}";
             }
-            std::ofstream(path / "scenes/Photos.json") << R"({"kind": "scene", "roots": [)" + roots + "]}";
+            std::ofstream(path / "scenes/Photos.json")
+                << R"({"kind": "scene", "roots": [)" + roots + "]}";
         }
         ~Folder() {
             std::error_code error;
@@ -89,7 +96,8 @@ const std::filesystem::path& ContentFolder() {
 // Registers the picture extensions' loader again with the given safety; the loader stays.
 void SetPictureSafety(WorkerSafety safety) {
     for (const char* extension : {".png", ".jpg", ".jpeg"})
-        AssetLoaders::Global().RegisterExtension(extension, AssetLoaders::Global().FindExtension(extension), safety);
+        AssetLoaders::Global().RegisterExtension(
+            extension, AssetLoaders::Global().FindExtension(extension), safety);
 }
 
 void BackgroundLoadOfLargePictures(benchmark::State& state) {
@@ -110,7 +118,8 @@ void BackgroundLoadOfLargePictures(benchmark::State& state) {
         while (!load.operation().isDone()) {
             const auto start = std::chrono::steady_clock::now();
             engine.RunFrame();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             longest = std::max(longest, seconds);
             mainSeconds += seconds;
             ++frames;
@@ -120,12 +129,19 @@ void BackgroundLoadOfLargePictures(benchmark::State& state) {
         engine.scenes().SetLoader(nullptr);  // the loader goes with this iteration
         state.SetIterationTime(longest);
     }
-    state.counters["main_ms"] = benchmark::Counter(mainSeconds * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.counters["main_ms"] =
+        benchmark::Counter(mainSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
     state.SetLabel(state.range(0) ? "decoded on workers" : "decoded on the main thread");
     SetPictureSafety(registered);
 }
-BENCHMARK(BackgroundLoadOfLargePictures)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BackgroundLoadOfLargePictures)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace stage

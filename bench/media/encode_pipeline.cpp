@@ -2,8 +2,8 @@
 //
 // A whole-run timing of the export path: the headless GL device renders a moving scene (a
 // detailed picture that pans and zooms as a slideshow photo does, with coloured squares
-// moving over it) into a render texture, the camera input converts it to YUV on the GPU and reads it back
-// asynchronously, the offline mixer plays a tone into the audio input, and the recorder
+// moving over it) into a render texture, the camera input converts it to YUV on the GPU and reads
+// it back asynchronously, the offline mixer plays a tone into the audio input, and the recorder
 // encodes and writes the MP4 on its thread. It prints frames per second from the first
 // frame to the finished file.
 //
@@ -26,6 +26,7 @@ extern "C" {
 #include <numbers>
 #include <thread>
 
+#include "bench/support/photo_like_picture.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
@@ -40,7 +41,6 @@ extern "C" {
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/texture.h"
-#include "bench/support/photo_like_picture.h"
 #include "tests/media/moving_square.h"
 
 namespace stage::testing {
@@ -52,13 +52,14 @@ STAGE_REGISTER(MovingSquare) {}
 class PanningPicture final : public Drawable {
     STAGE_COMPONENT(PanningPicture, Drawable)
 
-public:
+  public:
     std::shared_ptr<Texture> picture;
 
     DrawableSpace space() const override { return DrawableSpace::World; }
     void Draw(DrawContext& context) override {
         const float t = static_cast<float>(Time::unscaledTime());
-        const float zoom = 1.0f + 0.15f * t / 10.0f, dx = 0.4f * std::sin(t * 0.3f), dy = 0.3f * std::cos(t * 0.2f);
+        const float zoom = 1.0f + 0.15f * t / 10.0f, dx = 0.4f * std::sin(t * 0.3f),
+                    dy = 0.3f * std::cos(t * 0.2f);
         const float w = 3.6f * zoom, h = 5.4f * zoom;  // covers a 9:16 view 10 units tall
         const float corners[4][2] = {{-w, -h}, {-w, h}, {w, h}, {w, -h}};
         Vertex quad[4];
@@ -84,7 +85,8 @@ std::shared_ptr<Texture> DetailedPicture() {
     TextureOptions options;
     options.filter = FilterMode::Trilinear;
     options.mipmaps = MipmapMode::Build;
-    return Texture::FromPixels(PixelView{w, h, pixels.data(), 0}, ColorSpace::Srgb, options, "detailed picture");
+    return Texture::FromPixels(PixelView{w, h, pixels.data(), 0}, ColorSpace::Srgb, options,
+                               "detailed picture");
 }
 }  // namespace stage::testing
 
@@ -118,9 +120,11 @@ Scene BuildScene(int width, int height, double seconds) {
     // Drawn first (drawables of one order draw in the order they were enabled), so the
     // squares move over it.
     scene.picture = stage::testing::DetailedPicture();
-    stage::GameObject::Create("Picture").AddComponent<stage::testing::PanningPicture>().picture = scene.picture;
+    stage::GameObject::Create("Picture").AddComponent<stage::testing::PanningPicture>().picture =
+        scene.picture;
     for (int i = 0; i < 12; ++i) {
-        auto* square = &stage::GameObject::Create("Square " + std::to_string(i)).AddComponent<stage::testing::MovingSquare>();
+        auto* square = &stage::GameObject::Create("Square " + std::to_string(i))
+                            .AddComponent<stage::testing::MovingSquare>();
         square->phase = static_cast<float>(i) * 0.7f;
         square->size = 0.8f + 0.25f * static_cast<float>(i % 5);
     }
@@ -129,7 +133,8 @@ Scene BuildScene(int width, int height, double seconds) {
     std::vector<float> samples(count * 2);
     for (std::size_t i = 0; i < count; ++i) {
         samples[i * 2] = samples[i * 2 + 1] =
-            0.4f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
+            0.4f * static_cast<float>(
+                       std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
     }
     scene.clip = stage::AudioClip::Create("tone", std::move(samples), 2, rate);
     scene.source = &stage::GameObject::Create("Speaker").AddComponent<stage::AudioSource>();
@@ -138,7 +143,8 @@ Scene BuildScene(int width, int height, double seconds) {
     return scene;
 }
 
-stage::RecorderSettings Settings(int width, int height, const std::string& preset, const std::string& out) {
+stage::RecorderSettings Settings(int width, int height, const std::string& preset,
+                                 const std::string& out) {
     stage::RecorderSettings settings;
     settings.width = width;
     settings.height = height;
@@ -171,8 +177,8 @@ int RunPipeline(stage::Engine& engine, const Options& options, int width, int he
         return 1;
     }
     std::printf("pipeline %dx%d preset %s: %d frames in %.2f s = %.1f fps -> %s\n", width, height,
-                recorder.settings().preset.c_str(), options.frames, seconds, options.frames / seconds,
-                finished.result().c_str());
+                recorder.settings().preset.c_str(), options.frames, seconds,
+                options.frames / seconds, finished.result().c_str());
     return 0;
 }
 
@@ -186,9 +192,11 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
         for (int i = 0; i < options.frames; ++i) {
             engine.RunFrame();
             readback.Submit(*scene.target, i);
-            while (auto frame = readback.Collect(stage::CollectMode::NoWait)) frames.push_back(std::move(*frame));
+            while (auto frame = readback.Collect(stage::CollectMode::NoWait))
+                frames.push_back(std::move(*frame));
         }
-        while (readback.pending()) frames.push_back(std::move(*readback.Collect(stage::CollectMode::Wait)));
+        while (readback.pending())
+            frames.push_back(std::move(*readback.Collect(stage::CollectMode::Wait)));
     }
     const stage::RecorderSettings settings = Settings(width, height, options.preset, options.out);
     // As in the recorder: x264's settings and statistics are not part of the figures.
@@ -227,10 +235,13 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
     for (std::size_t i = 0; i < frames.size(); ++i) {
         av_frame_make_writable(frame);
         const auto& f = frames[i];
-        for (int row = 0; row < height; ++row) std::memcpy(frame->data[0] + row * frame->linesize[0], &f.y[row * width], width);
+        for (int row = 0; row < height; ++row)
+            std::memcpy(frame->data[0] + row * frame->linesize[0], &f.y[row * width], width);
         for (int row = 0; row < f.chromaHeight(); ++row) {
-            std::memcpy(frame->data[1] + row * frame->linesize[1], &f.u[row * f.chromaWidth()], f.chromaWidth());
-            std::memcpy(frame->data[2] + row * frame->linesize[2], &f.v[row * f.chromaWidth()], f.chromaWidth());
+            std::memcpy(frame->data[1] + row * frame->linesize[1], &f.u[row * f.chromaWidth()],
+                        f.chromaWidth());
+            std::memcpy(frame->data[2] + row * frame->linesize[2], &f.v[row * f.chromaWidth()],
+                        f.chromaWidth());
         }
         frame->pts = static_cast<std::int64_t>(i);
         avcodec_send_frame(context, frame);
@@ -239,9 +250,9 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
     avcodec_send_frame(context, nullptr);
     drain();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("libx264 alone %dx%d preset %s: %zu frames in %.2f s = %.1f fps, %.0f kbit/s\n", width, height,
-                settings.preset.c_str(), frames.size(), seconds, frames.size() / seconds,
-                bytes * 8.0 / (frames.size() / 30.0) / 1000);
+    std::printf("libx264 alone %dx%d preset %s: %zu frames in %.2f s = %.1f fps, %.0f kbit/s\n",
+                width, height, settings.preset.c_str(), frames.size(), seconds,
+                frames.size() / seconds, bytes * 8.0 / (frames.size() / 30.0) / 1000);
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&context);
@@ -260,8 +271,8 @@ int main(int argc, char** argv) {
     app.add_flag("--encoder-only", options.encoderOnly, "Time libx264 alone on the same frames");
     CLI11_PARSE(app, argc, argv);
     int width = 0, height = 0;
-    if (std::sscanf(options.size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width % 2 ||
-        height % 2) {
+    if (std::sscanf(options.size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 ||
+        height <= 0 || width % 2 || height % 2) {
         std::fprintf(stderr, "encode_pipeline: --size must be WIDTHxHEIGHT with even sides\n");
         return 2;
     }

@@ -4,12 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 #include "engine/core/engine.h"
 #include "engine/media/area_resampler.h"
@@ -29,9 +29,11 @@ const std::vector<std::uint8_t>& TwelveMegapixelJpeg() {
                 noise = noise * 1664525u + 1013904223u;
                 unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
                 const double wave = std::sin(x * 0.013) * std::cos(y * 0.017);
-                p[0] = static_cast<unsigned char>(std::clamp(128 + 90 * wave + (noise >> 28), 0.0, 255.0));
+                p[0] = static_cast<unsigned char>(
+                    std::clamp(128 + 90 * wave + (noise >> 28), 0.0, 255.0));
                 p[1] = static_cast<unsigned char>((x ^ y) & 0xFF);
-                p[2] = static_cast<unsigned char>(std::clamp(128 - 90 * wave + (noise >> 27 & 15), 0.0, 255.0));
+                p[2] = static_cast<unsigned char>(
+                    std::clamp(128 - 90 * wave + (noise >> 27 & 15), 0.0, 255.0));
             }
         tjhandle tj = tjInitCompress();
         unsigned char* out = nullptr;
@@ -67,14 +69,17 @@ BENCHMARK(FullDecodeThenResizeTo1080)->Unit(benchmark::kMillisecond);
 
 // 20 photos through LoadBatch on a pool with one worker per core, handed back in order.
 void BatchOf20OnAllCores(benchmark::State& state) {
-    const auto path = std::filesystem::temp_directory_path() / ("bench-photo-" + std::to_string(::getpid()) + ".jpg");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("bench-photo-" + std::to_string(::getpid()) + ".jpg");
     {
         const auto& jpeg = TwelveMegapixelJpeg();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                                                   static_cast<std::streamsize>(jpeg.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()),
+                   static_cast<std::streamsize>(jpeg.size()));
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{cores});
+    stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30.0),
+                         stage::EngineOptions{cores});
     const std::vector<std::string> paths(20, path.string());
     for (auto _ : state) {
         auto batch = stage::PhotoLoader::LoadBatch(paths, {1080});
@@ -85,7 +90,8 @@ void BatchOf20OnAllCores(benchmark::State& state) {
         benchmark::DoNotOptimize(batch.result().size());
     }
     state.counters["workers"] = engine.workers().threadCount();
-    state.counters["photos/s"] = benchmark::Counter(20.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["photos/s"] = benchmark::Counter(20.0 * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
     std::filesystem::remove(path);
 }
 BENCHMARK(BatchOf20OnAllCores)->Unit(benchmark::kMillisecond)->UseRealTime();

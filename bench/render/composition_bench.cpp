@@ -59,7 +59,8 @@ double ProcessCpuMs() {
 
 // Reports the process CPU time per iteration since `startMs` as the counter "processCpuMs".
 void CountProcessCpu(benchmark::State& state, double startMs) {
-    state.counters["processCpuMs"] = benchmark::Counter(ProcessCpuMs() - startMs, benchmark::Counter::kAvgIterations);
+    state.counters["processCpuMs"] =
+        benchmark::Counter(ProcessCpuMs() - startMs, benchmark::Counter::kAvgIterations);
 }
 
 // A photo-like 1080×1620 picture with an alpha edge: smooth colour fields, rings and grain,
@@ -77,7 +78,8 @@ std::shared_ptr<Texture> Photo(std::uint32_t seed) {
     TextureOptions options;
     options.filter = FilterMode::Trilinear;
     options.mipmaps = MipmapMode::Build;
-    return Texture::FromPixels(PixelView{w, h, pixels.data(), 0}, ColorSpace::Srgb, options, "photo");
+    return Texture::FromPixels(PixelView{w, h, pixels.data(), 0}, ColorSpace::Srgb, options,
+                               "photo");
 }
 
 RectTransform& FullFrame(GameObject& object) {
@@ -90,7 +92,7 @@ RectTransform& FullFrame(GameObject& object) {
 
 // The composition on the projector camera's layer, as a transition template builds it.
 class Composition {
-public:
+  public:
     explicit Composition(Engine& engine) {
         engine.Service<RenderSystem>().StartHeadless(64, 64);
         target_ = RenderTexture::Create(kWidth, kHeight, DepthBuffer::Depth16, "Projector target");
@@ -110,12 +112,14 @@ public:
         for (int i = 0; i < 2; ++i) {
             photos_[i] = Photo(7 + 31 * i);
             sprites_[i] = Sprite::FromTexture(photos_[i]);
-            auto& object = GameObject::Create("Photo " + std::to_string(i), canvasObject, TransformKind::Rect);
+            auto& object =
+                GameObject::Create("Photo " + std::to_string(i), canvasObject, TransformKind::Rect);
             photoRects_[i] = &FullFrame(object);
             auto& image = object.AddComponent<Image>();
             image.SetSprite(sprites_[i]);
             image.aspectMode = ImageAspectMode::Cover;
-            image.SetColor(Color(1, 1, 1, i == 0 ? 1.0f : 0.6f));  // the second fades in over the first
+            image.SetColor(
+                Color(1, 1, 1, i == 0 ? 1.0f : 0.6f));  // the second fades in over the first
         }
         auto& overlay = GameObject::Create("Tint", canvasObject, TransformKind::Rect);
         FullFrame(overlay);
@@ -139,7 +143,8 @@ public:
         sparkles.main.startLifetime = 1000.0f;  // the count stays at 300
         sparkles.main.startSpeed = MinMaxCurve::Between(0.1f, 0.6f);
         sparkles.main.startSize = MinMaxCurve::Between(0.1f, 0.35f);
-        sparkles.main.startColor = MinMaxGradient::Between(Color(1, 0.9f, 0.6f, 0.8f), Color(1, 1, 1, 1));
+        sparkles.main.startColor =
+            MinMaxGradient::Between(Color(1, 0.9f, 0.6f, 0.8f), Color(1, 1, 1, 1));
         sparkles.emission.enabled = false;
         sparkles.shape.shapeType = ShapeType::Box;
         sparkles.shape.boxSize = {7.2f, 12.8f, 0};
@@ -159,12 +164,13 @@ public:
         const float t = static_cast<float>(frame_) * kFrame;
         photoRects_[0]->SetAnchoredPosition({40 * std::sin(t * 0.7f), 30 * std::cos(t * 0.5f)});
         photoRects_[1]->SetAnchoredPosition({-50 * std::sin(t * 0.4f), 20 * std::sin(t * 0.9f)});
-        photoRects_[1]->SetLocalScale(Vector3(1.05f + 0.05f * std::sin(t), 1.05f + 0.05f * std::sin(t), 1));
+        photoRects_[1]->SetLocalScale(
+            Vector3(1.05f + 0.05f * std::sin(t), 1.05f + 0.05f * std::sin(t), 1));
         engine_->RunFrame();
     }
     RenderTexture& target() { return *target_; }
 
-private:
+  private:
     Engine* engine_ = nullptr;
     std::shared_ptr<RenderTexture> target_;
     Camera* camera_ = nullptr;
@@ -197,7 +203,8 @@ void RenderFrameToYuv(benchmark::State& state) {
     CountProcessCpu(state, cpuStart);
     const char* threads = std::getenv("LP_NUM_THREADS");
     state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
-    state.counters["drawCalls"] = static_cast<double>(engine.Service<RenderSystem>().lastFrameDrawCalls());
+    state.counters["drawCalls"] =
+        static_cast<double>(engine.Service<RenderSystem>().lastFrameDrawCalls());
 }
 BENCHMARK(RenderFrameToYuv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -227,7 +234,9 @@ void RenderFrameToYuvPipelined(benchmark::State& state) {
     CountProcessCpu(state, cpuStart);
     while (readback.pending()) readback.Collect(CollectMode::Wait);
     state.counters["collectedPerFrame"] =
-        state.iterations() ? static_cast<double>(collected) / static_cast<double>(state.iterations()) : 0;
+        state.iterations()
+            ? static_cast<double>(collected) / static_cast<double>(state.iterations())
+            : 0;
 }
 BENCHMARK(RenderFrameToYuvPipelined)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -263,7 +272,14 @@ void YuvReadbackOnly(benchmark::State& state) {
     }
     CountProcessCpu(state, cpuStart);
 }
-BENCHMARK(YuvReadbackOnly)->ArgName("path")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(YuvReadbackOnly)
+    ->ArgName("path")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // libx264 veryfast on frames of the same composition, with the recorder's settings (High
 // profile, its bit rate, a 3-second key frame interval). The argument is x264's thread
@@ -279,9 +295,11 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
         for (int i = 0; i < 90; ++i) {
             composition.Step();
             readback.Submit(composition.target(), i);
-            while (auto frame = readback.Collect(CollectMode::NoWait)) frames.push_back(std::move(*frame));
+            while (auto frame = readback.Collect(CollectMode::NoWait))
+                frames.push_back(std::move(*frame));
         }
-        while (readback.pending()) frames.push_back(std::move(*readback.Collect(CollectMode::Wait)));
+        while (readback.pending())
+            frames.push_back(std::move(*readback.Collect(CollectMode::Wait)));
     }
     av_log_set_level(AV_LOG_WARNING);
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -323,8 +341,8 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
         const YuvFrame& f = frames[static_cast<std::size_t>(pts) % frames.size()];
         av_frame_make_writable(picture);
         for (int row = 0; row < kHeight; ++row)
-            std::memcpy(picture->data[0] + row * picture->linesize[0], &f.y[static_cast<std::size_t>(row) * kWidth],
-                        kWidth);
+            std::memcpy(picture->data[0] + row * picture->linesize[0],
+                        &f.y[static_cast<std::size_t>(row) * kWidth], kWidth);
         for (int row = 0; row < f.chromaHeight(); ++row) {
             const std::size_t at = static_cast<std::size_t>(row) * f.chromaWidth();
             std::memcpy(picture->data[1] + row * picture->linesize[1], &f.u[at], f.chromaWidth());
@@ -342,7 +360,13 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
     av_frame_free(&picture);
     avcodec_free_context(&context);
 }
-BENCHMARK(EncodeFrameX264Veryfast)->ArgName("threads")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(EncodeFrameX264Veryfast)
+    ->ArgName("threads")
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace
 

@@ -10,9 +10,9 @@
 // written at its time 0 in that frame's animation phase.
 //
 // The first time the animator is enabled with nothing played yet, it plays the controller's
-// default state (or in its first animation phase with a controller, if it had none then). A disabled animator writes nothing (its objects keep their last values).
-// Curves whose object or component is missing are skipped, with one warning per Play.
-// Main thread.
+// default state (or in its first animation phase with a controller, if it had none then). A
+// disabled animator writes nothing (its objects keep their last values). Curves whose object or
+// component is missing are skipped, with one warning per Play. Main thread.
 #pragma once
 
 #include <string>

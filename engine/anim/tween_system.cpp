@@ -35,15 +35,21 @@ void TweenHandle::Kill() {
     if (system_) system_->Kill(id_);
 }
 
-bool TweenHandle::isActive() const { return system_ && system_->Find(id_) != nullptr; }
+bool TweenHandle::isActive() const {
+    return system_ && system_->Find(id_) != nullptr;
+}
 
 TweenSystem::TweenSystem(Engine& engine) : engine_(engine) {
     handlerId_ = engine_.AddPhaseHandler(FramePhase::Tweens, "tweens", [this] { Step(); });
 }
 
-TweenSystem::~TweenSystem() { engine_.RemovePhaseHandler(handlerId_); }
+TweenSystem::~TweenSystem() {
+    engine_.RemovePhaseHandler(handlerId_);
+}
 
-TweenSystem& TweenSystem::Current() { return Engine::Current().Service<TweenSystem>(); }
+TweenSystem& TweenSystem::Current() {
+    return Engine::Current().Service<TweenSystem>();
+}
 
 TweenHandle TweenSystem::Add(const Object& target, float duration, std::function<Apply()> begin) {
     auto tween = std::make_unique<Tween>();
@@ -53,7 +59,8 @@ TweenHandle TweenSystem::Add(const Object& target, float duration, std::function
     tween->begin = std::move(begin);
     // Made inside a frame, it first moves in the next one (a tween made in Update this
     // frame must not also be stepped by this frame's tween phase).
-    tween->madeInFrame = engine_.insideFrame() ? engine_.time().frameCount : engine_.time().frameCount - 1;
+    tween->madeInFrame =
+        engine_.insideFrame() ? engine_.time().frameCount : engine_.time().frameCount - 1;
     tween->apply = tween->begin();
     tween->started = true;
     std::uint64_t id = tween->id;
@@ -87,7 +94,8 @@ bool TweenSystem::IsTweening(const Object& target) const {
 }
 
 std::size_t TweenSystem::activeCount() const {
-    return std::count_if(tweens_.begin(), tweens_.end(), [](const auto& t) { return !t->killed && !t->finished; });
+    return std::count_if(tweens_.begin(), tweens_.end(),
+                         [](const auto& t) { return !t->killed && !t->finished; });
 }
 
 void TweenSystem::Step() {

@@ -30,7 +30,7 @@ class TweenSystem;
 //   Tweens::ScaleY(panel, 0, 0.3f).SetIgnoreTimeScale().OnComplete([=] { ... });
 // Calls on a handle whose tween has ended do nothing.
 class TweenHandle {
-public:
+  public:
     TweenHandle() = default;
 
     TweenHandle& SetEase(Ease ease);
@@ -41,7 +41,7 @@ public:
     bool isActive() const;
     std::uint64_t id() const { return id_; }
 
-private:
+  private:
     friend class TweenSystem;
     TweenHandle(TweenSystem* system, std::uint64_t id) : system_(system), id_(id) {}
     TweenSystem* system_ = nullptr;
@@ -49,7 +49,7 @@ private:
 };
 
 class TweenSystem {
-public:
+  public:
     explicit TweenSystem(Engine& engine);
     ~TweenSystem();
     TweenSystem(const TweenSystem&) = delete;
@@ -71,7 +71,7 @@ public:
     // The tween phase.
     void Step();
 
-private:
+  private:
     friend class TweenHandle;
     struct Tween {
         std::uint64_t id = 0;

@@ -36,32 +36,38 @@ TweenHandle Tweens::Scale(Transform& transform, Vector3 to, float duration) {
 
 TweenHandle Tweens::ScaleAxis(Transform& transform, int axis, float to, float duration) {
     Ref<Transform> target(transform);
-    auto component = [axis](Vector3& v) -> float& { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
-    return TweenSystem::Current().Add(transform, duration, [target, to, component]() -> TweenSystem::Apply {
-        Vector3 start = target->localScale();
-        float from = component(start);
-        return [target, from, to, component](float t) {
-            if (Transform* tr = target.Get()) {
-                Vector3 s = tr->localScale();  // the other axes may be moving under other tweens
-                component(s) = detail::Mix(from, to, t);
-                tr->SetLocalScale(s);
-            }
-        };
-    });
+    auto component = [axis](Vector3& v) -> float& {
+        return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+    };
+    return TweenSystem::Current().Add(
+        transform, duration, [target, to, component]() -> TweenSystem::Apply {
+            Vector3 start = target->localScale();
+            float from = component(start);
+            return [target, from, to, component](float t) {
+                if (Transform* tr = target.Get()) {
+                    Vector3 s =
+                        tr->localScale();  // the other axes may be moving under other tweens
+                    component(s) = detail::Mix(from, to, t);
+                    tr->SetLocalScale(s);
+                }
+            };
+        });
 }
 
-TweenHandle Tweens::Value(const Object& owner, std::function<float()> get, std::function<void(float)> set, float to,
-                          float duration) {
+TweenHandle Tweens::Value(const Object& owner, std::function<float()> get,
+                          std::function<void(float)> set, float to, float duration) {
     return TweenSystem::Current().Add(owner, duration, [get, set, to]() -> TweenSystem::Apply {
         float from = get();
         return [set, from, to](float t) { set(detail::Mix(from, to, t)); };
     });
 }
 
-TweenHandle Tweens::Value(const Object& owner, float from, float to, float duration, std::function<void(float)> onUpdate) {
-    return TweenSystem::Current().Add(owner, duration, [from, to, onUpdate]() -> TweenSystem::Apply {
-        return [from, to, onUpdate](float t) { onUpdate(detail::Mix(from, to, t)); };
-    });
+TweenHandle Tweens::Value(const Object& owner, float from, float to, float duration,
+                          std::function<void(float)> onUpdate) {
+    return TweenSystem::Current().Add(
+        owner, duration, [from, to, onUpdate]() -> TweenSystem::Apply {
+            return [from, to, onUpdate](float t) { onUpdate(detail::Mix(from, to, t)); };
+        });
 }
 
 void Tweens::Kill(const Object& target) {

@@ -39,25 +39,32 @@ V Mix(const V& from, const V& to, float t) {
 }  // namespace detail
 
 class Tweens {
-public:
+  public:
     static TweenHandle LocalPosition(Transform& transform, Vector3 to, float duration);
     static TweenHandle AnchoredPosition(RectTransform& rect, Vector2 to, float duration);
     static TweenHandle Scale(Transform& transform, Vector3 to, float duration);
     static TweenHandle Scale(Transform& transform, float to, float duration) {
         return Scale(transform, Vector3{to, to, to}, duration);
     }
-    static TweenHandle ScaleX(Transform& transform, float to, float duration) { return ScaleAxis(transform, 0, to, duration); }
-    static TweenHandle ScaleY(Transform& transform, float to, float duration) { return ScaleAxis(transform, 1, to, duration); }
-    static TweenHandle ScaleZ(Transform& transform, float to, float duration) { return ScaleAxis(transform, 2, to, duration); }
+    static TweenHandle ScaleX(Transform& transform, float to, float duration) {
+        return ScaleAxis(transform, 0, to, duration);
+    }
+    static TweenHandle ScaleY(Transform& transform, float to, float duration) {
+        return ScaleAxis(transform, 1, to, duration);
+    }
+    static TweenHandle ScaleZ(Transform& transform, float to, float duration) {
+        return ScaleAxis(transform, 2, to, duration);
+    }
 
     // Any float, through a getter and a setter; `owner` decides the tween's lifetime.
-    static TweenHandle Value(const Object& owner, std::function<float()> get, std::function<void(float)> set, float to,
-                             float duration);
+    static TweenHandle Value(const Object& owner, std::function<float()> get,
+                             std::function<void(float)> set, float to, float duration);
     // From a fixed start to an end, reporting each value.
-    static TweenHandle Value(const Object& owner, float from, float to, float duration, std::function<void(float)> onUpdate);
+    static TweenHandle Value(const Object& owner, float from, float to, float duration,
+                             std::function<void(float)> onUpdate);
 
     template <class G>
-        requires HasColor<G> && std::derived_from<G, Object>
+    requires HasColor<G> && std::derived_from<G, Object>
     static TweenHandle ColorOf(G& graphic, Color to, float duration) {
         Ref<G> target(graphic);
         return TweenSystem::Current().Add(graphic, duration, [target, to]() -> TweenSystem::Apply {
@@ -70,8 +77,8 @@ public:
 
     // The alpha of a group opacity, or of a graphic's colour.
     template <class G>
-        requires(HasAlpha<G> || HasColor<G>) && std::derived_from<G, Object>
-    static TweenHandle Alpha(G& target, float to, float duration) {
+    requires(HasAlpha<G> || HasColor<G>) && std::derived_from<G, Object> static TweenHandle
+        Alpha(G& target, float to, float duration) {
         Ref<G> ref(target);
         return TweenSystem::Current().Add(target, duration, [ref, to]() -> TweenSystem::Apply {
             if constexpr (HasAlpha<G>) {
@@ -82,7 +89,8 @@ public:
             } else {
                 float from = ref->color().a;
                 return [ref, from, to](float t) {
-                    if (G* g = ref.Get()) g->SetColor(g->color().WithAlpha(detail::Mix(from, to, t)));
+                    if (G* g = ref.Get())
+                        g->SetColor(g->color().WithAlpha(detail::Mix(from, to, t)));
                 };
             }
         });
@@ -92,7 +100,7 @@ public:
     static void Kill(const Object& target);
     static bool IsTweening(const Object& target);
 
-private:
+  private:
     static TweenHandle ScaleAxis(Transform& transform, int axis, float to, float duration);
 };
 

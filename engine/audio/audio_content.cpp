@@ -17,8 +17,8 @@ void RegisterAudioContent() {
     std::call_once(once, [] {
         FieldCodecs::Global().RegisterAssetRef<AudioClip>();
         auto load = [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
-            const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(request.bytes.data()),
-                                                      request.bytes.size());
+            const std::span<const std::uint8_t> bytes(
+                reinterpret_cast<const std::uint8_t*>(request.bytes.data()), request.bytes.size());
             try {
                 auto clip = AudioDecoder::DecodeMemory(bytes, request.path);
                 clip->SetName(std::filesystem::path(request.path).stem().string());
@@ -28,7 +28,8 @@ void RegisterAudioContent() {
                 return nullptr;
             }
         };
-        for (const char* extension : {".mp3", ".wav", ".ogg", ".oga", ".opus", ".m4a", ".aac", ".flac"}) {
+        for (const char* extension :
+             {".mp3", ".wav", ".ogg", ".oga", ".opus", ".m4a", ".aac", ".flac"}) {
             AssetLoaders::Global().RegisterExtension(extension, load);
         }
     });

@@ -30,7 +30,8 @@ void CollectFrom(const GameObject& object, std::vector<ObjectId>& out) {
 // that name too (the test binaries of tests/content), and they must not win.
 bool LooksLikeContent(const std::filesystem::path& folder) {
     std::error_code error;
-    for (const char* kind : {"scenes", "templates", "settings", "materials", "textures", "fonts", "sprites"})
+    for (const char* kind :
+         {"scenes", "templates", "settings", "materials", "textures", "fonts", "sprites"})
         if (std::filesystem::is_directory(folder / kind, error)) return true;
     return false;
 }

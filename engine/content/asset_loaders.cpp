@@ -13,7 +13,8 @@ namespace stage {
 namespace {
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
@@ -53,8 +54,8 @@ std::shared_ptr<Asset> LoadSettings(const AssetLoadRequest& request) {
         context.Problem("a settings asset needs a \"type\" naming its registered settings type");
         return nullptr;
     }
-    auto asset =
-        SettingsTypes::Global().Read(document["type"].get<std::string>(), document.value("fields", Json::object()), context);
+    auto asset = SettingsTypes::Global().Read(document["type"].get<std::string>(),
+                                              document.value("fields", Json::object()), context);
     if (!asset) return nullptr;
     asset->SetName(ContentStem(request.path));
     if (document.contains("name")) {
@@ -83,7 +84,8 @@ std::string ContentStem(const std::string& path) {
     return name;
 }
 
-void CheckKeys(const Json& document, std::initializer_list<const char*> allowed, ReadContext& context) {
+void CheckKeys(const Json& document, std::initializer_list<const char*> allowed,
+               ReadContext& context) {
     if (!document.is_object()) return;
     for (auto& [key, value] : document.items()) {
         // The binding is captured through a name of its own: clang before 16 cannot capture a
@@ -113,7 +115,8 @@ void AssetLoaders::RegisterKind(std::string kind, AssetLoader loader) {
     kinds_[std::move(kind)] = std::move(loader);
 }
 
-void AssetLoaders::RegisterExtension(std::string extension, AssetLoader loader, WorkerSafety safety) {
+void AssetLoaders::RegisterExtension(std::string extension, AssetLoader loader,
+                                     WorkerSafety safety) {
     std::lock_guard lock(mutex_);
     extensions_[Lower(std::move(extension))] = {std::move(loader), safety};
 }
@@ -146,7 +149,8 @@ std::vector<std::string> AssetLoaders::kinds() const {
 
 std::shared_ptr<Asset> LoadAssetFromBytes(const std::string& path, const std::string& bytes,
                                           const ReadContext::AssetResolver& resolver,
-                                          std::vector<std::shared_ptr<Asset>>* dependencies, const Json* parsed) {
+                                          std::vector<std::shared_ptr<Asset>>* dependencies,
+                                          const Json* parsed) {
     ReadContext context(path, resolver);
     std::shared_ptr<Asset> asset;
     const std::string extension = ContentExtension(path);
@@ -156,10 +160,13 @@ std::shared_ptr<Asset> LoadAssetFromBytes(const std::string& path, const std::st
         const Json& document = parsed ? *parsed : own;
         if (document.is_object() && document.contains("kind")) {
             const Json& kind = document["kind"];
-            AssetLoader loader = kind.is_string() ? AssetLoaders::Global().FindKind(kind.get<std::string>()) : AssetLoader{};
+            AssetLoader loader = kind.is_string()
+                                     ? AssetLoaders::Global().FindKind(kind.get<std::string>())
+                                     : AssetLoader{};
             if (!loader) {
                 std::string known;
-                for (const std::string& k : AssetLoaders::Global().kinds()) known += (known.empty() ? "" : ", ") + k;
+                for (const std::string& k : AssetLoaders::Global().kinds())
+                    known += (known.empty() ? "" : ", ") + k;
                 auto at = context.At("kind");
                 context.Expected("a known kind (" + known + ")", kind);
                 context.ThrowIfProblems();

@@ -40,7 +40,7 @@ using AssetLoader = std::function<std::shared_ptr<Asset>(const AssetLoadRequest&
 enum class WorkerSafety { MainThreadOnly, AnyThread };
 
 class AssetLoaders {
-public:
+  public:
     static AssetLoaders& Global();
 
     void RegisterKind(std::string kind, AssetLoader loader);
@@ -53,7 +53,7 @@ public:
     WorkerSafety SafetyOfExtension(const std::string& extension) const;
     std::vector<std::string> kinds() const;
 
-private:
+  private:
     AssetLoaders();
     mutable std::mutex mutex_;
     std::unordered_map<std::string, AssetLoader> kinds_;
@@ -68,13 +68,13 @@ private:
 // loaded through `resolver` and added to `dependencies`. Throws ContentError listing every
 // problem of the file.
 // `parsed`, when given, is the file already parsed as JSON (on a worker, say).
-std::shared_ptr<Asset> LoadAssetFromBytes(const std::string& path, const std::string& bytes,
-                                          const ReadContext::AssetResolver& resolver,
-                                          std::vector<std::shared_ptr<Asset>>* dependencies = nullptr,
-                                          const Json* parsed = nullptr);
+std::shared_ptr<Asset> LoadAssetFromBytes(
+    const std::string& path, const std::string& bytes, const ReadContext::AssetResolver& resolver,
+    std::vector<std::shared_ptr<Asset>>* dependencies = nullptr, const Json* parsed = nullptr);
 
 // Reports every top-level key of `document` that is not in `allowed`.
-void CheckKeys(const Json& document, std::initializer_list<const char*> allowed, ReadContext& context);
+void CheckKeys(const Json& document, std::initializer_list<const char*> allowed,
+               ReadContext& context);
 // The file name without folders and extensions: "templates/snow.json" -> "snow".
 std::string ContentStem(const std::string& path);
 // The last extension of the file name, with its dot, in lower case: "a/B.PNG" -> ".png"; ""

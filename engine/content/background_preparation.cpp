@@ -104,12 +104,13 @@ std::vector<std::string> FindWorkerSafeFiles(const Json& document, const Content
     return WorkerSafeSearch(source, loaded).Run(document);
 }
 
-AsyncResult<std::shared_ptr<PreparedContentFile>> PrepareContentFile(std::shared_ptr<ContentSource> source,
-                                                                    std::string path, std::string label,
-                                                                    std::unordered_set<std::string> loaded) {
+AsyncResult<std::shared_ptr<PreparedContentFile>> PrepareContentFile(
+    std::shared_ptr<ContentSource> source, std::string path, std::string label,
+    std::unordered_set<std::string> loaded) {
     AsyncResult<std::shared_ptr<PreparedContentFile>> result;
-    auto parsing = Engine::Current().workers().Run(
-        [source, path = std::move(path), label = std::move(label), loaded = std::move(loaded)](AsyncOperation&) {
+    auto parsing =
+        Engine::Current().workers().Run([source, path = std::move(path), label = std::move(label),
+                                         loaded = std::move(loaded)](AsyncOperation&) {
             ParsedFile parsed;
             parsed.document = std::make_shared<Json>(ParseJson(source->Read(path), label));
             parsed.pictures = FindWorkerSafeFiles(*parsed.document, *source, loaded);
@@ -135,8 +136,11 @@ AsyncResult<std::shared_ptr<PreparedContentFile>> PrepareContentFile(std::shared
         auto remaining = std::make_shared<std::size_t>(total);
         for (std::size_t i = 0; i < total; ++i) {
             auto making = Engine::Current().workers().Run(
-                [source, picture = parsed.pictures[i]](AsyncOperation&) { return MakeOnWorker(*source, picture); });
-            making.OnCompleted([result, prepared, making, remaining, i, total, picture = parsed.pictures[i]]() mutable {
+                [source, picture = parsed.pictures[i]](AsyncOperation&) {
+                    return MakeOnWorker(*source, picture);
+                });
+            making.OnCompleted([result, prepared, making, remaining, i, total,
+                                picture = parsed.pictures[i]]() mutable {
                 PreparedAsset& slot = prepared->assets[i];
                 if (making.failed()) {
                     slot.path = picture;
@@ -145,7 +149,8 @@ AsyncResult<std::shared_ptr<PreparedContentFile>> PrepareContentFile(std::shared
                     slot = std::move(making.result());
                 }
                 --*remaining;
-                result.SetProgress(kParsedProgress + (1 - kParsedProgress) * static_cast<float>(total - *remaining) /
+                result.SetProgress(kParsedProgress + (1 - kParsedProgress) *
+                                                         static_cast<float>(total - *remaining) /
                                                          static_cast<float>(total));
                 if (*remaining == 0) result.Complete(prepared);
             });

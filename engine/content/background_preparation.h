@@ -37,9 +37,9 @@ struct PreparedContentFile {
 // Reads `path` of `source` (errors name it as `label`), parses it and makes its pictures, all
 // on the engine's workers. Fails with the reading or parsing error; a picture's failure is
 // not the operation's but goes into the result.
-AsyncResult<std::shared_ptr<PreparedContentFile>> PrepareContentFile(std::shared_ptr<ContentSource> source,
-                                                                    std::string path, std::string label,
-                                                                    std::unordered_set<std::string> loaded);
+AsyncResult<std::shared_ptr<PreparedContentFile>> PrepareContentFile(
+    std::shared_ptr<ContentSource> source, std::string path, std::string label,
+    std::unordered_set<std::string> loaded);
 
 // The normalised paths of the worker-safe files of `source` that `document` names, in the
 // order it names them, leaving out `loaded`. JSON files it names are read and searched too,

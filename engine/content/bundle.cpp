@@ -106,9 +106,10 @@ BundleManifest ReadBundleManifest(const std::string& bytes, const std::string& s
                 context.Expected("an entry path", path);
                 continue;
             }
-            bool present = std::any_of(entries.begin(), entries.end(), [&entryPath = path](const ZipEntry& e) {
-                return e.path == entryPath.get<std::string>();
-            });
+            bool present =
+                std::any_of(entries.begin(), entries.end(), [&entryPath = path](const ZipEntry& e) {
+                    return e.path == entryPath.get<std::string>();
+                });
             if (!present) {
                 context.Problem("the bundle has no entry '" + path.get<std::string>() + "'");
                 continue;
@@ -224,7 +225,8 @@ AsyncResult<Ref<Template>> Bundle::LoadTemplateAsync(const std::string& name) {
     }
     // Parsing and picture decoding are the slow parts of a large template and need no
     // objects, so they run on workers; the tree itself is built on the main thread.
-    auto preparing = PrepareContentFile(source_, entry, Describe() + ": " + entry, assets_->loadedPaths());
+    auto preparing =
+        PrepareContentFile(source_, entry, Describe() + ": " + entry, assets_->loadedPaths());
     Ref<Bundle> self(this);
     preparing.OnCompleted([result, preparing, self, entry, name]() mutable {
         Bundle* bundle = self.Get();
@@ -239,7 +241,8 @@ AsyncResult<Ref<Template>> Bundle::LoadTemplateAsync(const std::string& name) {
         try {
             PreparedContentFile& prepared = *preparing.result();
             auto offered = bundle->assets_->UsePrepared(std::move(prepared.assets));
-            auto asset = std::dynamic_pointer_cast<Template>(bundle->assets_->LoadParsed(entry, *prepared.document));
+            auto asset = std::dynamic_pointer_cast<Template>(
+                bundle->assets_->LoadParsed(entry, *prepared.document));
             if (!asset)
                 throw ContentError(bundle->Describe(), "entry '" + entry + "' is not a template");
             result.Complete(Ref<Template>(asset.get()));

@@ -37,7 +37,7 @@ struct BundleManifest {
 class ZipSource;
 
 class Bundle final : public Asset {
-public:
+  public:
     // Use Open / OpenAsync; public for make_shared.
     Bundle(std::filesystem::path file, std::vector<ZipEntry> entries, BundleManifest manifest);
     ~Bundle() override;
@@ -46,7 +46,8 @@ public:
     // Reads, checks and registers the bundle at once; throws ContentError.
     static Ref<Bundle> Open(const std::filesystem::path& file, const ZipLimits& limits = {});
     // The same on a worker; fails with the same message as Open would throw.
-    static AsyncResult<Ref<Bundle>> OpenAsync(const std::filesystem::path& file, const ZipLimits& limits = {});
+    static AsyncResult<Ref<Bundle>> OpenAsync(const std::filesystem::path& file,
+                                              const ZipLimits& limits = {});
     // Checks bytes that are already in memory (the pack command's own output).
     static std::shared_ptr<Bundle> FromBytes(const std::string& bytes, const std::string& source,
                                              const ZipLimits& limits = {});
@@ -76,7 +77,7 @@ public:
     // Frees the bundle (see above). The bundle itself reads empty afterwards.
     void Unload(bool unloadAllLoadedObjects);
 
-private:
+  private:
     std::vector<std::shared_ptr<Asset>> LoadEveryEntry();
     const std::string* TemplatePath(const std::string& name) const;
     std::string Describe() const;
@@ -91,7 +92,7 @@ private:
 // The opened bundles, by file. Clearing it unloads them (objects made from them stay); it
 // never touches the bundle files themselves.
 class BundleCache {
-public:
+  public:
     static BundleCache& Main();
 
     Ref<Bundle> Find(const std::filesystem::path& file) const;
@@ -100,7 +101,7 @@ public:
     std::vector<Ref<Bundle>> bundles() const;
     void Clear();
 
-private:
+  private:
     std::vector<std::shared_ptr<Bundle>> bundles_;
 };
 

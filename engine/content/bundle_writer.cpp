@@ -29,7 +29,8 @@ bool Hidden(const std::filesystem::path& relative) {
     return false;
 }
 
-void WriteZip(const std::filesystem::path& target, const std::vector<std::pair<std::string, std::string>>& entries) {
+void WriteZip(const std::filesystem::path& target,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
     int error = 0;
     zip_t* archive = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
@@ -42,7 +43,8 @@ void WriteZip(const std::filesystem::path& target, const std::vector<std::pair<s
     for (const auto& [path, bytes] : entries) {
         // libzip reads the buffer when the archive is closed; `entries` outlives that.
         zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        zip_int64_t index = source ? zip_file_add(archive, path.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        zip_int64_t index =
+            source ? zip_file_add(archive, path.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
             if (source) zip_source_free(source);
             std::string reason = zip_strerror(archive);
@@ -62,9 +64,11 @@ void WriteZip(const std::filesystem::path& target, const std::vector<std::pair<s
 
 PackReport PackBundle(const std::filesystem::path& folder, const std::filesystem::path& output) {
     std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) throw ContentError(folder.string(), "is not a folder");
+    if (!std::filesystem::is_directory(folder, error))
+        throw ContentError(folder.string(), "is not a folder");
     PackReport report;
-    report.name = folder.filename().empty() ? folder.parent_path().filename().string() : folder.filename().string();
+    report.name = folder.filename().empty() ? folder.parent_path().filename().string()
+                                            : folder.filename().string();
 
     std::vector<std::pair<std::string, std::string>> entries;
     std::vector<std::filesystem::path> files;
@@ -95,11 +99,13 @@ PackReport PackBundle(const std::filesystem::path& folder, const std::filesystem
             Json document = ParseJson(bytes, path);
             if (document.is_object() && document.value("kind", Json()) == "template") {
                 std::string name = ContentStem(path);
-                if (document.contains("name") && document["name"].is_string()) name = document["name"].get<std::string>();
+                if (document.contains("name") && document["name"].is_string())
+                    name = document["name"].get<std::string>();
                 auto clash = std::find_if(report.templates.begin(), report.templates.end(),
                                           [&](auto& t) { return t.first == name; });
                 if (clash != report.templates.end()) {
-                    context.Problem("templates " + clash->second + " and " + path + " are both called '" + name + "'");
+                    context.Problem("templates " + clash->second + " and " + path +
+                                    " are both called '" + name + "'");
                 }
                 report.templates.emplace_back(name, path);
             }
@@ -109,7 +115,8 @@ PackReport PackBundle(const std::filesystem::path& folder, const std::filesystem
     }
     context.ThrowIfProblems();
 
-    Json manifest = {{"kind", "bundle"}, {"format", 1}, {"name", report.name}, {"templates", Json::object()}};
+    Json manifest = {
+        {"kind", "bundle"}, {"format", 1}, {"name", report.name}, {"templates", Json::object()}};
     for (auto& [name, path] : report.templates) manifest["templates"][name] = path;
     entries.insert(entries.begin(), {"manifest.json", manifest.dump(2) + "\n"});
 
@@ -119,7 +126,8 @@ PackReport PackBundle(const std::filesystem::path& folder, const std::filesystem
     temporary += ".part-" + std::to_string(getpid());
     try {
         WriteZip(temporary, entries);
-        std::shared_ptr<Bundle> check = Bundle::FromBytes(ReadFile(temporary), output.filename().string());
+        std::shared_ptr<Bundle> check =
+            Bundle::FromBytes(ReadFile(temporary), output.filename().string());
         for (auto& [name, path] : report.templates) check->LoadTemplate(name);
         check->Unload(false);
         std::filesystem::rename(temporary, output);

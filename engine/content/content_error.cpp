@@ -17,7 +17,9 @@ std::string Compose(const std::string& source, const std::vector<ContentProblem>
 }  // namespace
 
 ContentError::ContentError(std::string source, std::vector<ContentProblem> problems)
-    : std::runtime_error(Compose(source, problems)), source_(std::move(source)), problems_(std::move(problems)) {}
+    : std::runtime_error(Compose(source, problems)),
+      source_(std::move(source)),
+      problems_(std::move(problems)) {}
 
 ContentError::ContentError(std::string source, std::string message)
     : ContentError(std::move(source), std::vector<ContentProblem>{{"", std::move(message)}}) {}

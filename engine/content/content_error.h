@@ -23,7 +23,7 @@ struct ContentProblem {
 };
 
 class ContentError : public std::runtime_error {
-public:
+  public:
     ContentError(std::string source, std::vector<ContentProblem> problems);
     ContentError(std::string source, std::string message);
 
@@ -31,7 +31,7 @@ public:
     const std::string& source() const { return source_; }
     const std::vector<ContentProblem>& problems() const { return problems_; }
 
-private:
+  private:
     std::string source_;
     std::vector<ContentProblem> problems_;
 };

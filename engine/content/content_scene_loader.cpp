@@ -9,10 +9,13 @@ namespace stage {
 ContentSceneLoader::ContentSceneLoader(AssetDatabase& database, std::string folder)
     : database_(database), folder_(std::move(folder)) {}
 
-std::string ContentSceneLoader::PathOf(std::string_view name) const { return folder_ + "/" + std::string(name) + ".json"; }
+std::string ContentSceneLoader::PathOf(std::string_view name) const {
+    return folder_ + "/" + std::string(name) + ".json";
+}
 
 bool ContentSceneLoader::HasScene(std::string_view name) const {
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+    if (name.empty() || name.find('/') != std::string_view::npos ||
+        name.find('\\') != std::string_view::npos)
         return false;
     try {
         return database_.source().Exists(PathOf(name));
@@ -24,7 +27,8 @@ bool ContentSceneLoader::HasScene(std::string_view name) const {
 std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::Build(std::string_view name) {
     const std::string path = PathOf(name);
     std::shared_ptr<PreparedContentFile> prepared;
-    if (auto found = prepared_.find(path); found != prepared_.end()) prepared = std::move(found->second);
+    if (auto found = prepared_.find(path); found != prepared_.end())
+        prepared = std::move(found->second);
     // Whatever else was prepared belongs to loads the scene manager has given up on; their
     // pictures should not stay in memory.
     prepared_.clear();
@@ -38,7 +42,8 @@ std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::Build(std::string_v
 
 AsyncOperation ContentSceneLoader::Prepare(std::string_view name) {
     const std::string path = PathOf(name);
-    auto preparing = PrepareContentFile(database_.sharedSource(), path, path, database_.loadedPaths());
+    auto preparing =
+        PrepareContentFile(database_.sharedSource(), path, path, database_.loadedPaths());
     std::weak_ptr<int> alive = alive_;
     // Runs as the operation completes, so the scene manager, which looks at it at the end of
     // a frame, always finds the prepared file here. The operation itself is handed out for
@@ -49,8 +54,8 @@ AsyncOperation ContentSceneLoader::Prepare(std::string_view name) {
     return preparing;
 }
 
-std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::BuildFromDocument(const Json& document,
-                                                                              const std::string& source) {
+std::vector<std::unique_ptr<GameObject>> ContentSceneLoader::BuildFromDocument(
+    const Json& document, const std::string& source) {
     ReadContext context(source, [this](const std::string& path) { return database_.Load(path); });
     std::vector<std::unique_ptr<GameObject>> roots;
     if (!document.is_object() || document.value("kind", Json()) != "scene") {

@@ -26,7 +26,7 @@
 namespace stage {
 
 class ContentSceneLoader final : public SceneLoader {
-public:
+  public:
     explicit ContentSceneLoader(AssetDatabase& database, std::string folder = "scenes");
 
     bool HasScene(std::string_view name) const override;
@@ -37,10 +37,11 @@ public:
     AsyncOperation Prepare(std::string_view name) override;
 
     // Builds the roots from an already parsed scene document (also used by Build).
-    std::vector<std::unique_ptr<GameObject>> BuildFromDocument(const Json& document, const std::string& source);
+    std::vector<std::unique_ptr<GameObject>> BuildFromDocument(const Json& document,
+                                                               const std::string& source);
     std::string PathOf(std::string_view name) const;
 
-private:
+  private:
     AssetDatabase& database_;
     std::string folder_;
     std::vector<std::shared_ptr<Asset>> pinned_;

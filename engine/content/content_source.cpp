@@ -21,7 +21,8 @@ std::string NormalizeContentPath(std::string_view path) {
         std::size_t end = text.find('/', start);
         if (end == std::string::npos) end = text.size();
         std::string part = text.substr(start, end - start);
-        if (part == "..") throw std::invalid_argument("content path '" + text + "' climbs out of its folder");
+        if (part == "..")
+            throw std::invalid_argument("content path '" + text + "' climbs out of its folder");
         if (!part.empty() && part != ".") parts.push_back(part);
         start = end + 1;
     }
@@ -33,7 +34,9 @@ std::string NormalizeContentPath(std::string_view path) {
 
 DirectorySource::DirectorySource(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::string DirectorySource::Describe() const { return "content folder " + root_.string(); }
+std::string DirectorySource::Describe() const {
+    return "content folder " + root_.string();
+}
 
 bool DirectorySource::Exists(const std::string& path) const {
     std::error_code error;
@@ -55,7 +58,8 @@ std::vector<std::string> DirectorySource::List() const {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(root_, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file(error)) paths.push_back(std::filesystem::relative(it->path(), root_).generic_string());
+        if (it->is_regular_file(error))
+            paths.push_back(std::filesystem::relative(it->path(), root_).generic_string());
     }
     std::sort(paths.begin(), paths.end());
     return paths;

@@ -19,7 +19,7 @@ namespace stage {
 std::string NormalizeContentPath(std::string_view path);
 
 class ContentSource {
-public:
+  public:
     virtual ~ContentSource() = default;
     // For messages: "content folder /x/content", "bundle snow.bundle".
     virtual std::string Describe() const = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 class DirectorySource final : public ContentSource {
-public:
+  public:
     explicit DirectorySource(std::filesystem::path root);
     const std::filesystem::path& root() const { return root_; }
 
@@ -40,7 +40,7 @@ public:
     std::string Read(const std::string& path) const override;
     std::vector<std::string> List() const override;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

@@ -16,17 +16,20 @@ void EventBinding::Invoke(const Argument& value) const {
             continue;
         }
         bool received = false;
-        const TypeInfo* wanted = call.component.empty() ? nullptr : Registry::Global().Find(call.component);
+        const TypeInfo* wanted =
+            call.component.empty() ? nullptr : Registry::Global().Find(call.component);
         for (Component* component : target->GetComponents<Component>()) {
             if (wanted && !component->Type().IsA(*wanted)) continue;
             const OperationInfo* operation = component->Type().FindOperation(call.operation);
             if (!operation) continue;
             received = true;
-            const Argument& argument = std::holds_alternative<std::monostate>(call.argument) ? value : call.argument;
+            const Argument& argument =
+                std::holds_alternative<std::monostate>(call.argument) ? value : call.argument;
             try {
                 CallOperation(*component, *operation, argument);
             } catch (const std::exception& e) {
-                Log::Error("event call " + call.operation + " on '" + target->name() + "' failed: " + e.what());
+                Log::Error("event call " + call.operation + " on '" + target->name() +
+                           "' failed: " + e.what());
             }
         }
         if (!received) {

@@ -23,11 +23,11 @@ struct PersistentCall {
     Ref<GameObject> target;
     std::string component;  // a component type name; empty: every component with the operation
     std::string operation;
-    Argument argument;      // std::monostate: pass the event's value
+    Argument argument;  // std::monostate: pass the event's value
 };
 
 class EventBinding {
-public:
+  public:
     using Listener = std::function<void(const Argument&)>;
 
     EventBinding() = default;
@@ -50,7 +50,7 @@ public:
     // argument that does not fit is logged; an exception from a call is logged; the rest run.
     void Invoke(const Argument& value = {}) const;
 
-private:
+  private:
     std::vector<Listener> listeners_;
 };
 

@@ -22,8 +22,8 @@ namespace {
 
 std::string Demangle(const char* mangled) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> text(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
     return status == 0 && text ? std::string(text.get()) : std::string(mangled);
 }
 
@@ -64,7 +64,8 @@ void ReadInteger(const Json& value, I& out, ReadContext& context) {
     // 3.0 is a whole number too; hand-written files often have them.
     if (value.is_number_float()) {
         double d = value.get<double>();
-        if (std::isfinite(d) && std::floor(d) == d && d >= static_cast<double>(std::numeric_limits<I>::min()) &&
+        if (std::isfinite(d) && std::floor(d) == d &&
+            d >= static_cast<double>(std::numeric_limits<I>::min()) &&
             d <= static_cast<double>(std::numeric_limits<I>::max())) {
             out = static_cast<I>(d);
             return;
@@ -79,7 +80,8 @@ void ReadFloats(const Json& value, float* out, const char* const* names, std::si
                 const std::string& typeName, ReadContext& context) {
     if (value.is_array()) {
         if (value.size() != count) {
-            context.Expected("a " + typeName + " (a list of " + std::to_string(count) + " numbers)", value);
+            context.Expected("a " + typeName + " (a list of " + std::to_string(count) + " numbers)",
+                             value);
             return;
         }
         for (std::size_t i = 0; i < count; ++i) {
@@ -132,7 +134,8 @@ void ReadColor(const Json& value, Color& out, ReadContext& context) {
                 return;
             }
         }
-        context.Expected("a colour (\"#RRGGBB\", \"#RRGGBBAA\" or a list of 3 or 4 numbers)", value);
+        context.Expected("a colour (\"#RRGGBB\", \"#RRGGBBAA\" or a list of 3 or 4 numbers)",
+                         value);
         return;
     }
     if (value.is_array() && value.size() == 3) {
@@ -172,7 +175,9 @@ FieldCodecs& FieldCodecs::Global() {
     return *codecs;
 }
 
-FieldCodecs::FieldCodecs() { RegisterBuiltIns(); }
+FieldCodecs::FieldCodecs() {
+    RegisterBuiltIns();
+}
 
 void FieldCodecs::Add(std::type_index type, FieldCodec codec) {
     std::lock_guard lock(mutex_);
@@ -232,7 +237,8 @@ void FieldCodecs::Collect(std::type_index type, const void* field, std::vector<O
     if (codec && codec->collect) codec->collect(field, out);
 }
 
-void FieldCodecs::ReadRecord(const RecordFields& record, const Json& value, void* object, ReadContext& context) {
+void FieldCodecs::ReadRecord(const RecordFields& record, const Json& value, void* object,
+                             ReadContext& context) {
     if (!value.is_object()) {
         context.Expected("a " + record.name + " (an object)", value);
         return;
@@ -250,8 +256,10 @@ void FieldCodecs::ReadRecord(const RecordFields& record, const Json& value, void
     }
 }
 
-void FieldCodecs::CollectRecord(const RecordFields& record, const void* object, std::vector<ObjectId>& out) {
-    for (const RecordField& field : record.fields) Collect(field.type, field.address(const_cast<void*>(object)), out);
+void FieldCodecs::CollectRecord(const RecordFields& record, const void* object,
+                                std::vector<ObjectId>& out) {
+    for (const RecordField& field : record.fields)
+        Collect(field.type, field.address(const_cast<void*>(object)), out);
 }
 
 std::string FieldCodecs::ReferenceName(const TypeInfo* component) {
@@ -263,8 +271,10 @@ void FieldCodecs::ReadObjectReference(const Json& value, RefBase& field, const T
     field.Retarget({});
     if (value.is_null()) return;
     auto describe = [&] {
-        return std::string("a reference to ") + (component ? "a " + component->name() : "an object") +
-               " (a path such as \"Root/Child\", \"#<id>\", or {\"path\"|\"id\": ..., \"component\": ...})";
+        return std::string("a reference to ") +
+               (component ? "a " + component->name() : "an object") +
+               " (a path such as \"Root/Child\", \"#<id>\", or {\"path\"|\"id\": ..., "
+               "\"component\": ...})";
     };
     if (value.is_string()) {
         if (value.get<std::string>().empty()) {
@@ -283,7 +293,8 @@ void FieldCodecs::ReadObjectReference(const Json& value, RefBase& field, const T
         if (value.contains("path") && value.contains("id")) ok = false;
         if (value.contains("component")) {
             const Json& named = value["component"];
-            const TypeInfo* type = named.is_string() ? Registry::Global().Find(named.get<std::string>()) : nullptr;
+            const TypeInfo* type =
+                named.is_string() ? Registry::Global().Find(named.get<std::string>()) : nullptr;
             if (!type) {
                 auto at = context.At("component");
                 context.Expected("the name of a registered component type", named);
@@ -310,10 +321,14 @@ void FieldCodecs::RegisterBuiltIns() {
             context.Expected("true or false", value);
         }
     });
-    Register<int>("whole number", [](const Json& v, int& f, ReadContext& c) { ReadInteger(v, f, c); });
-    Register<std::int64_t>("whole number", [](const Json& v, std::int64_t& f, ReadContext& c) { ReadInteger(v, f, c); });
-    Register<std::uint32_t>("whole number",
-                            [](const Json& v, std::uint32_t& f, ReadContext& c) { ReadInteger(v, f, c); });
+    Register<int>("whole number",
+                  [](const Json& v, int& f, ReadContext& c) { ReadInteger(v, f, c); });
+    Register<std::int64_t>("whole number", [](const Json& v, std::int64_t& f, ReadContext& c) {
+        ReadInteger(v, f, c);
+    });
+    Register<std::uint32_t>("whole number", [](const Json& v, std::uint32_t& f, ReadContext& c) {
+        ReadInteger(v, f, c);
+    });
     Register<float>("number", [](const Json& v, float& f, ReadContext& c) { ReadFloat(v, f, c); });
     Register<double>("number", [](const Json& value, double& field, ReadContext& context) {
         if (value.is_number()) {
@@ -369,10 +384,12 @@ void FieldCodecs::RegisterBuiltIns() {
     Register<EventBinding>(
         "event binding",
         [this](const Json& value, EventBinding& field, ReadContext& context) {
-            Read(std::type_index(typeid(std::vector<PersistentCall>)), value, &field.calls, context);
+            Read(std::type_index(typeid(std::vector<PersistentCall>)), value, &field.calls,
+                 context);
             for (std::size_t i = 0; i < field.calls.size() && i < value.size(); ++i) {
                 auto at = context.At(i);
-                if (field.calls[i].operation.empty()) context.Problem("an event call needs an \"operation\"");
+                if (field.calls[i].operation.empty())
+                    context.Problem("an event call needs an \"operation\"");
                 if (!value[i].is_object() || !value[i].contains("target"))
                     context.Problem("an event call needs a \"target\"");
             }

@@ -9,8 +9,9 @@
 //
 //   FieldCodecs::Global().RegisterEnum<CanvasMode>("CanvasMode", {{"P", CanvasMode::P}, ...});
 //   FieldCodecs::Global().RegisterRecord<WebBundle>("WebBundle").Field("Id", &WebBundle::Id);
-//   FieldCodecs::Global().RegisterComponentRef<Button>();   // Ref<Button>, std::vector<Ref<Button>>
-//   FieldCodecs::Global().RegisterAssetRef<Texture>();      // Ref<Texture> by content path
+//   FieldCodecs::Global().RegisterComponentRef<Button>();   // Ref<Button>,
+//   std::vector<Ref<Button>> FieldCodecs::Global().RegisterAssetRef<Texture>();      //
+//   Ref<Texture> by content path
 //
 // A single Ref<C> of a registered component class needs no registration: it is recognised
 // by the class's registered name. Lists of such references do need RegisterComponentRef (or
@@ -49,7 +50,7 @@ template <class R>
 class RecordBuilder;
 
 class FieldCodecs {
-public:
+  public:
     static FieldCodecs& Global();
 
     // The codec for `type`, or nullptr when content cannot set such a field.
@@ -115,14 +116,16 @@ public:
         Register<E>(name, [name, values](const Json& value, E& field, ReadContext& context) {
             for (auto& [text, e] : values) {
                 if ((value.is_string() && value.get<std::string>() == text) ||
-                    (value.is_number_integer() && value.get<long long>() == static_cast<long long>(e))) {
+                    (value.is_number_integer() &&
+                     value.get<long long>() == static_cast<long long>(e))) {
                     field = e;
                     return;
                 }
             }
             std::string names;
             for (auto& [text, e] : values)
-                names += (names.empty() ? "" : ", ") + text + " (" + std::to_string(static_cast<long long>(e)) + ")";
+                names += (names.empty() ? "" : ", ") + text + " (" +
+                         std::to_string(static_cast<long long>(e)) + ")";
             context.Expected("a " + name + ": one of " + names, value);
         });
     }
@@ -132,7 +135,8 @@ public:
     void RegisterComponentRef() {
         const TypeInfo* component = nullptr;
         if constexpr (!std::is_same_v<T, GameObject>) component = &T::StaticType();
-        Register<Ref<T>>(ReferenceName(component), ObjectReferenceReader<T>(component), CollectRef<T>);
+        Register<Ref<T>>(ReferenceName(component), ObjectReferenceReader<T>(component),
+                         CollectRef<T>);
     }
 
     // Ref<T> and std::vector<Ref<T>> for an asset class T, set by content path.
@@ -153,8 +157,8 @@ public:
                 if (auto* typed = dynamic_cast<T*>(asset.get())) {
                     field = Ref<T>(typed);
                 } else {
-                    context.Problem("'" + value.get<std::string>() + "' is a " + std::string(asset->TypeName()) +
-                                    ", not a " + typeName);
+                    context.Problem("'" + value.get<std::string>() + "' is a " +
+                                    std::string(asset->TypeName()) + ", not a " + typeName);
                 }
             },
             CollectRef<T>);
@@ -174,10 +178,11 @@ public:
         std::string name;
         std::vector<RecordField> fields;
     };
-    void ReadRecord(const RecordFields& record, const Json& value, void* object, ReadContext& context);
+    void ReadRecord(const RecordFields& record, const Json& value, void* object,
+                    ReadContext& context);
     void CollectRecord(const RecordFields& record, const void* object, std::vector<ObjectId>& out);
 
-private:
+  private:
     FieldCodecs();
     void Add(std::type_index type, FieldCodec codec);
     void RegisterBuiltIns();
@@ -204,21 +209,24 @@ private:
 };
 
 // Describes a record type member by member:
-//   codecs.RegisterRecord<WebBundle>("WebBundle").Field("Id", &WebBundle::Id).Field("Name", &WebBundle::Name);
+//   codecs.RegisterRecord<WebBundle>("WebBundle").Field("Id", &WebBundle::Id).Field("Name",
+//   &WebBundle::Name);
 // Members keep their defaults when the JSON leaves them out; an unknown key is a problem.
 template <class R>
 class RecordBuilder {
-public:
-    explicit RecordBuilder(std::shared_ptr<FieldCodecs::RecordFields> record) : record_(std::move(record)) {}
+  public:
+    explicit RecordBuilder(std::shared_ptr<FieldCodecs::RecordFields> record)
+        : record_(std::move(record)) {}
 
     template <class V>
     RecordBuilder& Field(std::string name, V R::*member) {
-        record_->fields.push_back({std::move(name), std::type_index(typeid(V)),
-                                   [member](void* object) -> void* { return &(static_cast<R*>(object)->*member); }});
+        record_->fields.push_back(
+            {std::move(name), std::type_index(typeid(V)),
+             [member](void* object) -> void* { return &(static_cast<R*>(object)->*member); }});
         return *this;
     }
 
-private:
+  private:
     std::shared_ptr<FieldCodecs::RecordFields> record_;
 };
 
@@ -228,16 +236,20 @@ RecordBuilder<R> FieldCodecs::RegisterRecord(std::string name) {
     record->name = name;
     Register<R>(
         name,
-        [this, record](const Json& value, R& object, ReadContext& context) { ReadRecord(*record, value, &object, context); },
-        [this, record](const R& object, std::vector<ObjectId>& out) { CollectRecord(*record, &object, out); });
+        [this, record](const Json& value, R& object, ReadContext& context) {
+            ReadRecord(*record, value, &object, context);
+        },
+        [this, record](const R& object, std::vector<ObjectId>& out) {
+            CollectRecord(*record, &object, out);
+        });
     return RecordBuilder<R>(record);
 }
 
 }  // namespace stage
 
 // Next to STAGE_REGISTER(Class): lets content set fields of type Ref<Class> and lists of them.
-#define STAGE_CONTENT_REF(Class)                                                             \
-    [[maybe_unused]] static const bool stage_content_ref_##Class = [] {                    \
-        ::stage::FieldCodecs::Global().RegisterComponentRef<Class>();                        \
-        return true;                                                                         \
+#define STAGE_CONTENT_REF(Class)                                        \
+    [[maybe_unused]] static const bool stage_content_ref_##Class = [] { \
+        ::stage::FieldCodecs::Global().RegisterComponentRef<Class>();   \
+        return true;                                                    \
     }()

@@ -24,7 +24,8 @@ Json ParseJson(std::string_view text, const std::string& source) {
     } catch (const Json::parse_error& e) {
         // The byte offset means little to someone editing the file by hand: give line and column.
         std::size_t offset = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+        std::size_t line =
+            1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
         std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
         std::size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
         std::string what = e.what();
@@ -35,22 +36,30 @@ Json ParseJson(std::string_view text, const std::string& source) {
     } catch (const Json::exception& e) {
         // Good syntax the library still refuses, such as a number no double holds (1e309).
         std::string what = e.what();
-        if (auto bracket = what.find("] "); bracket != std::string::npos) what = what.substr(bracket + 2);
+        if (auto bracket = what.find("] "); bracket != std::string::npos)
+            what = what.substr(bracket + 2);
         throw ContentError(source, "not valid JSON: " + what);
     }
 }
 
 std::string DescribeJson(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return std::string("a bool (") + (value.get<bool>() ? "true" : "false") + ")";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return std::string("a bool (") + (value.get<bool>() ? "true" : "false") + ")";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number (" + Shorten(value.dump()) + ")";
-        case Json::value_t::string: return "a text (" + Shorten(value.dump()) + ")";
-        case Json::value_t::array: return "a list of " + std::to_string(value.size());
-        case Json::value_t::object: return "an object";
-        default: return "an unreadable value";
+        case Json::value_t::number_float:
+            return "a number (" + Shorten(value.dump()) + ")";
+        case Json::value_t::string:
+            return "a text (" + Shorten(value.dump()) + ")";
+        case Json::value_t::array:
+            return "a list of " + std::to_string(value.size());
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "an unreadable value";
     }
 }
 
@@ -87,7 +96,9 @@ void ReadContext::ProblemAt(std::string where, std::string message) {
     }
 }
 
-void ReadContext::Problem(std::string message) { ProblemAt(Path(), std::move(message)); }
+void ReadContext::Problem(std::string message) {
+    ProblemAt(Path(), std::move(message));
+}
 
 void ReadContext::Expected(std::string_view what, const Json& got) {
     Problem("expected " + std::string(what) + ", got " + DescribeJson(got));

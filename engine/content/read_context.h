@@ -34,7 +34,7 @@ Json ParseJson(std::string_view text, const std::string& source);
 std::string DescribeJson(const Json& value);
 
 class ReadContext {
-public:
+  public:
     // Loads the asset at a content path, or throws (ContentError or any std::exception).
     using AssetResolver = std::function<std::shared_ptr<Asset>(const std::string& path)>;
 
@@ -46,14 +46,14 @@ public:
 
     // --- where we are. Scopes nest: `auto at = context.At("fields"); ... context.At(2)`.
     class PathScope {
-    public:
+      public:
         explicit PathScope(ReadContext& context) : context_(&context) {}
         PathScope(PathScope&& other) noexcept : context_(std::exchange(other.context_, nullptr)) {}
         PathScope(const PathScope&) = delete;
         PathScope& operator=(const PathScope&) = delete;
         ~PathScope();
 
-    private:
+      private:
         ReadContext* context_;
     };
     [[nodiscard]] PathScope At(std::string_view key);
@@ -77,10 +77,10 @@ public:
 
     // --- references to objects of the tree being read
     struct PendingReference {
-        RefBase* ref;                 // the handle to fill, inside a component being read
-        const TypeInfo* component;    // the component type wanted; nullptr for the object
-        Json spec;                    // how the file names the target
-        std::string where;            // JSON path, for problems
+        RefBase* ref;               // the handle to fill, inside a component being read
+        const TypeInfo* component;  // the component type wanted; nullptr for the object
+        Json spec;                  // how the file names the target
+        std::string where;          // JSON path, for problems
     };
     // Only a reader of an object tree accepts them; elsewhere they are a problem.
     void SetAcceptsObjectReferences(bool accepts) { acceptsObjectReferences_ = accepts; }
@@ -89,7 +89,7 @@ public:
     // Reports a problem at an explicit path (used once the reading scopes are gone).
     void ProblemAt(std::string where, std::string message);
 
-private:
+  private:
     std::string source_;
     AssetResolver assets_;
     std::vector<std::string> path_;

@@ -21,7 +21,7 @@
 namespace stage {
 
 class Resources {
-public:
+  public:
     // The content path that `path` names, or nothing when there is no such resource.
     static std::optional<std::string> Locate(const std::string& path);
 

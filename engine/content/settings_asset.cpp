@@ -7,7 +7,9 @@ SettingsTypes& SettingsTypes::Global() {
     return *types;
 }
 
-void SettingsTypes::Add(std::string name, Entry entry) { types_[std::move(name)] = std::move(entry); }
+void SettingsTypes::Add(std::string name, Entry entry) {
+    types_[std::move(name)] = std::move(entry);
+}
 
 const SettingsTypes::Entry* SettingsTypes::Find(const std::string& name) const {
     auto found = types_.find(name);

@@ -26,16 +26,16 @@
 namespace stage {
 
 class SettingsAsset : public Asset {
-public:
+  public:
     std::string_view TypeName() const override { return typeName_; }
 
-private:
+  private:
     friend class SettingsTypes;
     std::string typeName_ = "SettingsAsset";
 };
 
 class SettingsTypes {
-public:
+  public:
     struct Entry {
         std::function<std::shared_ptr<SettingsAsset>()> create;
         // The derived object, as the record's member accessors expect it.
@@ -47,19 +47,22 @@ public:
     void Add(std::string name, Entry entry);
     const Entry* Find(const std::string& name) const;
     // Makes an asset of the registered type `name` and reads `fields` into it.
-    std::shared_ptr<SettingsAsset> Read(const std::string& name, const Json& fields, ReadContext& context) const;
+    std::shared_ptr<SettingsAsset> Read(const std::string& name, const Json& fields,
+                                        ReadContext& context) const;
 
-private:
+  private:
     std::unordered_map<std::string, Entry> types_;
 };
 
 template <class T>
 RecordBuilder<T> RegisterSettingsType(std::string name) {
-    static_assert(std::is_base_of_v<SettingsAsset, T>, "a settings type derives from stage::SettingsAsset");
+    static_assert(std::is_base_of_v<SettingsAsset, T>,
+                  "a settings type derives from stage::SettingsAsset");
     auto fields = std::make_shared<FieldCodecs::RecordFields>();
     fields->name = name;
-    SettingsTypes::Global().Add(name, {[] { return std::shared_ptr<SettingsAsset>(std::make_shared<T>()); },
-                                       [](SettingsAsset& asset) -> void* { return static_cast<T*>(&asset); }, fields});
+    SettingsTypes::Global().Add(
+        name, {[] { return std::shared_ptr<SettingsAsset>(std::make_shared<T>()); },
+               [](SettingsAsset& asset) -> void* { return static_cast<T*>(&asset); }, fields});
     FieldCodecs::Global().RegisterAssetRef<T>();
     return RecordBuilder<T>(fields);
 }

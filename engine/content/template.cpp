@@ -6,7 +6,8 @@
 
 namespace stage {
 
-Template::Template(std::string name, std::unique_ptr<GameObject> root) : Asset(std::move(name)), root_(std::move(root)) {
+Template::Template(std::string name, std::unique_ptr<GameObject> root)
+    : Asset(std::move(name)), root_(std::move(root)) {
     if (!root_) throw std::invalid_argument("a template needs a root object");
 }
 

@@ -18,7 +18,7 @@
 namespace stage {
 
 class Template final : public Asset {
-public:
+  public:
     Template(std::string name, std::unique_ptr<GameObject> root);
     std::string_view TypeName() const override { return "Template"; }
 
@@ -32,7 +32,7 @@ public:
     // Destroys those copies at once.
     void DestroyInstances() const;
 
-private:
+  private:
     std::unique_ptr<GameObject> root_;
     mutable std::vector<Ref<GameObject>> instances_;
 };

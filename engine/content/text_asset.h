@@ -10,14 +10,15 @@
 namespace stage {
 
 class TextAsset final : public Asset {
-public:
-    TextAsset(std::string name, std::string text) : Asset(std::move(name)), text_(std::move(text)) {}
+  public:
+    TextAsset(std::string name, std::string text)
+        : Asset(std::move(name)), text_(std::move(text)) {}
     std::string_view TypeName() const override { return "TextAsset"; }
 
     // The file's bytes as they are (UTF-8 for text files).
     const std::string& text() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 

@@ -35,6 +35,7 @@ struct ZipEntry {
 
 // The entries of the archive in `bytes`, in archive order (folders left out). Throws
 // ContentError naming `source` and, where there is one, the entry at fault.
-std::vector<ZipEntry> ReadZip(const std::string& bytes, const std::string& source, const ZipLimits& limits = {});
+std::vector<ZipEntry> ReadZip(const std::string& bytes, const std::string& source,
+                              const ZipLimits& limits = {});
 
 }  // namespace stage

@@ -13,7 +13,7 @@
 namespace stage {
 
 class Asset : public Object {
-public:
+  public:
     Asset() = default;
     explicit Asset(std::string name) : Object(std::move(name)) {}
     std::string_view TypeName() const override { return "Asset"; }
@@ -22,7 +22,7 @@ public:
     const std::string& contentPath() const { return contentPath_; }
     void SetContentPath(std::string path) { contentPath_ = std::move(path); }
 
-private:
+  private:
     std::string contentPath_;
 };
 

@@ -17,7 +17,7 @@
 namespace stage {
 
 class AsyncOperation {
-public:
+  public:
     AsyncOperation() : state_(std::make_shared<State>()) {}
 
     bool isDone() const { return state_->done; }
@@ -38,7 +38,7 @@ public:
 
     bool SameAs(const AsyncOperation& other) const { return state_ == other.state_; }
 
-private:
+  private:
     struct State {
         bool done = false;
         bool failed = false;
@@ -53,14 +53,15 @@ private:
 // An operation that yields a value.
 template <class T>
 class AsyncResult : public AsyncOperation {
-public:
+  public:
     AsyncResult() : value_(std::make_shared<std::optional<T>>()) {}
 
     bool hasResult() const { return value_->has_value(); }
     // The value; throws when the operation failed or is not done.
     T& result() const {
         if (!value_->has_value()) {
-            throw std::logic_error(failed() ? "operation failed: " + error() : "operation is not done");
+            throw std::logic_error(failed() ? "operation failed: " + error()
+                                            : "operation is not done");
         }
         return **value_;
     }
@@ -70,7 +71,7 @@ public:
         AsyncOperation::Complete();
     }
 
-private:
+  private:
     std::shared_ptr<std::optional<T>> value_;
 };
 

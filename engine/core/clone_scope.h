@@ -13,7 +13,7 @@
 namespace stage {
 
 class CloneScope {
-public:
+  public:
     CloneScope();
     ~CloneScope();
     CloneScope(const CloneScope&) = delete;
@@ -25,7 +25,7 @@ public:
     static CloneScope* Current();
     void Note(RefBase* ref) { refs_.push_back(ref); }
 
-private:
+  private:
     CloneScope* previous_;
     std::unordered_map<ObjectId, ObjectId, ObjectIdHash> map_;
     std::vector<RefBase*> refs_;

@@ -33,13 +33,19 @@ std::unique_ptr<Component> Component::CloneComponent() const {
 }
 
 GameObject& Component::gameObject() const {
-    if (!owner_) throw MissingReference("The component '" + std::string(TypeName()) + "' is not attached to an object.");
+    if (!owner_)
+        throw MissingReference("The component '" + std::string(TypeName()) +
+                               "' is not attached to an object.");
     return *owner_;
 }
 
-Transform& Component::transform() const { return gameObject().transform(); }
+Transform& Component::transform() const {
+    return gameObject().transform();
+}
 
-void Component::SetEnabled(bool enabled) { detail::Lifecycle::SetEnabled(*this, enabled); }
+void Component::SetEnabled(bool enabled) {
+    detail::Lifecycle::SetEnabled(*this, enabled);
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && owner_ && owner_->activeInHierarchy() && !destroyed_;
@@ -47,8 +53,9 @@ bool Component::isActiveAndEnabled() const {
 
 TaskHandle Component::StartTask(Task task) {
     if (!owner_ || !owner_->activeInHierarchy()) {
-        Log::Warning("Task cannot be started on " + std::string(TypeName()) + " because its object '" +
-                     (owner_ ? owner_->name() : std::string("?")) + "' is inactive.");
+        Log::Warning("Task cannot be started on " + std::string(TypeName()) +
+                     " because its object '" + (owner_ ? owner_->name() : std::string("?")) +
+                     "' is inactive.");
         return {};
     }
     return Engine::Current().tasks().Start(*this, std::move(task));
@@ -58,7 +65,9 @@ void Component::StopTask(TaskHandle handle) {
     if (handle) Engine::Current().tasks().Stop(handle);
 }
 
-void Component::StopAllTasks() { Engine::Current().tasks().StopOwnedBy(*this); }
+void Component::StopAllTasks() {
+    Engine::Current().tasks().StopOwnedBy(*this);
+}
 
 void Component::Invoke(const std::string& operation, float delay) {
     Engine::Current().invokes().Schedule(*this, operation, delay, 0);
@@ -68,8 +77,12 @@ void Component::InvokeRepeating(const std::string& operation, float delay, float
     Engine::Current().invokes().Schedule(*this, operation, delay, rate);
 }
 
-void Component::CancelInvoke(const std::string& operation) { Engine::Current().invokes().Cancel(*this, operation); }
-void Component::CancelInvoke() { Engine::Current().invokes().CancelAll(*this); }
+void Component::CancelInvoke(const std::string& operation) {
+    Engine::Current().invokes().Cancel(*this, operation);
+}
+void Component::CancelInvoke() {
+    Engine::Current().invokes().CancelAll(*this);
+}
 
 bool Component::IsInvoking(const std::string& operation) const {
     return Engine::Current().invokes().IsScheduled(*this, operation);

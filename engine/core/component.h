@@ -41,7 +41,7 @@ std::function<std::unique_ptr<Component>()> FactoryFor();
 }  // namespace detail
 
 class Component : public Object {
-public:
+  public:
     Component();
     Component(const Component& other);
     ~Component() override;
@@ -86,7 +86,7 @@ public:
     bool isAwake() const { return awake_; }
     bool isStarted() const { return started_; }
 
-protected:
+  protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -95,7 +95,7 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     friend struct detail::Lifecycle;
@@ -104,7 +104,7 @@ private:
     bool enabled_ = true;
     bool awake_ = false;
     bool started_ = false;
-    bool enableCalled_ = false;     // OnEnable ran and OnDisable has not yet
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
     bool startQueued_ = false;
     bool destroyRequested_ = false;
     bool destroyed_ = false;        // OnDestroy ran; only the memory is left
@@ -135,34 +135,38 @@ std::function<std::unique_ptr<Component>()> FactoryFor() {
 }  // namespace stage
 
 // In the class body: declares the type hooks. `Base` is the direct base component class.
-#define STAGE_COMPONENT(Class, Base)                                                   \
-public:                                                                                \
-    using Super = Base;                                                                \
-    static const ::stage::TypeInfo& StaticType();                                      \
-    const ::stage::TypeInfo& Type() const override { return StaticType(); }            \
-    std::unique_ptr<::stage::Component> CloneComponent() const override {              \
-        return ::stage::detail::CloneComponentAs<Class>(*this);                        \
-    }                                                                                  \
-    /* Fills in the fields and operations; defined by STAGE_REGISTER. */               \
-    static void Describe(::stage::TypeBuilder<Class>& type);                           \
-                                                                                       \
-private:
+#define STAGE_COMPONENT(Class, Base)                                      \
+  public:                                                                 \
+    using Super = Base;                                                   \
+    static const ::stage::TypeInfo& StaticType();                         \
+    const ::stage::TypeInfo& Type() const override {                      \
+        return StaticType();                                              \
+    }                                                                     \
+    std::unique_ptr<::stage::Component> CloneComponent() const override { \
+        return ::stage::detail::CloneComponentAs<Class>(*this);           \
+    }                                                                     \
+    /* Fills in the fields and operations; defined by STAGE_REGISTER. */  \
+    static void Describe(::stage::TypeBuilder<Class>& type);              \
+                                                                          \
+  private:
 
 // In the .cpp, followed by a block that describes the class through `type`:
-//   STAGE_REGISTER(Spinner) { type.Field("speed", &Spinner::speed).Operation("Play", &Spinner::Play); }
+//   STAGE_REGISTER(Spinner) { type.Field("speed", &Spinner::speed).Operation("Play",
+//   &Spinner::Play); }
 #define STAGE_REGISTER(Class) STAGE_REGISTER_AS(Class, #Class)
 
-#define STAGE_REGISTER_AS(Class, Name)                                                          \
-    const ::stage::TypeInfo& Class::StaticType() {                                              \
-        static ::stage::TypeInfo* info = [] {                                                   \
-            auto* created = new ::stage::TypeInfo(Name, &Class::Super::StaticType(),            \
-                                                  ::stage::detail::FactoryFor<Class>());        \
-            ::stage::TypeBuilder<Class> builder(*created);                                      \
-            Class::Describe(builder);                                                     \
-            ::stage::Registry::Global().Add(*created);                                          \
-            return created;                                                                     \
-        }();                                                                                    \
-        return *info;                                                                           \
-    }                                                                                           \
-    [[maybe_unused]] static const ::stage::TypeInfo& stage_registered_##Class = Class::StaticType(); \
+#define STAGE_REGISTER_AS(Class, Name)                                                   \
+    const ::stage::TypeInfo& Class::StaticType() {                                       \
+        static ::stage::TypeInfo* info = [] {                                            \
+            auto* created = new ::stage::TypeInfo(Name, &Class::Super::StaticType(),     \
+                                                  ::stage::detail::FactoryFor<Class>()); \
+            ::stage::TypeBuilder<Class> builder(*created);                               \
+            Class::Describe(builder);                                                    \
+            ::stage::Registry::Global().Add(*created);                                   \
+            return created;                                                              \
+        }();                                                                             \
+        return *info;                                                                    \
+    }                                                                                    \
+    [[maybe_unused]] static const ::stage::TypeInfo& stage_registered_##Class =          \
+        Class::StaticType();                                                             \
     void Class::Describe([[maybe_unused]] ::stage::TypeBuilder<Class>& type)

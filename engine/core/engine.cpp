@@ -35,7 +35,8 @@ Engine::~Engine() {
     // workers stop before the inbox they post to goes away.
     scenes_->Shutdown();
     // Services go in the reverse order of their making: a later one may use an earlier one.
-    for (auto type = serviceOrder_.rbegin(); type != serviceOrder_.rend(); ++type) services_.erase(*type);
+    for (auto type = serviceOrder_.rbegin(); type != serviceOrder_.rend(); ++type)
+        services_.erase(*type);
     workers_.reset();
     inbox_.Close();
     tasks_.reset();
@@ -49,11 +50,15 @@ Engine& Engine::Current() {
     return *current_engine;
 }
 
-bool Engine::Exists() { return current_engine != nullptr; }
+bool Engine::Exists() {
+    return current_engine != nullptr;
+}
 
 // ---------------------------------------------------------------- the frame
 
-void Engine::RunFrame() { Step(clock_->NextDelta()); }
+void Engine::RunFrame() {
+    Step(clock_->NextDelta());
+}
 
 void Engine::Run(std::int64_t maxFrames) {
     quitRequested_ = false;
@@ -84,14 +89,28 @@ void Engine::Step(double unscaledDelta) {
 void Engine::RunPhase(FramePhase phase) {
     phase_ = phase;
     switch (phase) {
-        case FramePhase::Inbox: inbox_.Deliver(); break;
-        case FramePhase::Start: StartPhase(); break;
-        case FramePhase::Update: UpdatePhase(); break;
-        case FramePhase::Tasks: tasks_->ResumeDue(); break;
-        case FramePhase::Invokes: invokes_->RunDue(); break;
-        case FramePhase::Late: LatePhase(); break;
-        case FramePhase::End: break;  // below, after the handlers
-        default: break;
+        case FramePhase::Inbox:
+            inbox_.Deliver();
+            break;
+        case FramePhase::Start:
+            StartPhase();
+            break;
+        case FramePhase::Update:
+            UpdatePhase();
+            break;
+        case FramePhase::Tasks:
+            tasks_->ResumeDue();
+            break;
+        case FramePhase::Invokes:
+            invokes_->RunDue();
+            break;
+        case FramePhase::Late:
+            LatePhase();
+            break;
+        case FramePhase::End:
+            break;  // below, after the handlers
+        default:
+            break;
     }
     RunHandlers(phase);
     if (phase == FramePhase::End) EndPhase();
@@ -110,14 +129,16 @@ void Engine::RunHandlers(FramePhase phase) {
         try {
             run();
         } catch (const std::exception& e) {
-            Log::Error("The " + std::string(FramePhaseName(phase)) + " handler '" + found->name + "' failed: " + e.what());
+            Log::Error("The " + std::string(FramePhaseName(phase)) + " handler '" + found->name +
+                       "' failed: " + e.what());
         } catch (...) {
             Log::Error("The " + std::string(FramePhaseName(phase)) + " handler failed");
         }
     }
 }
 
-Engine::PhaseHandlerId Engine::AddPhaseHandler(FramePhase phase, std::string name, std::function<void()> handler) {
+Engine::PhaseHandlerId Engine::AddPhaseHandler(FramePhase phase, std::string name,
+                                               std::function<void()> handler) {
     PhaseHandlerId id = nextHandlerId_++;
     handlers_[static_cast<int>(phase)].push_back({id, std::move(name), std::move(handler)});
     return id;
@@ -215,7 +236,8 @@ void Engine::RegisterAwake(Component& component) {
 
 void Engine::UnregisterComponent(Component& component) {
     auto& slot = detail::Lifecycle::updateSlot(component);
-    if (slot >= 0 && static_cast<std::size_t>(slot) < updateList_.size() && updateList_[slot] == &component) {
+    if (slot >= 0 && static_cast<std::size_t>(slot) < updateList_.size() &&
+        updateList_[slot] == &component) {
         updateList_[slot] = nullptr;
         ++updateHoles_;
     }
@@ -230,7 +252,9 @@ void Engine::QueueStart(Component& component) {
     startQueue_.emplace_back(component);
 }
 
-void Engine::QueueDestroy(Object& object) { destroyQueue_.emplace_back(object.id()); }
+void Engine::QueueDestroy(Object& object) {
+    destroyQueue_.emplace_back(object.id());
+}
 
 void Engine::Guard(Component& component, std::string_view what, const std::function<void()>& call) {
     try {
@@ -244,11 +268,12 @@ void Engine::Guard(Component& component, std::string_view what, const std::funct
 
 // ---------------------------------------------------------------- messages
 
-bool Engine::SendMessage(std::string_view objectName, std::string_view operation, const Argument& argument) {
+bool Engine::SendMessage(std::string_view objectName, std::string_view operation,
+                         const Argument& argument) {
     GameObject* target = GameObject::FindByName(objectName);
     if (!target) {
-        Log::Error("SendMessage: no active object named '" + std::string(objectName) + "' for " + std::string(operation) +
-                   "(" + DescribeArgument(argument) + ")");
+        Log::Error("SendMessage: no active object named '" + std::string(objectName) + "' for " +
+                   std::string(operation) + "(" + DescribeArgument(argument) + ")");
         return false;
     }
     bool received = false;
@@ -263,26 +288,25 @@ bool Engine::SendMessage(std::string_view objectName, std::string_view operation
         Guard(*c, operation, [&] { CallOperation(*c, *info, argument); });
     }
     if (!received) {
-        Log::Error("SendMessage: '" + std::string(objectName) + "' has no component with the operation " +
-                   std::string(operation) + "(" + DescribeArgument(argument) + ")");
+        Log::Error("SendMessage: '" + std::string(objectName) +
+                   "' has no component with the operation " + std::string(operation) + "(" +
+                   DescribeArgument(argument) + ")");
     }
     return received;
 }
 
 void Engine::PostHostMessage(std::string objectName, std::string operation, std::string text) {
     std::string what = "host message " + objectName + "." + operation;
-    inbox_.Post(
-        [this, objectName = std::move(objectName), operation = std::move(operation), text = std::move(text)] {
-            SendMessage(objectName, operation, text);
-        },
-        std::move(what));
+    inbox_.Post([this, objectName = std::move(objectName), operation = std::move(operation),
+                 text = std::move(text)] { SendMessage(objectName, operation, text); },
+                std::move(what));
 }
 
 void Engine::PostHostMessage(std::string objectName, std::string operation) {
     std::string what = "host message " + objectName + "." + operation;
-    inbox_.Post([this, objectName = std::move(objectName), operation = std::move(operation)] {
-        SendMessage(objectName, operation, {});
-    }, std::move(what));
+    inbox_.Post([this, objectName = std::move(objectName),
+                 operation = std::move(operation)] { SendMessage(objectName, operation, {}); },
+                std::move(what));
 }
 
 // ---------------------------------------------------------------- lifetime
@@ -299,8 +323,12 @@ void Engine::Destroy(Component& component) {
     Current().QueueDestroy(component);
 }
 
-void Engine::DestroyImmediate(GameObject& object) { detail::Lifecycle::DestroyObjectNow(object); }
-void Engine::DestroyImmediate(Component& component) { detail::Lifecycle::DestroyComponentNow(component); }
+void Engine::DestroyImmediate(GameObject& object) {
+    detail::Lifecycle::DestroyObjectNow(object);
+}
+void Engine::DestroyImmediate(Component& component) {
+    detail::Lifecycle::DestroyComponentNow(component);
+}
 
 GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) {
     std::unique_ptr<GameObject> copy;

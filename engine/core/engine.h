@@ -38,8 +38,9 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
-    explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<RealClock>(), EngineOptions options = {});
+  public:
+    explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<RealClock>(),
+                    EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -59,7 +60,8 @@ public:
     bool insideFrame() const { return insideFrame_; }
 
     using PhaseHandlerId = std::uint64_t;
-    PhaseHandlerId AddPhaseHandler(FramePhase phase, std::string name, std::function<void()> handler);
+    PhaseHandlerId AddPhaseHandler(FramePhase phase, std::string name,
+                                   std::function<void()> handler);
     void RemovePhaseHandler(PhaseHandlerId id);
 
     // --- time
@@ -78,7 +80,8 @@ public:
     // Finds the active object `objectName` in the loaded scenes and calls `operation` on each
     // of its components that has it. A missing object or operation is logged, never thrown.
     // Returns true when at least one component received the call.
-    bool SendMessage(std::string_view objectName, std::string_view operation, const Argument& argument = {});
+    bool SendMessage(std::string_view objectName, std::string_view operation,
+                     const Argument& argument = {});
     // Thread-safe: delivers the message in the next inbox phase.
     void PostHostMessage(std::string objectName, std::string operation, std::string text);
     void PostHostMessage(std::string objectName, std::string operation);
@@ -88,7 +91,8 @@ public:
     template <class T>
     T& Service() {
         auto found = services_.find(std::type_index(typeid(T)));
-        if (found != services_.end()) return static_cast<ServiceHolder<T>*>(found->second.get())->value;
+        if (found != services_.end())
+            return static_cast<ServiceHolder<T>*>(found->second.get())->value;
         auto created = std::make_unique<ServiceHolder<T>>(*this);
         T& ref = created->value;
         serviceOrder_.push_back(std::type_index(typeid(T)));
@@ -98,7 +102,9 @@ public:
     template <class T>
     T* FindService() const {
         auto found = services_.find(std::type_index(typeid(T)));
-        return found == services_.end() ? nullptr : &static_cast<ServiceHolder<T>*>(found->second.get())->value;
+        return found == services_.end()
+                   ? nullptr
+                   : &static_cast<ServiceHolder<T>*>(found->second.get())->value;
     }
 
     // --- object lifetime (main thread)
@@ -117,9 +123,10 @@ public:
     void QueueStart(Component& component);
     void QueueDestroy(Object& object);
     // Runs `call` guarded: an exception is logged as "<what> of <Type> on '<object>'".
-    static void Guard(Component& component, std::string_view what, const std::function<void()>& call);
+    static void Guard(Component& component, std::string_view what,
+                      const std::function<void()>& call);
 
-private:
+  private:
     struct ServiceBase {
         virtual ~ServiceBase() = default;
     };

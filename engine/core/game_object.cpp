@@ -32,7 +32,8 @@ GameObject::~GameObject() {
 }
 
 GameObject& GameObject::Create(std::string name, TransformKind kind) {
-    return Engine::Current().scenes().activeScene().AdoptRoot(CreateDetached(std::move(name), kind));
+    return Engine::Current().scenes().activeScene().AdoptRoot(
+        CreateDetached(std::move(name), kind));
 }
 
 GameObject& GameObject::Create(std::string name, GameObject& parent, TransformKind kind) {
@@ -51,12 +52,14 @@ void GameObject::SetActive(bool active) {
     });
 }
 
-RectTransform* GameObject::rectTransform() const { return dynamic_cast<RectTransform*>(transform_); }
+RectTransform* GameObject::rectTransform() const {
+    return dynamic_cast<RectTransform*>(transform_);
+}
 
 GameObject& GameObject::GetChild(std::size_t index) const {
     if (index >= children_.size()) {
-        throw std::out_of_range("child index " + std::to_string(index) + " is out of range: '" + name() + "' has " +
-                                std::to_string(children_.size()) + " children");
+        throw std::out_of_range("child index " + std::to_string(index) + " is out of range: '" +
+                                name() + "' has " + std::to_string(children_.size()) + " children");
     }
     return *children_[index];
 }
@@ -123,7 +126,8 @@ void GameObject::SetSceneRecursive(Scene* scene) {
 void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(*this)) {
-        throw std::invalid_argument("cannot make '" + name() + "' a child of its own descendant '" + newParent->name() + "'");
+        throw std::invalid_argument("cannot make '" + name() + "' a child of its own descendant '" +
+                                    newParent->name() + "'");
     }
     Vector3 worldPosition = transform_->position();
     Quaternion worldRotation = transform_->rotation();
@@ -132,7 +136,8 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
     detail::Lifecycle::ChangeActivity(*this, [&] {
         Scene* scene = newParent ? newParent->scene_ : scene_;
         std::unique_ptr<GameObject> self = DetachFromParent();
-        if (!self) throw std::logic_error("'" + name() + "' is not in a scene and cannot be reparented");
+        if (!self)
+            throw std::logic_error("'" + name() + "' is not in a scene and cannot be reparented");
         if (newParent) {
             parent_ = newParent;
             newParent->children_.push_back(std::move(self));
@@ -149,7 +154,8 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
         transform_->SetRotation(worldRotation);
         Vector3 parentScale = parent_ ? parent_->transform_->lossyScale() : Vector3::one();
         auto safeDivide = [](float a, float b) { return b == 0 ? a : a / b; };
-        transform_->SetLocalScale({safeDivide(worldScale.x, parentScale.x), safeDivide(worldScale.y, parentScale.y),
+        transform_->SetLocalScale({safeDivide(worldScale.x, parentScale.x),
+                                   safeDivide(worldScale.y, parentScale.y),
                                    safeDivide(worldScale.z, parentScale.z)});
     }
 }
@@ -187,7 +193,8 @@ GameObject* GameObject::Find(std::string_view path) const {
 
 Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
     if (!component) throw std::invalid_argument("AddComponent: no component");
-    if (component->owner_) throw std::logic_error("AddComponent: the component is already attached");
+    if (component->owner_)
+        throw std::logic_error("AddComponent: the component is already attached");
     if (dynamic_cast<Transform*>(component.get())) {
         throw std::logic_error("'" + name() + "' already has a transform");
     }
@@ -236,7 +243,8 @@ GameObject* GameObject::FindByName(std::string_view name) {
 void GameObject::DontDestroyOnLoad() {
     GameObject* root = this;
     if (parent_) {
-        Log::Warning("DontDestroyOnLoad only works for root objects; '" + name() + "' keeps its whole tree alive.");
+        Log::Warning("DontDestroyOnLoad only works for root objects; '" + name() +
+                     "' keeps its whole tree alive.");
         while (root->parent_) root = root->parent_;
     }
     Scene& persistent = Engine::Current().scenes().persistentScene();
@@ -335,7 +343,8 @@ void Lifecycle::SetEnabled(Component& c, bool enabled) {
 void Lifecycle::DestroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     if (dynamic_cast<Transform*>(&c) && c.owner_ && !c.owner_->destroying_) {
-        Log::Error("The transform of '" + c.owner_->name() + "' cannot be destroyed; destroy the object instead.");
+        Log::Error("The transform of '" + c.owner_->name() +
+                   "' cannot be destroyed; destroy the object instead.");
         return;
     }
     if (c.enableCalled_) {
@@ -391,7 +400,8 @@ std::unique_ptr<GameObject> Lifecycle::CloneTree(const GameObject& original, Clo
         std::unique_ptr<Component> clone = component->CloneComponent();
         scope.MapObject(component->id(), clone->id());
         clone->owner_ = copy.get();
-        if (component.get() == original.transform_) copy->transform_ = static_cast<Transform*>(clone.get());
+        if (component.get() == original.transform_)
+            copy->transform_ = static_cast<Transform*>(clone.get());
         copy->components_.push_back(std::move(clone));
     }
     copy->activeSelf_ = original.activeSelf_;

@@ -28,7 +28,7 @@ class RectTransform;
 enum class TransformKind { Plain, Rect };
 
 class GameObject final : public Object {
-public:
+  public:
     explicit GameObject(std::string name = "GameObject", TransformKind kind = TransformKind::Plain);
     ~GameObject() override;
     GameObject(const GameObject&) = delete;
@@ -39,9 +39,11 @@ public:
     // A new root object in the active scene.
     static GameObject& Create(std::string name, TransformKind kind = TransformKind::Plain);
     // A new child of `parent`, last among its siblings.
-    static GameObject& Create(std::string name, GameObject& parent, TransformKind kind = TransformKind::Plain);
+    static GameObject& Create(std::string name, GameObject& parent,
+                              TransformKind kind = TransformKind::Plain);
     // A new object in no scene, for loaders and templates.
-    static std::unique_ptr<GameObject> CreateDetached(std::string name, TransformKind kind = TransformKind::Plain);
+    static std::unique_ptr<GameObject> CreateDetached(std::string name,
+                                                      TransformKind kind = TransformKind::Plain);
 
     // --- activity
     bool activeSelf() const { return activeSelf_; }
@@ -130,7 +132,7 @@ public:
     std::unique_ptr<GameObject> DetachFromParent();
     bool destroyRequested() const { return destroyRequested_; }
 
-private:
+  private:
     friend struct detail::Lifecycle;
     friend class Scene;
     friend class Engine;

@@ -20,9 +20,11 @@ void Inbox::Deliver() {
         try {
             item.work();
         } catch (const std::exception& e) {
-            Log::Error("inbox: " + (item.what.empty() ? std::string("posted work") : item.what) + " failed: " + e.what());
+            Log::Error("inbox: " + (item.what.empty() ? std::string("posted work") : item.what) +
+                       " failed: " + e.what());
         } catch (...) {
-            Log::Error("inbox: " + (item.what.empty() ? std::string("posted work") : item.what) + " failed");
+            Log::Error("inbox: " + (item.what.empty() ? std::string("posted work") : item.what) +
+                       " failed");
         }
     }
 }

@@ -13,7 +13,7 @@
 namespace stage {
 
 class Inbox {
-public:
+  public:
     void Post(std::function<void()> work, std::string what = {});
     // Runs what was posted before this call; work posted meanwhile waits for the next frame.
     // Each item is guarded: an exception is logged and the rest still runs.
@@ -22,7 +22,7 @@ public:
     // Drops everything still queued and ignores later posts (engine shutdown).
     void Close();
 
-private:
+  private:
     struct Item {
         std::function<void()> work;
         std::string what;

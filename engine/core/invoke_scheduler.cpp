@@ -15,12 +15,13 @@ constexpr double kDueTolerance = 1e-6;  // as for task waits: float steps land j
 
 void InvokeScheduler::Schedule(Component& owner, std::string operation, double delay, double rate) {
     if (!owner.Type().FindOperation(operation)) {
-        Log::Error("Trying to invoke " + std::string(owner.TypeName()) + "." + operation +
-                   " on '" + (owner.IsAttached() ? owner.gameObject().name() : std::string("?")) +
+        Log::Error("Trying to invoke " + std::string(owner.TypeName()) + "." + operation + " on '" +
+                   (owner.IsAttached() ? owner.gameObject().name() : std::string("?")) +
                    "': there is no such operation.");
         return;
     }
-    entries_.push_back({Ref<Component>(owner), std::move(operation), time_.time + std::max(0.0, delay), rate, false});
+    entries_.push_back({Ref<Component>(owner), std::move(operation),
+                        time_.time + std::max(0.0, delay), rate, false});
 }
 
 void InvokeScheduler::Cancel(const Component& owner, const std::string& operation) {

@@ -17,7 +17,7 @@ class Component;
 struct FrameTime;
 
 class InvokeScheduler {
-public:
+  public:
     explicit InvokeScheduler(const FrameTime& time) : time_(time) {}
 
     void Schedule(Component& owner, std::string operation, double delay, double rate);
@@ -28,7 +28,7 @@ public:
     void RunDue();
     std::size_t count() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         Ref<Component> owner;
         std::string operation;

@@ -36,8 +36,8 @@ struct Lifecycle {
     static bool& startQueued(Component& c) { return c.startQueued_; }
     static std::int64_t& updateSlot(Component& c) { return c.updateSlot_; }
     static bool updatable(const Component& c) {
-        return c.started_ && c.enabled_ && !c.destroyed_ && c.owner_ && c.owner_->activeInHierarchy_ &&
-               c.owner_->scene_;
+        return c.started_ && c.enabled_ && !c.destroyed_ && c.owner_ &&
+               c.owner_->activeInHierarchy_ && c.owner_->scene_;
     }
 };
 

@@ -19,7 +19,8 @@ struct LogState {
     std::atomic<bool> consoleEnabled{true};
 
     LogState() {
-        console = std::make_shared<spdlog::logger>("stage", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        console = std::make_shared<spdlog::logger>(
+            "stage", std::make_shared<spdlog::sinks::stderr_sink_mt>());
         console->set_pattern("[%H:%M:%S.%e] [%l] %v");
         console->set_level(spdlog::level::trace);
     }
@@ -32,20 +33,28 @@ LogState& State() {
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return spdlog::level::debug;
-        case LogLevel::Info: return spdlog::level::info;
-        case LogLevel::Warning: return spdlog::level::warn;
-        case LogLevel::Error: return spdlog::level::err;
+        case LogLevel::Debug:
+            return spdlog::level::debug;
+        case LogLevel::Info:
+            return spdlog::level::info;
+        case LogLevel::Warning:
+            return spdlog::level::warn;
+        case LogLevel::Error:
+            return spdlog::level::err;
     }
     return spdlog::level::info;
 }
 
 const char* LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -63,10 +72,18 @@ void Log::Write(LogLevel level, std::string_view message) {
     if (state.consoleEnabled.load()) state.console->log(ToSpd(level), "{}", message);
 }
 
-void Log::Debug(std::string_view message) { Write(LogLevel::Debug, message); }
-void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
-void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
+void Log::Debug(std::string_view message) {
+    Write(LogLevel::Debug, message);
+}
+void Log::Info(std::string_view message) {
+    Write(LogLevel::Info, message);
+}
+void Log::Warning(std::string_view message) {
+    Write(LogLevel::Warning, message);
+}
+void Log::Error(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
 
 void Log::SetFile(const std::string& path) {
     LogState& state = State();
@@ -74,8 +91,8 @@ void Log::SetFile(const std::string& path) {
     state.file.reset();
     if (path.empty()) return;
     try {
-        state.file = std::make_shared<spdlog::logger>("stage-file",
-                                                      std::make_shared<spdlog::sinks::basic_file_sink_mt>(path));
+        state.file = std::make_shared<spdlog::logger>(
+            "stage-file", std::make_shared<spdlog::sinks::basic_file_sink_mt>(path));
         state.file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
         state.file->set_level(spdlog::level::trace);
         state.file->flush_on(spdlog::level::trace);
@@ -84,8 +101,12 @@ void Log::SetFile(const std::string& path) {
     }
 }
 
-void Log::SetLevel(LogLevel level) { State().level = level; }
-void Log::SetConsole(bool enabled) { State().consoleEnabled = enabled; }
+void Log::SetLevel(LogLevel level) {
+    State().level = level;
+}
+void Log::SetConsole(bool enabled) {
+    State().consoleEnabled = enabled;
+}
 
 LogCapture::LogCapture(std::size_t keepLast) : keepLast_(keepLast) {
     LogState& state = State();
@@ -117,7 +138,9 @@ std::vector<LogEntry> LogCapture::entries() const {
     return entries_;
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 bool LogCapture::Contains(LogLevel level, std::string_view text) const {
     std::lock_guard lock(mutex_);
@@ -128,8 +151,9 @@ bool LogCapture::Contains(LogLevel level, std::string_view text) const {
 
 std::size_t LogCapture::Count(std::string_view text) const {
     std::lock_guard lock(mutex_);
-    return std::count_if(entries_.begin(), entries_.end(),
-                         [&](const LogEntry& e) { return e.message.find(text) != std::string::npos; });
+    return std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
+        return e.message.find(text) != std::string::npos;
+    });
 }
 
 void LogCapture::Clear() {
@@ -140,7 +164,8 @@ void LogCapture::Clear() {
 std::string LogCapture::Text() const {
     std::lock_guard lock(mutex_);
     std::string text;
-    for (const LogEntry& e : entries_) text += std::string("[") + LevelName(e.level) + "] " + e.message + "\n";
+    for (const LogEntry& e : entries_)
+        text += std::string("[") + LevelName(e.level) + "] " + e.message + "\n";
     return text;
 }
 

@@ -15,7 +15,7 @@ namespace stage {
 enum class LogLevel { Debug, Info, Warning, Error };
 
 class Log {
-public:
+  public:
     static void Debug(std::string_view message);
     static void Info(std::string_view message);
     static void Warning(std::string_view message);
@@ -38,7 +38,7 @@ struct LogEntry {
 // Records what is logged while it lives: everything (tests), or only the latest `keepLast`
 // messages (an on-screen log viewer).
 class LogCapture {
-public:
+  public:
     static constexpr std::size_t kEverything = static_cast<std::size_t>(-1);
 
     explicit LogCapture(std::size_t keepLast = kEverything);
@@ -59,7 +59,7 @@ public:
     // How many messages have been added in all, kept or not: a cheap "anything new?".
     std::uint64_t added() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
     std::size_t keepLast_;

@@ -26,7 +26,7 @@ struct Page {
 };
 
 class HandleTable {
-public:
+  public:
     ObjectId Allocate(Object* object) {
         std::lock_guard lock(mutex_);
         std::uint32_t slot;
@@ -70,11 +70,13 @@ public:
         return live_;
     }
 
-private:
-    Slot& At(std::uint32_t slot) { return pages_[slot >> kPageBits].load()->slots[slot & (kPageSize - 1)]; }
+  private:
+    Slot& At(std::uint32_t slot) {
+        return pages_[slot >> kPageBits].load()->slots[slot & (kPageSize - 1)];
+    }
 
     mutable std::mutex mutex_;
-    std::unique_ptr<std::atomic<Page*>[]> pages_{new std::atomic<Page*>[kMaxPages]()};
+    std::unique_ptr<std::atomic<Page*>[]> pages_ { new std::atomic<Page*>[ kMaxPages ]() };
     std::atomic<std::uint32_t> next_{1};
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
@@ -91,9 +93,15 @@ HandleTable& Table() {
 Object::Object() : id_(Table().Allocate(this)) {}
 Object::Object(std::string name) : id_(Table().Allocate(this)), name_(std::move(name)) {}
 Object::Object(const Object& other) : id_(Table().Allocate(this)), name_(other.name_) {}
-Object::~Object() { Table().Release(id_); }
+Object::~Object() {
+    Table().Release(id_);
+}
 
-Object* Object::Resolve(ObjectId id) { return Table().Resolve(id); }
-std::size_t Object::LiveCount() { return Table().live(); }
+Object* Object::Resolve(ObjectId id) {
+    return Table().Resolve(id);
+}
+std::size_t Object::LiveCount() {
+    return Table().live();
+}
 
 }  // namespace stage

@@ -15,7 +15,7 @@
 namespace stage {
 
 struct ObjectId {
-    std::uint32_t slot = 0;        // 0 is never a live slot
+    std::uint32_t slot = 0;  // 0 is never a live slot
     std::uint32_t generation = 0;
 
     constexpr bool IsNull() const { return slot == 0; }
@@ -29,7 +29,7 @@ struct ObjectIdHash {
 };
 
 class Object {
-public:
+  public:
     Object();
     explicit Object(std::string name);
     // A copy is a new object: same name, fresh identity.
@@ -49,7 +49,7 @@ public:
     // Number of live objects in the process (tests use it to check for leaks).
     static std::size_t LiveCount();
 
-private:
+  private:
     ObjectId id_;
     std::string name_;
 };

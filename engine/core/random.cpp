@@ -10,7 +10,9 @@ std::mt19937_64& Source() {
 }
 }  // namespace
 
-void Random::InitState(std::uint64_t seed) { Source().seed(seed); }
+void Random::InitState(std::uint64_t seed) {
+    Source().seed(seed);
+}
 
 int Random::Range(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
@@ -24,7 +26,9 @@ float Random::Range(float min, float max) {
     return std::uniform_real_distribution<float>(min, std::nextafter(max, max + 1.0f))(Source());
 }
 
-float Random::value() { return Range(0.0f, 1.0f); }
+float Random::value() {
+    return Range(0.0f, 1.0f);
+}
 
 Vector3 Random::insideUnitSphere() {
     // Rejection sampling: uniform in volume, no trigonometry.

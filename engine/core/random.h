@@ -8,7 +8,7 @@
 namespace stage {
 
 class Random {
-public:
+  public:
     static void InitState(std::uint64_t seed);
     // A whole number in [min, maxExclusive); min when the range is empty.
     static int Range(int min, int maxExclusive);

@@ -36,7 +36,9 @@ Rect RectTransform::rectInParent() const {
     return {own.x + p.x, own.y + p.y, own.width, own.height};
 }
 
-Vector2 RectTransform::offsetMin() const { return anchoredPosition_ - Vector2::Scale(sizeDelta_, pivot_); }
+Vector2 RectTransform::offsetMin() const {
+    return anchoredPosition_ - Vector2::Scale(sizeDelta_, pivot_);
+}
 Vector2 RectTransform::offsetMax() const {
     return anchoredPosition_ + Vector2::Scale(sizeDelta_, Vector2::one() - pivot_);
 }

@@ -18,7 +18,7 @@ namespace stage {
 class RectTransform final : public Transform {
     STAGE_COMPONENT(RectTransform, Transform)
 
-public:
+  public:
     RectTransform() = default;
 
     Vector2 anchorMin() const { return anchorMin_; }
@@ -48,7 +48,7 @@ public:
     void SetLocalPosition(Vector3 position) override;
     void OnAfterDeserialize() override;
 
-private:
+  private:
     Rect ParentRect() const;
     Vector2 AnchorReference() const;
 

@@ -29,9 +29,15 @@ void NoteCopiedRef(RefBase* ref) {
 
 }  // namespace detail
 
-CloneScope::CloneScope() : previous_(current_scope) { current_scope = this; }
-CloneScope::~CloneScope() { current_scope = previous_; }
-CloneScope* CloneScope::Current() { return current_scope; }
+CloneScope::CloneScope() : previous_(current_scope) {
+    current_scope = this;
+}
+CloneScope::~CloneScope() {
+    current_scope = previous_;
+}
+CloneScope* CloneScope::Current() {
+    return current_scope;
+}
 
 void CloneScope::Remap() {
     for (RefBase* ref : refs_) {

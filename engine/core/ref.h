@@ -21,7 +21,7 @@
 namespace stage {
 
 class MissingReference : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -36,7 +36,7 @@ void NoteCopiedRef(RefBase* ref);
 
 // The untyped part of Ref<T>: just the identity.
 class RefBase {
-public:
+  public:
     RefBase() = default;
     explicit RefBase(ObjectId id) : id_(id) {}
     RefBase(const RefBase& other) : id_(other.id_) { detail::NoteCopiedRef(this); }
@@ -49,13 +49,13 @@ public:
     // Points the handle at another object; used when remapping clones.
     void Retarget(ObjectId id) { id_ = id; }
 
-protected:
+  protected:
     ObjectId id_;
 };
 
 template <class T>
 class Ref : public RefBase {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* object) : RefBase(object ? object->id() : ObjectId{}) {}
@@ -87,7 +87,7 @@ public:
         return Ref<U>(dynamic_cast<U*>(Get()));
     }
 
-private:
+  private:
     T& Checked() const {
         T* object = Get();
         if (!object) {

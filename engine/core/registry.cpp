@@ -17,7 +17,8 @@ std::string DescribeArgument(const Argument& argument) {
     return std::visit(Visitor{}, argument);
 }
 
-TypeInfo::TypeInfo(std::string name, const TypeInfo* base, std::function<std::unique_ptr<Component>()> factory)
+TypeInfo::TypeInfo(std::string name, const TypeInfo* base,
+                   std::function<std::unique_ptr<Component>()> factory)
     : name_(std::move(name)), base_(base), factory_(std::move(factory)) {}
 
 bool TypeInfo::IsA(const TypeInfo& other) const {
@@ -52,7 +53,9 @@ Registry& Registry::Global() {
     return registry;
 }
 
-void Registry::Add(const TypeInfo& type) { types_[type.name()] = &type; }
+void Registry::Add(const TypeInfo& type) {
+    types_[type.name()] = &type;
+}
 
 const TypeInfo* Registry::Find(std::string_view name) const {
     auto found = types_.find(std::string(name));
@@ -67,7 +70,8 @@ std::vector<const TypeInfo*> Registry::All() const {
 
 void CallOperation(Component& component, const OperationInfo& operation, const Argument& argument) {
     auto mismatch = [&](const char* expected) {
-        throw std::invalid_argument(operation.name + " expects " + expected + ", got " + DescribeArgument(argument));
+        throw std::invalid_argument(operation.name + " expects " + expected + ", got " +
+                                    DescribeArgument(argument));
     };
     switch (operation.argument) {
         case ArgumentKind::None:

@@ -43,8 +43,9 @@ struct OperationInfo {
 };
 
 class TypeInfo {
-public:
-    TypeInfo(std::string name, const TypeInfo* base, std::function<std::unique_ptr<Component>()> factory);
+  public:
+    TypeInfo(std::string name, const TypeInfo* base,
+             std::function<std::unique_ptr<Component>()> factory);
 
     const std::string& name() const { return name_; }
     const TypeInfo* base() const { return base_; }
@@ -64,7 +65,7 @@ public:
     void AddField(FieldInfo field) { fields_.push_back(std::move(field)); }
     void AddOperation(OperationInfo operation) { operations_.push_back(std::move(operation)); }
 
-private:
+  private:
     std::string name_;
     const TypeInfo* base_;
     std::function<std::unique_ptr<Component>()> factory_;
@@ -73,20 +74,20 @@ private:
 };
 
 class Registry {
-public:
+  public:
     static Registry& Global();
     void Add(const TypeInfo& type);
     const TypeInfo* Find(std::string_view name) const;
     std::vector<const TypeInfo*> All() const;
 
-private:
+  private:
     std::unordered_map<std::string, const TypeInfo*> types_;
 };
 
 // Typed registration: `builder.Field("speed", &Spinner::speed).Operation("Play", &Spinner::Play)`.
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& type) : type_(type) {}
 
     template <class V>
@@ -102,37 +103,42 @@ public:
         return *this;
     }
     TypeBuilder& Operation(std::string name, void (T::*op)(std::string)) {
-        type_.AddOperation({std::move(name), ArgumentKind::Text, [op](Component& c, const Argument& a) {
-                                (static_cast<T&>(c).*op)(std::get<std::string>(a));
-                            }});
+        type_.AddOperation(
+            {std::move(name), ArgumentKind::Text, [op](Component& c, const Argument& a) {
+                 (static_cast<T&>(c).*op)(std::get<std::string>(a));
+             }});
         return *this;
     }
     TypeBuilder& Operation(std::string name, void (T::*op)(const std::string&)) {
-        type_.AddOperation({std::move(name), ArgumentKind::Text, [op](Component& c, const Argument& a) {
-                                (static_cast<T&>(c).*op)(std::get<std::string>(a));
-                            }});
+        type_.AddOperation(
+            {std::move(name), ArgumentKind::Text, [op](Component& c, const Argument& a) {
+                 (static_cast<T&>(c).*op)(std::get<std::string>(a));
+             }});
         return *this;
     }
     TypeBuilder& Operation(std::string name, void (T::*op)(float)) {
-        type_.AddOperation({std::move(name), ArgumentKind::Float, [op](Component& c, const Argument& a) {
-                                (static_cast<T&>(c).*op)(std::get<float>(a));
-                            }});
+        type_.AddOperation(
+            {std::move(name), ArgumentKind::Float, [op](Component& c, const Argument& a) {
+                 (static_cast<T&>(c).*op)(std::get<float>(a));
+             }});
         return *this;
     }
     TypeBuilder& Operation(std::string name, void (T::*op)(int)) {
-        type_.AddOperation({std::move(name), ArgumentKind::Int, [op](Component& c, const Argument& a) {
-                                (static_cast<T&>(c).*op)(std::get<int>(a));
-                            }});
+        type_.AddOperation(
+            {std::move(name), ArgumentKind::Int, [op](Component& c, const Argument& a) {
+                 (static_cast<T&>(c).*op)(std::get<int>(a));
+             }});
         return *this;
     }
     TypeBuilder& Operation(std::string name, void (T::*op)(bool)) {
-        type_.AddOperation({std::move(name), ArgumentKind::Bool, [op](Component& c, const Argument& a) {
-                                (static_cast<T&>(c).*op)(std::get<bool>(a));
-                            }});
+        type_.AddOperation(
+            {std::move(name), ArgumentKind::Bool, [op](Component& c, const Argument& a) {
+                 (static_cast<T&>(c).*op)(std::get<bool>(a));
+             }});
         return *this;
     }
 
-private:
+  private:
     TypeInfo& type_;
 };
 

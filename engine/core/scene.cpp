@@ -68,20 +68,25 @@ Scene& SceneManager::CreateScene(std::string name) {
 }
 
 void SceneManager::SetActiveScene(Scene& scene) {
-    if (scene.isPersistent()) throw std::invalid_argument("the persistent scene cannot be the active scene");
+    if (scene.isPersistent())
+        throw std::invalid_argument("the persistent scene cannot be the active scene");
     active_ = &scene;
 }
 
 void SceneManager::UnloadScene(Scene& scene) {
-    if (scene.isPersistent()) throw std::invalid_argument("the persistent scene cannot be unloaded");
-    auto found = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
+    if (scene.isPersistent())
+        throw std::invalid_argument("the persistent scene cannot be unloaded");
+    auto found =
+        std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
     if (found == scenes_.end()) return;
     if (active_ == &scene) {
-        auto other = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() != &scene; });
+        auto other = std::find_if(scenes_.begin(), scenes_.end(),
+                                  [&](auto& s) { return s.get() != &scene; });
         if (other == scenes_.end()) {
             scenes_.push_back(std::make_unique<Scene>("Untitled"));
             other = scenes_.end() - 1;
-            found = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == &scene; });
+            found = std::find_if(scenes_.begin(), scenes_.end(),
+                                 [&](auto& s) { return s.get() == &scene; });
         }
         active_ = other->get();
     }
@@ -94,8 +99,12 @@ void SceneManager::LoadScene(std::string name) {
     hasPending_ = true;
 }
 
-void SceneManager::BackgroundLoad::AllowActivation() { *allow_ = true; }
-bool SceneManager::BackgroundLoad::activationAllowed() const { return *allow_; }
+void SceneManager::BackgroundLoad::AllowActivation() {
+    *allow_ = true;
+}
+bool SceneManager::BackgroundLoad::activationAllowed() const {
+    return *allow_;
+}
 
 SceneManager::BackgroundLoad SceneManager::LoadSceneInBackground(std::string name) {
     if (background_) {
@@ -129,9 +138,11 @@ void SceneManager::ReplaceLoadedScenesWith(std::unique_ptr<Scene> scene) {
 }
 
 void SceneManager::ApplyPendingLoads() {
-    auto build = [&](const std::string& name, std::vector<std::unique_ptr<GameObject>>& roots) -> bool {
+    auto build = [&](const std::string& name,
+                     std::vector<std::unique_ptr<GameObject>>& roots) -> bool {
         if (!loader_ || !loader_->HasScene(name)) {
-            Log::Error("Scene '" + name + "' couldn't be loaded because it is not known to the scene loader.");
+            Log::Error("Scene '" + name +
+                       "' couldn't be loaded because it is not known to the scene loader.");
             return false;
         }
         try {
@@ -166,14 +177,17 @@ void SceneManager::ApplyPendingLoads() {
                 return;
             }
             if (background_->prepared.failed()) {
-                Log::Error("Scene '" + background_->name + "' couldn't be loaded: " + background_->prepared.error());
-                background_->load.operation().Fail("scene '" + background_->name + "' could not be loaded");
+                Log::Error("Scene '" + background_->name +
+                           "' couldn't be loaded: " + background_->prepared.error());
+                background_->load.operation().Fail("scene '" + background_->name +
+                                                   "' could not be loaded");
                 background_.reset();
                 return;
             }
             std::vector<std::unique_ptr<GameObject>> roots;
             if (!build(background_->name, roots)) {
-                background_->load.operation().Fail("scene '" + background_->name + "' could not be loaded");
+                background_->load.operation().Fail("scene '" + background_->name +
+                                                   "' could not be loaded");
                 background_.reset();
                 return;
             }

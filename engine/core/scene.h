@@ -17,8 +17,9 @@
 namespace stage {
 
 class Scene {
-public:
-    explicit Scene(std::string name, bool persistent = false) : name_(std::move(name)), persistent_(persistent) {}
+  public:
+    explicit Scene(std::string name, bool persistent = false)
+        : name_(std::move(name)), persistent_(persistent) {}
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -33,7 +34,7 @@ public:
     // Destroys every object of the scene at once, with their OnDisable and OnDestroy.
     void DestroyAll();
 
-private:
+  private:
     friend class GameObject;
     std::string name_;
     bool persistent_;
@@ -43,12 +44,12 @@ private:
 // Builds the content of a scene by name as detached root trees, which wake when the scene
 // is activated. A loader that cannot build the scene throws.
 class SceneLoader {
-public:
+  public:
     virtual ~SceneLoader() = default;
     virtual bool HasScene(std::string_view name) const = 0;
     virtual std::vector<std::unique_ptr<GameObject>> Build(std::string_view name) = 0;
-    // For a background load: starts the slow part of building `name` (reading, parsing, decoding pictures)
-    // on workers. The scene manager calls Build only once the returned operation is done.
+    // For a background load: starts the slow part of building `name` (reading, parsing, decoding
+    // pictures) on workers. The scene manager calls Build only once the returned operation is done.
     // The default has nothing to prepare.
     virtual AsyncOperation Prepare(std::string_view name) {
         AsyncOperation ready;
@@ -58,7 +59,7 @@ public:
 };
 
 class SceneManager {
-public:
+  public:
     SceneManager();
     ~SceneManager();
 
@@ -81,13 +82,13 @@ public:
     // it then replaces the loaded scenes at the end of a frame, and the operation completes.
     // While held, the operation's progress reads 0.9.
     class BackgroundLoad {
-    public:
+      public:
         BackgroundLoad() = default;
         AsyncOperation& operation() { return operation_; }
         void AllowActivation();
         bool activationAllowed() const;
 
-    private:
+      private:
         friend class SceneManager;
         AsyncOperation operation_;
         std::shared_ptr<bool> allow_ = std::make_shared<bool>(false);
@@ -120,7 +121,7 @@ public:
     // Destroys every scene, persistent included (engine shutdown).
     void Shutdown();
 
-private:
+  private:
     void ReplaceLoadedScenesWith(std::unique_ptr<Scene> scene);
 
     std::vector<std::unique_ptr<Scene>> scenes_;

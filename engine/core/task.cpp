@@ -35,7 +35,8 @@ detail::TaskRecord& RecordOf(Task::Handle task) {
     return *record;
 }
 
-void BeginWait(Task::Handle task, detail::WaitKind kind, double until = 0, std::function<bool()> condition = {}) {
+void BeginWait(Task::Handle task, detail::WaitKind kind, double until = 0,
+               std::function<bool()> condition = {}) {
     detail::TaskRecord& record = RecordOf(task);
     const FrameTime& time = record.scheduler->time();
     record.wait = kind;
@@ -45,7 +46,9 @@ void BeginWait(Task::Handle task, detail::WaitKind kind, double until = 0, std::
 }
 }  // namespace
 
-void NextFrame::await_suspend(Task::Handle task) { BeginWait(task, detail::WaitKind::NextFrame); }
+void NextFrame::await_suspend(Task::Handle task) {
+    BeginWait(task, detail::WaitKind::NextFrame);
+}
 
 void WaitForSeconds::await_suspend(Task::Handle task) {
     const FrameTime& time = RecordOf(task).scheduler->time();
@@ -66,7 +69,8 @@ void WaitWhile::await_suspend(Task::Handle task) {
 }
 
 void OperationAwaiter::await_suspend(Task::Handle task) {
-    BeginWait(task, detail::WaitKind::Until, 0, [operation = operation] { return operation.isDone(); });
+    BeginWait(task, detail::WaitKind::Until, 0,
+              [operation = operation] { return operation.isDone(); });
 }
 
 }  // namespace stage

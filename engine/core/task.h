@@ -34,7 +34,7 @@ struct TaskRecord;
 }
 
 class Task {
-public:
+  public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -77,7 +77,7 @@ public:
     std::coroutine_handle<> await_suspend(Handle parent);
     void await_resume();
 
-private:
+  private:
     explicit Task(Handle handle) : handle_(handle) {}
     void Reset() {
         if (handle_) handle_.destroy();
@@ -139,6 +139,8 @@ struct OperationAwaiter {
     void await_suspend(Task::Handle task);
     void await_resume() const noexcept {}
 };
-inline OperationAwaiter operator co_await(const AsyncOperation& operation) { return {operation}; }
+inline OperationAwaiter operator co_await(const AsyncOperation& operation) {
+    return {operation};
+}
 
 }  // namespace stage

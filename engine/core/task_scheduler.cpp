@@ -70,9 +70,15 @@ void TaskScheduler::ResumeDue() {
         bool due = false;
         switch (record.wait) {
             case detail::WaitKind::None:
-            case detail::WaitKind::NextFrame: due = true; break;
-            case detail::WaitKind::GameTime: due = time_.time + kWaitTolerance >= record.until; break;
-            case detail::WaitKind::RealTime: due = time_.unscaledTime + kWaitTolerance >= record.until; break;
+            case detail::WaitKind::NextFrame:
+                due = true;
+                break;
+            case detail::WaitKind::GameTime:
+                due = time_.time + kWaitTolerance >= record.until;
+                break;
+            case detail::WaitKind::RealTime:
+                due = time_.unscaledTime + kWaitTolerance >= record.until;
+                break;
             case detail::WaitKind::Until:
             case detail::WaitKind::While: {
                 bool value = false;
@@ -81,7 +87,8 @@ void TaskScheduler::ResumeDue() {
                 } catch (const std::exception& e) {
                     Component* owner = record.owner.Get();
                     Log::Error(std::string("Task wait condition of ") +
-                               (owner ? std::string(owner->TypeName()) + " on '" + owner->gameObject().name() + "'"
+                               (owner ? std::string(owner->TypeName()) + " on '" +
+                                            owner->gameObject().name() + "'"
                                       : std::string("a destroyed component")) +
                                " failed: " + e.what());
                     record.stopped = true;
@@ -116,9 +123,11 @@ void TaskScheduler::Resume(detail::TaskRecord& record) {
             std::rethrow_exception(root.promise().exception);
         } catch (const std::exception& e) {
             Component* alive = record.owner.Get();
-            Log::Error(std::string("Task of ") + (alive ? std::string(alive->TypeName()) : std::string("?")) +
-                       " on '" + (alive && alive->IsAttached() ? alive->gameObject().name() : std::string("?")) +
-                       "' failed: " + e.what());
+            Log::Error(
+                std::string("Task of ") +
+                (alive ? std::string(alive->TypeName()) : std::string("?")) + " on '" +
+                (alive && alive->IsAttached() ? alive->gameObject().name() : std::string("?")) +
+                "' failed: " + e.what());
         } catch (...) {
             Log::Error("Task failed with an unknown exception");
         }
@@ -127,10 +136,11 @@ void TaskScheduler::Resume(detail::TaskRecord& record) {
 }
 
 void TaskScheduler::Finish(detail::TaskRecord& record) {
-    if (record.running) return;  // the task stopped itself; it ends when it suspends
+    if (record.running) return;          // the task stopped itself; it ends when it suspends
     if (!record.root.IsValid()) return;  // already finished
     record.stopped = true;
-    if (auto count = perOwner_.find(record.owner.id()); count != perOwner_.end() && --count->second <= 0)
+    if (auto count = perOwner_.find(record.owner.id());
+        count != perOwner_.end() && --count->second <= 0)
         perOwner_.erase(count);
     record.condition = nullptr;
     // Destroying the root frame destroys every sub-task it was awaiting.

@@ -26,7 +26,7 @@ struct TaskRecord {
     Task root;
     std::coroutine_handle<> current;  // the innermost task, the one that waits
     WaitKind wait = WaitKind::None;
-    std::int64_t waitFrame = 0;       // the frame in which the wait began
+    std::int64_t waitFrame = 0;  // the frame in which the wait began
     double until = 0;
     std::function<bool()> condition;
     bool running = false;
@@ -38,7 +38,7 @@ struct TaskRecord {
 }  // namespace detail
 
 class TaskScheduler {
-public:
+  public:
     explicit TaskScheduler(const FrameTime& time) : time_(time) {}
     ~TaskScheduler();
 
@@ -50,7 +50,7 @@ public:
     std::size_t activeCount() const;
     const FrameTime& time() const { return time_; }
 
-private:
+  private:
     void Resume(detail::TaskRecord& record);
     void Finish(detail::TaskRecord& record);
     void Sweep();

@@ -30,7 +30,9 @@ void Transform::SetLocalEulerAngles(Vector3 degrees) {
     localRotation_ = Quaternion::Euler(degrees);
 }
 
-void Transform::OnAfterDeserialize() { SetLocalEulerAngles(localEuler_); }
+void Transform::OnAfterDeserialize() {
+    SetLocalEulerAngles(localEuler_);
+}
 
 Matrix4x4 Transform::localToParentMatrix() const {
     return Matrix4x4::TRS(localPosition(), localRotation_, localScale_);
@@ -38,7 +40,8 @@ Matrix4x4 Transform::localToParentMatrix() const {
 
 Matrix4x4 Transform::localToWorldMatrix() const {
     Matrix4x4 m = localToParentMatrix();
-    for (GameObject* p = gameObject().parent(); p; p = p->parent()) m = p->transform().localToParentMatrix() * m;
+    for (GameObject* p = gameObject().parent(); p; p = p->parent())
+        m = p->transform().localToParentMatrix() * m;
     return m;
 }
 
@@ -82,15 +85,27 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-std::size_t Transform::childCount() const { return gameObject().childCount(); }
-Transform& Transform::GetChild(std::size_t index) const { return gameObject().GetChild(index).transform(); }
+std::size_t Transform::childCount() const {
+    return gameObject().childCount();
+}
+Transform& Transform::GetChild(std::size_t index) const {
+    return gameObject().GetChild(index).transform();
+}
 void Transform::SetParent(Transform* parent, bool keepWorld) {
     gameObject().SetParent(parent ? &parent->gameObject() : nullptr, keepWorld);
 }
-std::size_t Transform::GetSiblingIndex() const { return gameObject().GetSiblingIndex(); }
-void Transform::SetSiblingIndex(std::size_t index) { gameObject().SetSiblingIndex(index); }
-void Transform::SetAsFirstSibling() { gameObject().SetAsFirstSibling(); }
-void Transform::SetAsLastSibling() { gameObject().SetAsLastSibling(); }
+std::size_t Transform::GetSiblingIndex() const {
+    return gameObject().GetSiblingIndex();
+}
+void Transform::SetSiblingIndex(std::size_t index) {
+    gameObject().SetSiblingIndex(index);
+}
+void Transform::SetAsFirstSibling() {
+    gameObject().SetAsFirstSibling();
+}
+void Transform::SetAsLastSibling() {
+    gameObject().SetAsLastSibling();
+}
 
 Transform* Transform::Find(std::string_view path) const {
     GameObject* found = gameObject().Find(path);

@@ -15,7 +15,7 @@ namespace stage {
 class Transform : public Component {
     STAGE_COMPONENT(Transform, Component)
 
-public:
+  public:
     Transform() = default;
 
     virtual Vector3 localPosition() const { return localPosition_; }
@@ -35,8 +35,12 @@ public:
     Quaternion rotation() const;
     void SetRotation(Quaternion world);
     Vector3 lossyScale() const;
-    Vector3 TransformPoint(Vector3 local) const { return localToWorldMatrix().MultiplyPoint(local); }
-    Vector3 InverseTransformPoint(Vector3 world) const { return worldToLocalMatrix().MultiplyPoint(world); }
+    Vector3 TransformPoint(Vector3 local) const {
+        return localToWorldMatrix().MultiplyPoint(local);
+    }
+    Vector3 InverseTransformPoint(Vector3 world) const {
+        return worldToLocalMatrix().MultiplyPoint(world);
+    }
 
     // Hierarchy, forwarded to the object.
     Transform* parent() const;
@@ -51,11 +55,11 @@ public:
 
     void OnAfterDeserialize() override;
 
-protected:
+  protected:
     // As content wrote it; a RectTransform takes only z from it.
     Vector3 storedLocalPosition() const { return localPosition_; }
 
-private:
+  private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localEuler_;

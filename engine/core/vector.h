@@ -47,7 +47,9 @@ struct Vector3 {
     constexpr bool operator==(const Vector3&) const = default;
     constexpr explicit operator Vector2() const { return {x, y}; }
 
-    static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    static constexpr Vector3 Scale(Vector3 a, Vector3 b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z};
+    }
     static constexpr Vector3 Lerp(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
     static constexpr float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static constexpr Vector3 Cross(Vector3 a, Vector3 b) {
@@ -73,7 +75,9 @@ struct Vector4 {
 };
 
 // True when every component differs by at most `epsilon`.
-inline bool NearlyEqual(float a, float b, float epsilon = 1e-5f) { return std::fabs(a - b) <= epsilon; }
+inline bool NearlyEqual(float a, float b, float epsilon = 1e-5f) {
+    return std::fabs(a - b) <= epsilon;
+}
 inline bool NearlyEqual(Vector2 a, Vector2 b, float epsilon = 1e-5f) {
     return NearlyEqual(a.x, b.x, epsilon) && NearlyEqual(a.y, b.y, epsilon);
 }

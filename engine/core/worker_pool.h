@@ -18,7 +18,7 @@
 namespace stage {
 
 class WorkerPool {
-public:
+  public:
     // `threads` = 0 picks the number of cores less one, at least one and at most four.
     WorkerPool(Inbox& inbox, unsigned threads = 0);
     ~WorkerPool();  // finishes running jobs, drops queued ones
@@ -43,7 +43,9 @@ public:
                     job(operation);
                     inbox_.Post([operation]() mutable { operation.Complete(); }, "background job");
                 } catch (const std::exception& e) {
-                    inbox_.Post([operation, error = std::string(e.what())]() mutable { operation.Fail(error); });
+                    inbox_.Post([operation, error = std::string(e.what())]() mutable {
+                        operation.Fail(error);
+                    });
                 }
             });
             return operation;
@@ -53,17 +55,20 @@ public:
                 try {
                     AsyncOperation& base = operation;
                     auto value = std::make_shared<R>(job(base));
-                    inbox_.Post([operation, value]() mutable { operation.Complete(std::move(*value)); },
-                                "background job");
+                    inbox_.Post(
+                        [operation, value]() mutable { operation.Complete(std::move(*value)); },
+                        "background job");
                 } catch (const std::exception& e) {
-                    inbox_.Post([operation, error = std::string(e.what())]() mutable { operation.Fail(error); });
+                    inbox_.Post([operation, error = std::string(e.what())]() mutable {
+                        operation.Fail(error);
+                    });
                 }
             });
             return operation;
         }
     }
 
-private:
+  private:
     void WorkLoop();
 
     Inbox& inbox_;

@@ -10,7 +10,7 @@
 namespace stage {
 
 class CoherentNoise {
-public:
+  public:
     static float Sample(float x, float y, float z);
     static float Fractal(float x, float y, float z, int octaves, float persistence = 0.5f);
 };

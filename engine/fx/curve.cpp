@@ -7,7 +7,9 @@
 namespace stage {
 
 namespace {
-bool ByTime(const Keyframe& a, const Keyframe& b) { return a.time < b.time; }
+bool ByTime(const Keyframe& a, const Keyframe& b) {
+    return a.time < b.time;
+}
 
 float Slope(const Keyframe& a, const Keyframe& b) {
     float span = b.time - a.time;
@@ -15,21 +17,26 @@ float Slope(const Keyframe& a, const Keyframe& b) {
 }
 }  // namespace
 
-AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) { SetKeys(std::move(keys)); }
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
+    SetKeys(std::move(keys));
+}
 
 AnimationCurve AnimationCurve::Constant(float timeStart, float timeEnd, float value) {
     return AnimationCurve({{timeStart, value, 0, 0}, {timeEnd, value, 0, 0}});
 }
 
-AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd, float valueEnd) {
+AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd,
+                                      float valueEnd) {
     return Through({{timeStart, valueStart}, {timeEnd, valueEnd}}, TangentMode::Linear);
 }
 
-AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd) {
+AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, float timeEnd,
+                                         float valueEnd) {
     return AnimationCurve({{timeStart, valueStart, 0, 0}, {timeEnd, valueEnd, 0, 0}});
 }
 
-AnimationCurve AnimationCurve::Through(const std::vector<std::pair<float, float>>& points, TangentMode mode) {
+AnimationCurve AnimationCurve::Through(const std::vector<std::pair<float, float>>& points,
+                                       TangentMode mode) {
     std::vector<Keyframe> keys;
     keys.reserve(points.size());
     for (auto [time, value] : points) keys.push_back({time, value, 0, 0});
@@ -49,7 +56,8 @@ std::size_t AnimationCurve::AddKey(Keyframe key) {
 }
 
 void AnimationCurve::SetTangents(std::size_t index, TangentMode mode) {
-    if (index >= keys_.size()) throw std::out_of_range("AnimationCurve::SetTangents: no key " + std::to_string(index));
+    if (index >= keys_.size())
+        throw std::out_of_range("AnimationCurve::SetTangents: no key " + std::to_string(index));
     Keyframe& key = keys_[index];
     const Keyframe* previous = index > 0 ? &keys_[index - 1] : nullptr;
     const Keyframe* next = index + 1 < keys_.size() ? &keys_[index + 1] : nullptr;

@@ -25,7 +25,7 @@ struct Keyframe {
 enum class TangentMode { Smooth, Linear };
 
 class AnimationCurve {
-public:
+  public:
     AnimationCurve() = default;
     // Keys in any order; they are sorted by time.
     explicit AnimationCurve(std::vector<Keyframe> keys);
@@ -35,9 +35,11 @@ public:
     // A straight line from (timeStart, valueStart) to (timeEnd, valueEnd).
     static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);
     // An S-shaped ease from one value to the other, flat at both ends.
-    static AnimationCurve EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd);
+    static AnimationCurve EaseInOut(float timeStart, float valueStart, float timeEnd,
+                                    float valueEnd);
     // Keys through the points (time, value), with tangents of the given mode.
-    static AnimationCurve Through(const std::vector<std::pair<float, float>>& points, TangentMode mode);
+    static AnimationCurve Through(const std::vector<std::pair<float, float>>& points,
+                                  TangentMode mode);
 
     float Evaluate(float time) const;
 
@@ -51,7 +53,7 @@ public:
 
     bool operator==(const AnimationCurve&) const = default;
 
-private:
+  private:
     std::vector<Keyframe> keys_;
 };
 

@@ -18,13 +18,16 @@ constexpr const char* kCurveForms =
     "a curve: a list of [time, value] or [time, value, inTangent, outTangent] keys, or "
     "{\"keys\": [...], \"tangents\": \"smooth\" | \"linear\"}";
 constexpr const char* kMinMaxCurveForms =
-    "a number, a curve, {\"curve\": curve, \"multiplier\": number}, {\"min\": number, \"max\": number} "
+    "a number, a curve, {\"curve\": curve, \"multiplier\": number}, {\"min\": number, \"max\": "
+    "number} "
     "or {\"min\": curve, \"max\": curve, \"multiplier\": number}";
 constexpr const char* kGradientForms =
-    "a gradient: {\"colors\": [[time, colour], ...], \"alphas\": [[time, alpha], ...], \"mode\": \"Blend\" | "
+    "a gradient: {\"colors\": [[time, colour], ...], \"alphas\": [[time, alpha], ...], \"mode\": "
+    "\"Blend\" | "
     "\"Fixed\"}";
 constexpr const char* kMinMaxGradientForms =
-    "a colour, a gradient, {\"min\": colour, \"max\": colour}, {\"min\": gradient, \"max\": gradient} or "
+    "a colour, a gradient, {\"min\": colour, \"max\": colour}, {\"min\": gradient, \"max\": "
+    "gradient} or "
     "{\"random\": gradient}";
 
 template <class T>
@@ -57,7 +60,8 @@ bool LooksLikeCurve(const Json& value) {
 }
 
 bool LooksLikeGradient(const Json& value) {
-    return value.is_object() && (value.contains("colors") || value.contains("alphas") || value.contains("mode"));
+    return value.is_object() &&
+           (value.contains("colors") || value.contains("alphas") || value.contains("mode"));
 }
 
 void ReadCurve(const Json& value, AnimationCurve& curve, ReadContext& context) {
@@ -102,8 +106,8 @@ void ReadCurve(const Json& value, AnimationCurve& curve, ReadContext& context) {
             if (!ReadAs(key[n], numbers[n], context)) return;
         }
         if (!frames.empty() && numbers[0] < frames.back().time) {
-            context.Problem("key times must not decrease (" + std::to_string(numbers[0]) + " comes after " +
-                            std::to_string(frames.back().time) + ")");
+            context.Problem("key times must not decrease (" + std::to_string(numbers[0]) +
+                            " comes after " + std::to_string(frames.back().time) + ")");
             return;
         }
         frames.push_back({numbers[0], numbers[1], numbers[2], numbers[3]});
@@ -230,13 +234,17 @@ void ReadGradient(const Json& value, Gradient& out, ReadContext& context) {
     if (value.contains("colors")) {
         auto at = context.At("colors");
         if (!ReadKeys<GradientColorKey, Color>(value["colors"], colors, "colour", context,
-                                               [](float time, const Color& c) { return GradientColorKey{c, time}; }))
+                                               [](float time, const Color& c) {
+                                                   return GradientColorKey{c, time};
+                                               }))
             return;
     }
     if (value.contains("alphas")) {
         auto at = context.At("alphas");
         if (!ReadKeys<GradientAlphaKey, float>(value["alphas"], alphas, "alpha", context,
-                                               [](float time, const float& a) { return GradientAlphaKey{a, time}; }))
+                                               [](float time, const float& a) {
+                                                   return GradientAlphaKey{a, time};
+                                               }))
             return;
     } else {
         // Without alpha keys the colours carry their own, which is how a short gradient
@@ -307,16 +315,18 @@ void ReadMinMaxGradient(const Json& value, MinMaxGradient& out, ReadContext& con
 }
 
 void RegisterEnums(FieldCodecs& codecs) {
-    codecs.RegisterEnum<SimulationSpace>("simulation space",
-                                         {{"Local", SimulationSpace::Local}, {"World", SimulationSpace::World}});
+    codecs.RegisterEnum<SimulationSpace>(
+        "simulation space", {{"Local", SimulationSpace::Local}, {"World", SimulationSpace::World}});
     codecs.RegisterEnum<ShapeType>("emitter shape", {{"Point", ShapeType::Point},
                                                      {"Circle", ShapeType::Circle},
                                                      {"Edge", ShapeType::Edge},
                                                      {"Box", ShapeType::Box},
                                                      {"Cone", ShapeType::Cone}});
     codecs.RegisterEnum<SheetAnimation>(
-        "sheet animation", {{"WholeSheet", SheetAnimation::WholeSheet}, {"SingleRow", SheetAnimation::SingleRow}});
-    codecs.RegisterEnum<GradientMode>("gradient mode", {{"Blend", GradientMode::Blend}, {"Fixed", GradientMode::Fixed}});
+        "sheet animation",
+        {{"WholeSheet", SheetAnimation::WholeSheet}, {"SingleRow", SheetAnimation::SingleRow}});
+    codecs.RegisterEnum<GradientMode>(
+        "gradient mode", {{"Blend", GradientMode::Blend}, {"Fixed", GradientMode::Fixed}});
 }
 
 void RegisterModules(FieldCodecs& codecs) {

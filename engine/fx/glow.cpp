@@ -27,7 +27,8 @@ std::shared_ptr<Texture> GlowTexture() {
             }
         TextureOptions options;
         options.readability = Readability::Readable;
-        return Texture::FromPixels({kSize, kSize, pixels.data(), 0}, ColorSpace::Linear, options, "Glow");
+        return Texture::FromPixels({kSize, kSize, pixels.data(), 0}, ColorSpace::Linear, options,
+                                   "Glow");
     }();
     return texture;
 }
@@ -39,7 +40,8 @@ std::shared_ptr<Material> GlowMaterial(const char* name) {
     return material;
 }
 
-void AddGlowQuad(DrawContext& context, Material& material, Texture& texture, Vector3 center, float size, Color color) {
+void AddGlowQuad(DrawContext& context, Material& material, Texture& texture, Vector3 center,
+                 float size, Color color) {
     if (!(size > 0)) return;
     Vector3 right{1, 0, 0}, up{0, 1, 0};
     if (context.camera) {

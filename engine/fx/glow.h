@@ -20,6 +20,7 @@ namespace stage {
 std::shared_ptr<Texture> GlowTexture();
 std::shared_ptr<Material> GlowMaterial(const char* name);
 // A square of side `size` world units centred on `center`, facing the camera.
-void AddGlowQuad(DrawContext& context, Material& material, Texture& texture, Vector3 center, float size, Color color);
+void AddGlowQuad(DrawContext& context, Material& material, Texture& texture, Vector3 center,
+                 float size, Color color);
 
 }  // namespace stage

@@ -9,11 +9,13 @@ namespace {
 // The value of sorted keys at `time`, where Value(key) reads the keyed quantity and Mix
 // blends two of them.
 template <class Key, class Value, class Read, class Mix>
-Value Sample(const std::vector<Key>& keys, float time, GradientMode mode, Value fallback, Read read, Mix mix) {
+Value Sample(const std::vector<Key>& keys, float time, GradientMode mode, Value fallback, Read read,
+             Mix mix) {
     if (keys.empty()) return fallback;
     if (time <= keys.front().time) return read(keys.front());
     if (time >= keys.back().time) return read(keys.back());
-    auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& k) { return t < k.time; });
+    auto next = std::upper_bound(keys.begin(), keys.end(), time,
+                                 [](float t, const Key& k) { return t < k.time; });
     const Key& b = *next;
     const Key& a = *(next - 1);
     if (mode == GradientMode::Fixed) return read(b);
@@ -24,7 +26,8 @@ Value Sample(const std::vector<Key>& keys, float time, GradientMode mode, Value 
 
 }  // namespace
 
-Gradient::Gradient(std::vector<GradientColorKey> colorKeys, std::vector<GradientAlphaKey> alphaKeys, GradientMode mode_)
+Gradient::Gradient(std::vector<GradientColorKey> colorKeys, std::vector<GradientAlphaKey> alphaKeys,
+                   GradientMode mode_)
     : mode(mode_) {
     SetKeys(std::move(colorKeys), std::move(alphaKeys));
 }
@@ -33,9 +36,12 @@ Gradient Gradient::TwoColors(Color from, Color to) {
     return Gradient({{from, 0}, {to, 1}}, {{from.a, 0}, {to.a, 1}});
 }
 
-void Gradient::SetKeys(std::vector<GradientColorKey> colorKeys, std::vector<GradientAlphaKey> alphaKeys) {
-    std::stable_sort(colorKeys.begin(), colorKeys.end(), [](auto& a, auto& b) { return a.time < b.time; });
-    std::stable_sort(alphaKeys.begin(), alphaKeys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+void Gradient::SetKeys(std::vector<GradientColorKey> colorKeys,
+                       std::vector<GradientAlphaKey> alphaKeys) {
+    std::stable_sort(colorKeys.begin(), colorKeys.end(),
+                     [](auto& a, auto& b) { return a.time < b.time; });
+    std::stable_sort(alphaKeys.begin(), alphaKeys.end(),
+                     [](auto& a, auto& b) { return a.time < b.time; });
     colorKeys_ = std::move(colorKeys);
     alphaKeys_ = std::move(alphaKeys);
 }

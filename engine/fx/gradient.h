@@ -29,7 +29,7 @@ struct GradientAlphaKey {
 enum class GradientMode { Blend, Fixed };
 
 class Gradient {
-public:
+  public:
     Gradient() = default;
     Gradient(std::vector<GradientColorKey> colorKeys, std::vector<GradientAlphaKey> alphaKeys,
              GradientMode mode = GradientMode::Blend);
@@ -45,7 +45,7 @@ public:
 
     bool operator==(const Gradient&) const = default;
 
-private:
+  private:
     std::vector<GradientColorKey> colorKeys_;
     std::vector<GradientAlphaKey> alphaKeys_;
 };

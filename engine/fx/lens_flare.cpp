@@ -23,7 +23,9 @@ LensFlare::LensFlare(const LensFlare& other)
       size(other.size),
       sortingOrder_(other.sortingOrder_) {}
 
-float LensFlare::drawnSize() const { return brightness > 0 ? size * brightness : 0.0f; }
+float LensFlare::drawnSize() const {
+    return brightness > 0 ? size * brightness : 0.0f;
+}
 
 Color LensFlare::drawnColor() const {
     float fade = std::clamp(brightness, 0.0f, 1.0f);

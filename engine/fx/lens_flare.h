@@ -19,7 +19,7 @@ namespace stage {
 class LensFlare : public Drawable {
     STAGE_COMPONENT(LensFlare, Drawable)
 
-public:
+  public:
     LensFlare() = default;
     LensFlare(const LensFlare& other);
     LensFlare& operator=(const LensFlare&) = delete;
@@ -40,7 +40,7 @@ public:
     DrawableSpace space() const override { return DrawableSpace::World; }
     void Draw(DrawContext& context) override;
 
-private:
+  private:
     int sortingOrder_ = 0;
     std::shared_ptr<Material> material_;
 };

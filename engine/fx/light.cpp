@@ -14,7 +14,11 @@ STAGE_REGISTER(Light) {
 
 // Each copy draws with its own material, made when it first draws.
 Light::Light(const Light& other)
-    : Drawable(other), color(other.color), intensity(other.intensity), range(other.range), sortingOrder_(other.sortingOrder_) {}
+    : Drawable(other),
+      color(other.color),
+      intensity(other.intensity),
+      range(other.range),
+      sortingOrder_(other.sortingOrder_) {}
 
 Color Light::glowColor() const {
     float i = intensity > 0 ? intensity : 0.0f;

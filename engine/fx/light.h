@@ -19,7 +19,7 @@ namespace stage {
 class Light : public Drawable {
     STAGE_COMPONENT(Light, Drawable)
 
-public:
+  public:
     Light() = default;
     Light(const Light& other);
     Light& operator=(const Light&) = delete;
@@ -40,7 +40,7 @@ public:
     DrawableSpace space() const override { return DrawableSpace::World; }
     void Draw(DrawContext& context) override;
 
-private:
+  private:
     int sortingOrder_ = 0;
     std::shared_ptr<Material> material_;
 };

@@ -31,9 +31,12 @@ MinMaxCurve MinMaxCurve::BetweenCurves(AnimationCurve low, AnimationCurve high, 
 
 float MinMaxCurve::Evaluate(float time, float pick) const {
     switch (mode) {
-        case CurveMode::Constant: return constant;
-        case CurveMode::TwoConstants: return constantMin + (constant - constantMin) * pick;
-        case CurveMode::Curve: return curve.Evaluate(time) * curveMultiplier;
+        case CurveMode::Constant:
+            return constant;
+        case CurveMode::TwoConstants:
+            return constantMin + (constant - constantMin) * pick;
+        case CurveMode::Curve:
+            return curve.Evaluate(time) * curveMultiplier;
         case CurveMode::TwoCurves: {
             float low = curveMin.Evaluate(time);
             float high = curve.Evaluate(time);
@@ -50,10 +53,14 @@ float MinMaxCurve::MaxValue() const {
         return m;
     };
     switch (mode) {
-        case CurveMode::Constant: return constant;
-        case CurveMode::TwoConstants: return std::max(constant, constantMin);
-        case CurveMode::Curve: return keysMax(curve) * curveMultiplier;
-        case CurveMode::TwoCurves: return std::max(keysMax(curve), keysMax(curveMin)) * curveMultiplier;
+        case CurveMode::Constant:
+            return constant;
+        case CurveMode::TwoConstants:
+            return std::max(constant, constantMin);
+        case CurveMode::Curve:
+            return keysMax(curve) * curveMultiplier;
+        case CurveMode::TwoCurves:
+            return std::max(keysMax(curve), keysMax(curveMin)) * curveMultiplier;
     }
     return constant;
 }
@@ -82,10 +89,14 @@ MinMaxGradient MinMaxGradient::RandomFrom(Gradient palette) {
 
 Color MinMaxGradient::Evaluate(float time, float pick) const {
     switch (mode) {
-        case GradientPickMode::Color: return color;
-        case GradientPickMode::TwoColors: return pick < 0.5f ? colorMin : color;
-        case GradientPickMode::Gradient: return gradient.Evaluate(time);
-        case GradientPickMode::RandomColor: return gradient.Evaluate(pick);
+        case GradientPickMode::Color:
+            return color;
+        case GradientPickMode::TwoColors:
+            return pick < 0.5f ? colorMin : color;
+        case GradientPickMode::Gradient:
+            return gradient.Evaluate(time);
+        case GradientPickMode::RandomColor:
+            return gradient.Evaluate(pick);
         case GradientPickMode::TwoGradients: {
             Color a = gradientMin.Evaluate(time);
             Color b = gradient.Evaluate(time);

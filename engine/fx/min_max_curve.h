@@ -17,10 +17,10 @@ enum class CurveMode { Constant, Curve, TwoConstants, TwoCurves };
 
 struct MinMaxCurve {
     CurveMode mode = CurveMode::Constant;
-    float constant = 0;     // Constant; the upper bound of TwoConstants
-    float constantMin = 0;  // the lower bound of TwoConstants
-    AnimationCurve curve;     // Curve; the upper curve of TwoCurves
-    AnimationCurve curveMin;  // the lower curve of TwoCurves
+    float constant = 0;         // Constant; the upper bound of TwoConstants
+    float constantMin = 0;      // the lower bound of TwoConstants
+    AnimationCurve curve;       // Curve; the upper curve of TwoCurves
+    AnimationCurve curveMin;    // the lower curve of TwoCurves
     float curveMultiplier = 1;  // scales both curves
 
     MinMaxCurve() = default;

@@ -64,7 +64,7 @@ struct ShapeModule {
     float arc = 360;            // circle and cone, degrees
     Vector3 boxSize{1, 1, 1};
     Vector3 position;
-    Vector3 rotation;  // Euler degrees
+    Vector3 rotation;                 // Euler degrees
     float randomDirectionAmount = 0;  // 0: the shape's direction; 1: fully random
 };
 
@@ -106,14 +106,16 @@ struct NoiseModule {
     bool separateAxes = false;
     MinMaxCurve strength = 1.0f;
     MinMaxCurve strengthX = 1.0f, strengthY = 1.0f, strengthZ = 1.0f;
-    float frequency = 0.5f;    // of the field in space, per unit
-    float scrollSpeed = 0;     // how fast the field changes over time
+    float frequency = 0.5f;  // of the field in space, per unit
+    float scrollSpeed = 0;   // how fast the field changes over time
     int octaveCount = 1;
     float octaveMultiplier = 0.5f;
 
     // The strength as one number (the constant, or its curve's value at the start).
     float strengthValue() const { return strength.Evaluate(0); }
-    Vector3 strengthPerAxis() const { return {strengthX.Evaluate(0), strengthY.Evaluate(0), strengthZ.Evaluate(0)}; }
+    Vector3 strengthPerAxis() const {
+        return {strengthX.Evaluate(0), strengthY.Evaluate(0), strengthZ.Evaluate(0)};
+    }
 };
 
 enum class SheetAnimation { WholeSheet, SingleRow };

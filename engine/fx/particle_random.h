@@ -13,7 +13,7 @@
 namespace stage {
 
 class ParticleRandom {
-public:
+  public:
     explicit ParticleRandom(std::uint64_t seed = 0) { Seed(seed); }
 
     void Seed(std::uint64_t seed) {
@@ -49,7 +49,7 @@ public:
         }
     }
 
-private:
+  private:
     static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
     std::uint64_t state_ = 0;
 };

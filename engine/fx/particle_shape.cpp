@@ -33,7 +33,9 @@ ShapeSample SampleShape(const ShapeModule& shape, ParticleRandom& random) {
         return s;
     }
     switch (shape.shapeType) {
-        case ShapeType::Point: s.direction = random.OnUnitSphere(); break;
+        case ShapeType::Point:
+            s.direction = random.OnUnitSphere();
+            break;
         case ShapeType::Circle: {
             float angle = random.Range(0, shape.arc) * kDegrees;
             Vector3 radial{std::cos(angle), std::sin(angle), 0};
@@ -48,7 +50,8 @@ ShapeSample SampleShape(const ShapeModule& shape, ParticleRandom& random) {
         }
         case ShapeType::Box: {
             Vector3 half = shape.boxSize * 0.5f;
-            s.position = {random.Range(-half.x, half.x), random.Range(-half.y, half.y), random.Range(-half.z, half.z)};
+            s.position = {random.Range(-half.x, half.x), random.Range(-half.y, half.y),
+                          random.Range(-half.z, half.z)};
             s.direction = {0, 0, 1};
             break;
         }
@@ -59,8 +62,10 @@ ShapeSample SampleShape(const ShapeModule& shape, ParticleRandom& random) {
             Vector3 radial{std::cos(angle), std::sin(angle), 0};
             float r = RingRadius(shape, random);
             s.position = radial * r;
-            float lean = std::clamp(shape.angle, 0.0f, 90.0f) * kDegrees * (shape.radius > 0 ? r / shape.radius : 1.0f);
-            s.direction = Vector3{radial.x * std::sin(lean), radial.y * std::sin(lean), std::cos(lean)};
+            float lean = std::clamp(shape.angle, 0.0f, 90.0f) * kDegrees *
+                         (shape.radius > 0 ? r / shape.radius : 1.0f);
+            s.direction =
+                Vector3{radial.x * std::sin(lean), radial.y * std::sin(lean), std::cos(lean)};
             break;
         }
     }

@@ -41,9 +41,13 @@ constexpr float kGravity = 9.81f;
 // sampled as finely as a 30 fps frame loop would.
 constexpr float kLongestStep = 1.0f / 30.0f;
 
-Quaternion Inverse(Quaternion q) { return {-q.x, -q.y, -q.z, q.w}; }
+Quaternion Inverse(Quaternion q) {
+    return {-q.x, -q.y, -q.z, q.w};
+}
 
-float Fraction(float v) { return v - std::floor(v); }
+float Fraction(float v) {
+    return v - std::floor(v);
+}
 
 }  // namespace
 
@@ -64,7 +68,8 @@ void ParticleSystem::Stop(ChildSystems children, ParticleStopBehavior behavior) 
 
 void ParticleSystem::Pause(ChildSystems children) {
     for (ParticleSystem* system : Systems(children))
-        if (system->state_ == ParticlePlayState::Playing) system->state_ = ParticlePlayState::Paused;
+        if (system->state_ == ParticlePlayState::Playing)
+            system->state_ = ParticlePlayState::Paused;
 }
 
 void ParticleSystem::Clear(ChildSystems children) {
@@ -81,7 +86,8 @@ void ParticleSystem::PlaySelf() {
         if (!emitting_) ResetCycle();
         return;
     }
-    currentSeed_ = useAutoRandomSeed ? static_cast<std::uint32_t>(Random::Range(0, 0x7fffffff)) : randomSeed;
+    currentSeed_ =
+        useAutoRandomSeed ? static_cast<std::uint32_t>(Random::Range(0, 0x7fffffff)) : randomSeed;
     random_.Seed(currentSeed_);
     noiseOffset_ = {random_.Range(0, 100), random_.Range(0, 100), random_.Range(0, 100)};
     noiseTime_ = 0;
@@ -121,7 +127,9 @@ void ParticleSystem::Start() {
     if (main.playOnAwake && state_ == ParticlePlayState::Stopped) Play(ChildSystems::Exclude);
 }
 
-void ParticleSystem::LateUpdate() { Advance(Time::deltaTime()); }
+void ParticleSystem::LateUpdate() {
+    Advance(Time::deltaTime());
+}
 
 void ParticleSystem::Advance(float seconds) {
     if (state_ != ParticlePlayState::Playing) return;
@@ -143,7 +151,8 @@ void ParticleSystem::Simulate(float seconds, float step) {
 void ParticleSystem::StepSimulation(float dt) {
     UpdateParticles(dt);
     if (emitting_ && state_ != ParticlePlayState::Stopped) RunEmission(dt);
-    if (!emitting_ && particles_.empty() && state_ == ParticlePlayState::Playing) state_ = ParticlePlayState::Stopped;
+    if (!emitting_ && particles_.empty() && state_ == ParticlePlayState::Playing)
+        state_ = ParticlePlayState::Stopped;
 }
 
 void ParticleSystem::RunEmission(float dt) {
@@ -160,7 +169,9 @@ void ParticleSystem::RunEmission(float dt) {
         float to = time_ + span;
         if (emission.enabled) {
             float cycle = duration > 0 ? from / duration : 0.0f;
-            emitAccumulator_ += static_cast<double>(std::max(0.0f, emission.rateOverTime.Evaluate(cycle, random_.Value()))) * span;
+            emitAccumulator_ += static_cast<double>(std::max(
+                                    0.0f, emission.rateOverTime.Evaluate(cycle, random_.Value()))) *
+                                span;
             // A hair of slack keeps an exact whole (10 per second for 1 s) from being lost to
             // rounding in the sum of frame times.
             auto whole = static_cast<long long>(std::floor(emitAccumulator_ + 1e-6));
@@ -178,7 +189,8 @@ void ParticleSystem::RunEmission(float dt) {
                     if (!due || (duration > 0 && at > duration)) break;
                     ++burstsFired_[b];
                     if (burst.probability < 1 && random_.Value() >= burst.probability) continue;
-                    int count = static_cast<int>(std::lround(burst.count.Evaluate(cycle, random_.Value())));
+                    int count =
+                        static_cast<int>(std::lround(burst.count.Evaluate(cycle, random_.Value())));
                     for (int i = 0; i < count; ++i) EmitOne();
                 }
             }
@@ -262,7 +274,8 @@ void ParticleSystem::UpdateParticles(float dt) {
         p.velocity += gravityStep;
         Vector3 motion = p.velocity;
         if (velocityOn) {
-            Vector3 extra{velocityOverLifetime.x.Evaluate(t, p.pick), velocityOverLifetime.y.Evaluate(t, p.pick),
+            Vector3 extra{velocityOverLifetime.x.Evaluate(t, p.pick),
+                          velocityOverLifetime.y.Evaluate(t, p.pick),
                           velocityOverLifetime.z.Evaluate(t, p.pick)};
             if (velocityNeedsTurn) extra = local ? toLocal * extra : rotation * extra;
             motion += extra;
@@ -270,7 +283,8 @@ void ParticleSystem::UpdateParticles(float dt) {
         if (noiseOn) {
             Vector3 strength;
             if (noise.separateAxes) {
-                strength = {noise.strengthX.Evaluate(t, p.pick), noise.strengthY.Evaluate(t, p.pick),
+                strength = {noise.strengthX.Evaluate(t, p.pick),
+                            noise.strengthY.Evaluate(t, p.pick),
                             noise.strengthZ.Evaluate(t, p.pick)};
             } else {
                 float s = noise.strength.Evaluate(t, p.pick);
@@ -280,13 +294,16 @@ void ParticleSystem::UpdateParticles(float dt) {
             // without strength is not sampled at all.
             Vector3 at = p.position * frequency + noiseOffset_;
             if (strength.x != 0)
-                motion.x += strength.x * CoherentNoise::Fractal(at.x, at.y, at.z + noiseTime_, octaves, noise.octaveMultiplier);
+                motion.x += strength.x * CoherentNoise::Fractal(at.x, at.y, at.z + noiseTime_,
+                                                                octaves, noise.octaveMultiplier);
             if (strength.y != 0)
-                motion.y += strength.y * CoherentNoise::Fractal(at.x + 31.41f, at.y + 47.85f, at.z + 12.79f + noiseTime_,
-                                                                octaves, noise.octaveMultiplier);
+                motion.y += strength.y * CoherentNoise::Fractal(at.x + 31.41f, at.y + 47.85f,
+                                                                at.z + 12.79f + noiseTime_, octaves,
+                                                                noise.octaveMultiplier);
             if (strength.z != 0)
-                motion.z += strength.z * CoherentNoise::Fractal(at.x - 93.29f, at.y + 11.71f, at.z + 63.17f + noiseTime_,
-                                                                octaves, noise.octaveMultiplier);
+                motion.z += strength.z * CoherentNoise::Fractal(at.x - 93.29f, at.y + 11.71f,
+                                                                at.z + 63.17f + noiseTime_, octaves,
+                                                                noise.octaveMultiplier);
         }
         p.position += motion * dt;
         if (rotationOn) p.rotation += rotationOverLifetime.angularVelocity.Evaluate(t, p.pick) * dt;
@@ -301,7 +318,8 @@ Vector3 ParticleSystem::CurrentSize(const Particle& p) const {
         float s = m.size.Evaluate(t, p.pick) * m.xMultiplier;
         return p.startSize * s;
     }
-    return Vector3::Scale(p.startSize, {m.x.Evaluate(t, p.pick) * m.xMultiplier, m.y.Evaluate(t, p.pick) * m.yMultiplier,
+    return Vector3::Scale(p.startSize, {m.x.Evaluate(t, p.pick) * m.xMultiplier,
+                                        m.y.Evaluate(t, p.pick) * m.yMultiplier,
                                         m.z.Evaluate(t, p.pick) * m.zMultiplier});
 }
 
@@ -320,7 +338,8 @@ int ParticleSystem::CurrentTile(const Particle& p) const {
     float t = p.normalizedAge();
     float cyclePosition = m.cycleCount > 1 ? Fraction(t * static_cast<float>(m.cycleCount)) : t;
     float animated = std::clamp(m.frameOverTime.Evaluate(cyclePosition, p.pick), 0.0f, 1.0f);
-    int frame = static_cast<int>(std::floor(animated * static_cast<float>(frames) + p.sheetStartFrame));
+    int frame =
+        static_cast<int>(std::floor(animated * static_cast<float>(frames) + p.sheetStartFrame));
     frame = std::min(frame, frames - 1 + static_cast<int>(std::floor(p.sheetStartFrame)));
     frame = ((frame % frames) + frames) % frames;
     if (wholeSheet) return frame;

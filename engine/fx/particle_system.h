@@ -32,7 +32,7 @@ enum class ParticlePlayState { Stopped, Playing, Paused };
 class ParticleSystem : public Component {
     STAGE_COMPONENT(ParticleSystem, Component)
 
-public:
+  public:
     ParticleSystem() = default;
 
     MainModule main;
@@ -84,11 +84,11 @@ public:
     // One step of `seconds` of game time, as the late phase runs it.
     void Advance(float seconds);
 
-protected:
+  protected:
     void Start() override;
     void LateUpdate() override;
 
-private:
+  private:
     void PlaySelf();
     void StopSelf(ParticleStopBehavior behavior);
     void StepSimulation(float dt);

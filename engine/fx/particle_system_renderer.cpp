@@ -49,11 +49,14 @@ Material& ParticleSystemRenderer::material() {
             ownMaterial_ = shared->Clone();
         } else {
             ownMaterial_ = Material::WithShader(kDefaultShader, "Default-Particle");
-            if (!ownMaterial_) throw std::logic_error("ParticleSystemRenderer: no shader named " + std::string(kDefaultShader));
+            if (!ownMaterial_)
+                throw std::logic_error("ParticleSystemRenderer: no shader named " +
+                                       std::string(kDefaultShader));
         }
         // Particle shaders multiply by the tint, so a material without one must not draw
         // black (or nothing at all).
-        if (!ownMaterial_->HasProperty("_TintColor")) ownMaterial_->SetColor("_TintColor", Color::white());
+        if (!ownMaterial_->HasProperty("_TintColor"))
+            ownMaterial_->SetColor("_TintColor", Color::white());
         ownMaterialSource_ = source;
     }
     return *ownMaterial_;

@@ -42,7 +42,7 @@ struct ParticleView {
 class ParticleSystemRenderer : public Drawable {
     STAGE_COMPONENT(ParticleSystemRenderer, Drawable)
 
-public:
+  public:
     ParticleSystemRenderer() = default;
     ParticleSystemRenderer(const ParticleSystemRenderer& other);
     ParticleSystemRenderer& operator=(const ParticleSystemRenderer&) = delete;
@@ -65,7 +65,7 @@ public:
     // bottom-right) in world space, in the system's particle order; returns the quads added.
     std::size_t BuildQuads(const ParticleView& view, std::vector<Vertex>& vertices);
 
-private:
+  private:
     int sortingOrder_ = 0;
     std::shared_ptr<Material> ownMaterial_;
     ObjectId ownMaterialSource_;  // the shared material the copy was made from

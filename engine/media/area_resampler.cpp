@@ -33,11 +33,12 @@ std::vector<Span> Coverage(int sourceSize, int targetSize) {
 }  // namespace
 
 Bitmap ResizeArea(const Bitmap& source, int width, int height) {
-    if (width <= 0 || height <= 0 || source.empty()) throw std::invalid_argument("ResizeArea: empty size");
+    if (width <= 0 || height <= 0 || source.empty())
+        throw std::invalid_argument("ResizeArea: empty size");
     if (width > source.width || height > source.height) {
-        throw std::invalid_argument("ResizeArea: cannot enlarge " + std::to_string(source.width) + "x" +
-                                    std::to_string(source.height) + " to " + std::to_string(width) + "x" +
-                                    std::to_string(height));
+        throw std::invalid_argument("ResizeArea: cannot enlarge " + std::to_string(source.width) +
+                                    "x" + std::to_string(source.height) + " to " +
+                                    std::to_string(width) + "x" + std::to_string(height));
     }
     if (width == source.width && height == source.height) return source;
 
@@ -78,7 +79,8 @@ Bitmap ResizeArea(const Bitmap& source, int width, int height) {
             const float a = sum[x * 4 + 3];
             const float unpremultiply = a > 0 ? 1.0f / a : 0.0f;
             for (int c = 0; c < 3; ++c) {
-                out[x * 4 + c] = static_cast<std::uint8_t>(std::clamp(sum[x * 4 + c] * unpremultiply + 0.5f, 0.0f, 255.0f));
+                out[x * 4 + c] = static_cast<std::uint8_t>(
+                    std::clamp(sum[x * 4 + c] * unpremultiply + 0.5f, 0.0f, 255.0f));
             }
             out[x * 4 + 3] = static_cast<std::uint8_t>(std::clamp(a + 0.5f, 0.0f, 255.0f));
         }

@@ -14,7 +14,7 @@ namespace stage {
 
 template <class T>
 class BoundedQueue {
-public:
+  public:
     explicit BoundedQueue(std::size_t capacity) : capacity_(capacity ? capacity : 1) {}
 
     bool Push(T item) {
@@ -50,7 +50,7 @@ public:
     }
     std::size_t capacity() const { return capacity_; }
 
-private:
+  private:
     const std::size_t capacity_;
     mutable std::mutex mutex_;
     std::condition_variable notFull_, notEmpty_;

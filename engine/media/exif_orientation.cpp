@@ -74,7 +74,9 @@ ExifOrientation ReadExifOrientation(std::span<const std::uint8_t> jpeg) {
     return ExifOrientation::Normal;
 }
 
-bool SwapsAxes(ExifOrientation orientation) { return static_cast<int>(orientation) >= 5; }
+bool SwapsAxes(ExifOrientation orientation) {
+    return static_cast<int>(orientation) >= 5;
+}
 
 Bitmap ApplyOrientation(const Bitmap& stored, ExifOrientation orientation) {
     if (orientation == ExifOrientation::Normal) return stored;
@@ -89,16 +91,32 @@ Bitmap ApplyOrientation(const Bitmap& stored, ExifOrientation orientation) {
         for (int x = 0; x < shown.width; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
-                case ExifOrientation::MirrorHorizontal: sx = sw - 1 - x; break;
-                case ExifOrientation::Rotate180: sx = sw - 1 - x, sy = sh - 1 - y; break;
-                case ExifOrientation::MirrorVertical: sy = sh - 1 - y; break;
-                case ExifOrientation::Transpose: sx = y, sy = x; break;
-                case ExifOrientation::Rotate90: sx = y, sy = sh - 1 - x; break;
-                case ExifOrientation::Transverse: sx = sw - 1 - y, sy = sh - 1 - x; break;
-                case ExifOrientation::Rotate270: sx = sw - 1 - y, sy = x; break;
-                default: break;
+                case ExifOrientation::MirrorHorizontal:
+                    sx = sw - 1 - x;
+                    break;
+                case ExifOrientation::Rotate180:
+                    sx = sw - 1 - x, sy = sh - 1 - y;
+                    break;
+                case ExifOrientation::MirrorVertical:
+                    sy = sh - 1 - y;
+                    break;
+                case ExifOrientation::Transpose:
+                    sx = y, sy = x;
+                    break;
+                case ExifOrientation::Rotate90:
+                    sx = y, sy = sh - 1 - x;
+                    break;
+                case ExifOrientation::Transverse:
+                    sx = sw - 1 - y, sy = sh - 1 - x;
+                    break;
+                case ExifOrientation::Rotate270:
+                    sx = sw - 1 - y, sy = x;
+                    break;
+                default:
+                    break;
             }
-            dst[static_cast<std::size_t>(y) * shown.width + x] = src[static_cast<std::size_t>(sy) * sw + sx];
+            dst[static_cast<std::size_t>(y) * shown.width + x] =
+                src[static_cast<std::size_t>(sy) * sw + sx];
         }
     }
     return shown;

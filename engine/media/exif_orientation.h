@@ -19,10 +19,10 @@ enum class ExifOrientation : int {
     MirrorHorizontal = 2,
     Rotate180 = 3,
     MirrorVertical = 4,
-    Transpose = 5,    // mirrored along the top-left to bottom-right diagonal
-    Rotate90 = 6,     // shown turned 90 degrees clockwise
-    Transverse = 7,   // mirrored along the other diagonal
-    Rotate270 = 8,    // shown turned 90 degrees counter-clockwise
+    Transpose = 5,   // mirrored along the top-left to bottom-right diagonal
+    Rotate90 = 6,    // shown turned 90 degrees clockwise
+    Transverse = 7,  // mirrored along the other diagonal
+    Rotate270 = 8,   // shown turned 90 degrees counter-clockwise
 };
 
 // Orientation 1 when the file has no EXIF block, no orientation tag or a damaged one.

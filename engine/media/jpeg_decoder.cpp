@@ -19,7 +19,8 @@ using TurboHandle = std::unique_ptr<void, HandleCloser>;
 
 TurboHandle NewDecompressor() {
     TurboHandle handle(tjInitDecompress());
-    if (!handle) throw PhotoError(std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr));
+    if (!handle)
+        throw PhotoError(std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr));
     return handle;
 }
 
@@ -31,7 +32,8 @@ bool HasAdobeMarker(std::span<const std::uint8_t> jpeg) {
         if (marker == 0xDA || marker == 0xD9) break;
         std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
         if (length < 2 || at + 2 + length > jpeg.size()) break;
-        if (marker == 0xEE && length >= 7 && std::memcmp(&jpeg[at + 4], "Adobe", 5) == 0) return true;
+        if (marker == 0xEE && length >= 7 && std::memcmp(&jpeg[at + 4], "Adobe", 5) == 0)
+            return true;
         at += 2 + length;
     }
     return false;
@@ -39,8 +41,8 @@ bool HasAdobeMarker(std::span<const std::uint8_t> jpeg) {
 
 JpegHeader ReadHeader(void* handle, std::span<const std::uint8_t> jpeg) {
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height,
-                            &subsampling, &colorspace) != 0) {
+    if (tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width,
+                            &height, &subsampling, &colorspace) != 0) {
         throw PhotoError(std::string("damaged JPEG header: ") + tjGetErrorStr2(handle));
     }
     JpegHeader header;
@@ -53,10 +55,12 @@ JpegHeader ReadHeader(void* handle, std::span<const std::uint8_t> jpeg) {
 
 void CheckSize(const JpegHeader& header, std::int64_t maximumPixels) {
     const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
-    if (header.width <= 0 || header.height <= 0) throw PhotoError("the JPEG header gives an empty size");
+    if (header.width <= 0 || header.height <= 0)
+        throw PhotoError("the JPEG header gives an empty size");
     if (maximumPixels > 0 && pixels > maximumPixels) {
-        throw PhotoError("the picture is " + std::to_string(header.width) + "x" + std::to_string(header.height) +
-                         " (" + std::to_string(pixels / 1000000) + " megapixels), more than the limit of " +
+        throw PhotoError("the picture is " + std::to_string(header.width) + "x" +
+                         std::to_string(header.height) + " (" + std::to_string(pixels / 1000000) +
+                         " megapixels), more than the limit of " +
                          std::to_string(maximumPixels / 1000000) + " megapixels");
     }
 }
@@ -87,7 +91,8 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> jpeg) {
     return ReadHeader(handle.get(), jpeg);
 }
 
-JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonger, std::int64_t maximumPixels) {
+JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonger,
+                            std::int64_t maximumPixels) {
     auto handle = NewDecompressor();
     JpegDecodeResult result;
     result.header = ReadHeader(handle.get(), jpeg);
@@ -102,8 +107,12 @@ JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonge
         for (int i = 0; i < count; ++i) {
             const tjscalingfactor f = factors[i];
             if (f.num > f.denom) continue;
-            if (static_cast<std::int64_t>(longer) * f.num < static_cast<std::int64_t>(minimumLonger) * f.denom) continue;
-            if (static_cast<std::int64_t>(f.num) * chosen.denom < static_cast<std::int64_t>(chosen.num) * f.denom) chosen = f;
+            if (static_cast<std::int64_t>(longer) * f.num <
+                static_cast<std::int64_t>(minimumLonger) * f.denom)
+                continue;
+            if (static_cast<std::int64_t>(f.num) * chosen.denom <
+                static_cast<std::int64_t>(chosen.num) * f.denom)
+                chosen = f;
         }
     }
     result.scaleNumerator = chosen.num;
@@ -113,15 +122,16 @@ JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonge
 
     const int format = result.header.cmyk ? TJPF_CMYK : TJPF_RGBA;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    if (tjDecompress2(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.data(), width, 0,
-                      height, format, 0) != 0) {
+    if (tjDecompress2(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()),
+                      pixels.data(), width, 0, height, format, 0) != 0) {
         const std::string message = tjGetErrorStr2(handle.get());
         // libjpeg reports most damage as a warning and fills in what it could not read. Only
         // stray bytes between segments (common in phone photos, and harmless) are let through.
         const bool harmless = tjGetErrorCode(handle.get()) == TJERR_WARNING &&
                               message.find("extraneous bytes before marker") != std::string::npos;
         if (!harmless) {
-            if (message.find("Premature end") != std::string::npos) throw PhotoError("truncated JPEG data");
+            if (message.find("Premature end") != std::string::npos)
+                throw PhotoError("truncated JPEG data");
             throw PhotoError("damaged JPEG data: " + message);
         }
     }

@@ -35,6 +35,7 @@ JpegHeader ReadJpegHeader(std::span<const std::uint8_t> jpeg);
 
 // `minimumLonger` <= 0 decodes at full size. `maximumPixels` is checked against the header
 // before any pixel is decoded.
-JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonger, std::int64_t maximumPixels);
+JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonger,
+                            std::int64_t maximumPixels);
 
 }  // namespace stage

@@ -30,8 +30,8 @@ std::string NewTemporaryPath() {
     fs::path folder = fs::temp_directory_path(ec);
     if (ec) folder = "/tmp";
     const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-    return (folder / ("recording-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
-                      std::to_string(counter++) + ".mp4"))
+    return (folder / ("recording-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) +
+                      "-" + std::to_string(counter++) + ".mp4"))
         .string();
 }
 
@@ -55,7 +55,9 @@ std::string Mp4Recorder::error() const {
     return error_;
 }
 
-bool Mp4Recorder::accepting() const { return !failed_ && !finishRequested_; }
+bool Mp4Recorder::accepting() const {
+    return !failed_ && !finishRequested_;
+}
 
 void Mp4Recorder::Fail(const std::string& reason) {
     {
@@ -105,7 +107,7 @@ void Mp4Recorder::Run() {
     }
 
     std::optional<RgbaToYuvConverter> converter;
-    bool haveOrigin = false;      // the first frame's timestamp is time zero of the file
+    bool haveOrigin = false;  // the first frame's timestamp is time zero of the file
     double origin = 0;
     std::int64_t lastIndex = -1;
     YuvFrame last;
@@ -117,7 +119,8 @@ void Mp4Recorder::Run() {
         std::span<const float> samples = item.samples;
         if (!audioStarted) {
             // Place the first block on the timeline once; afterwards the count is the clock.
-            const std::int64_t start = std::llround((item.timestamp - origin) * settings_.sampleRate);
+            const std::int64_t start =
+                std::llround((item.timestamp - origin) * settings_.sampleRate);
             const std::int64_t frames = static_cast<std::int64_t>(samples.size()) / channels;
             if (start < 0) {
                 if (-start >= frames) return;
@@ -140,10 +143,12 @@ void Mp4Recorder::Run() {
                     // The sound of the last frames is mixed after their picture was taken, so
                     // it may be missing when the inputs stop together: end both at once.
                     if (channels > 0) {
-                        const std::int64_t end = (lastIndex + 1) * settings_.sampleRate / settings_.frameRate;
+                        const std::int64_t end =
+                            (lastIndex + 1) * settings_.sampleRate / settings_.frameRate;
                         const std::int64_t missing = end - writer->audioSamplesWritten();
                         if (missing > 0) {
-                            writer->WriteAudio(std::vector<float>(static_cast<std::size_t>(missing) * channels, 0.0f));
+                            writer->WriteAudio(std::vector<float>(
+                                static_cast<std::size_t>(missing) * channels, 0.0f));
                         }
                     }
                     writer->Finish();
@@ -154,12 +159,16 @@ void Mp4Recorder::Run() {
             const std::string reason = error();
             AsyncResult<std::string> operation = finish->operation;
             if (reason.empty()) {
-                Log::Info("recorder: wrote " + path_ + " (" + std::to_string(writer->videoFramesWritten()) +
-                          " frames, " + std::to_string(writer->audioSamplesWritten()) + " samples)");
-                finish->inbox->Post([operation, path = path_]() mutable { operation.Complete(path); }, "recorder finish");
+                Log::Info("recorder: wrote " + path_ + " (" +
+                          std::to_string(writer->videoFramesWritten()) + " frames, " +
+                          std::to_string(writer->audioSamplesWritten()) + " samples)");
+                finish->inbox->Post(
+                    [operation, path = path_]() mutable { operation.Complete(path); },
+                    "recorder finish");
             } else {
                 writer.reset();  // removes the partial file
-                finish->inbox->Post([operation, reason]() mutable { operation.Fail(reason); }, "recorder finish");
+                finish->inbox->Post([operation, reason]() mutable { operation.Fail(reason); },
+                                    "recorder finish");
             }
             continue;  // the queue closes when the recorder goes away
         }
@@ -176,11 +185,12 @@ void Mp4Recorder::Run() {
                     for (auto& audio : early) writeAudio(audio);
                     early.clear();
                 }
-                const std::int64_t index = std::llround((video->timestamp - origin) * settings_.frameRate);
+                const std::int64_t index =
+                    std::llround((video->timestamp - origin) * settings_.frameRate);
                 if (index <= lastIndex) continue;
                 if (lastIndex >= 0) {
-                    const std::int64_t fillUntil =
-                        std::min(index, lastIndex + 1 + kLongestFilledGapSeconds * settings_.frameRate);
+                    const std::int64_t fillUntil = std::min(
+                        index, lastIndex + 1 + kLongestFilledGapSeconds * settings_.frameRate);
                     for (std::int64_t k = lastIndex + 1; k < fillUntil; ++k) {
                         writer->WriteVideo(last, k);
                         ++framesEncoded_;

@@ -45,7 +45,7 @@ namespace stage {
 class Inbox;
 
 class Mp4Recorder {
-public:
+  public:
     explicit Mp4Recorder(RecorderSettings settings);
     ~Mp4Recorder();
     Mp4Recorder(const Mp4Recorder&) = delete;
@@ -71,7 +71,7 @@ public:
     // Frames the encoder has taken so far (including repeats that fill gaps). Any thread.
     std::int64_t framesEncoded() const { return framesEncoded_.load(); }
 
-private:
+  private:
     struct VideoItem {
         YuvFrame frame;
         std::vector<std::uint8_t> rgba;  // used instead of `frame` when not empty

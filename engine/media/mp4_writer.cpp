@@ -54,12 +54,14 @@ void Mp4Writer::Throw(const std::string& what, int error) const {
 Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
     : settings_(settings), path_(path), s_(std::make_unique<Streams>()) {
     if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 || settings.height % 2) {
-        throw RecorderError("the frame size must be positive and even, not " + std::to_string(settings.width) + "x" +
-                            std::to_string(settings.height));
+        throw RecorderError("the frame size must be positive and even, not " +
+                            std::to_string(settings.width) + "x" + std::to_string(settings.height));
     }
     if (settings.frameRate <= 0) throw RecorderError("the frame rate must be positive");
-    if (settings.channelCount < 0 || settings.channelCount > 2) throw RecorderError("the channel count must be 0, 1 or 2");
-    if (settings.channelCount > 0 && settings.sampleRate <= 0) throw RecorderError("the sample rate must be positive");
+    if (settings.channelCount < 0 || settings.channelCount > 2)
+        throw RecorderError("the channel count must be 0, 1 or 2");
+    if (settings.channelCount > 0 && settings.sampleRate <= 0)
+        throw RecorderError("the sample rate must be positive");
 
     // libx264 and the muxer report their settings and statistics at the info level; only
     // warnings and errors belong on a terminal that may show a progress bar.
@@ -79,7 +81,8 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
     v->time_base = AVRational{1, settings.frameRate};
     v->framerate = AVRational{settings.frameRate, 1};
     v->bit_rate = settings.videoBitRate;
-    v->gop_size = std::max(1, static_cast<int>(std::lround(settings.keyFrameInterval * settings.frameRate)));
+    v->gop_size =
+        std::max(1, static_cast<int>(std::lround(settings.keyFrameInterval * settings.frameRate)));
     v->profile = FF_PROFILE_H264_HIGH;
     v->color_range = AVCOL_RANGE_MPEG;
     v->colorspace = AVCOL_SPC_BT709;
@@ -114,10 +117,12 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
         a->sample_fmt = AV_SAMPLE_FMT_FLTP;
         a->sample_rate = settings.sampleRate;
         av_channel_layout_default(&a->ch_layout, settings.channelCount);
-        a->bit_rate = settings.audioBitRate > 0 ? settings.audioBitRate : 64000 * settings.channelCount;
+        a->bit_rate =
+            settings.audioBitRate > 0 ? settings.audioBitRate : 64000 * settings.channelCount;
         a->profile = FF_PROFILE_AAC_LOW;
         a->time_base = AVRational{1, settings.sampleRate};
-        if (s_->format->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (s_->format->oformat->flags & AVFMT_GLOBALHEADER)
+            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if ((e = avcodec_open2(a, aac, nullptr)) < 0) Throw("cannot open the AAC encoder", e);
         s_->audioStream = avformat_new_stream(s_->format, nullptr);
         if (!s_->audioStream) Throw("cannot add the audio stream", 0);
@@ -129,12 +134,14 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
         s_->audioFrame->sample_rate = settings.sampleRate;
         av_channel_layout_copy(&s_->audioFrame->ch_layout, &a->ch_layout);
         s_->audioFrame->nb_samples = a->frame_size;
-        if ((e = av_frame_get_buffer(s_->audioFrame, 0)) < 0) Throw("cannot allocate an audio frame", e);
+        if ((e = av_frame_get_buffer(s_->audioFrame, 0)) < 0)
+            Throw("cannot allocate an audio frame", e);
         pendingAudio_.resize(settings.channelCount);
     }
 
     s_->packet = av_packet_alloc();
-    if ((e = avio_open(&s_->format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) Throw("cannot create the file", e);
+    if ((e = avio_open(&s_->format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+        Throw("cannot create the file", e);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
     e = avformat_write_header(s_->format, &options);
@@ -154,15 +161,18 @@ Mp4Writer::~Mp4Writer() {
 void Mp4Writer::WriteVideo(const YuvFrame& frame, std::int64_t frameIndex) {
     if (finished_) throw RecorderError(path_ + ": the recording is already finished");
     if (frame.width != settings_.width || frame.height != settings_.height) {
-        throw RecorderError("a " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-                            " frame does not fit a " + std::to_string(settings_.width) + "x" +
+        throw RecorderError("a " + std::to_string(frame.width) + "x" +
+                            std::to_string(frame.height) + " frame does not fit a " +
+                            std::to_string(settings_.width) + "x" +
                             std::to_string(settings_.height) + " recording");
     }
     AVFrame* f = s_->videoFrame;
     int e = av_frame_make_writable(f);
     if (e < 0) Throw("cannot reuse the video frame", e);
-    auto copyPlane = [](std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride, int w, int h) {
-        for (int row = 0; row < h; ++row) std::memcpy(dst + row * dstStride, src + row * srcStride, w);
+    auto copyPlane = [](std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride,
+                        int w, int h) {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(dst + row * dstStride, src + row * srcStride, w);
     };
     const std::size_t luma = static_cast<std::size_t>(frame.width) * frame.height;
     const std::size_t chroma = static_cast<std::size_t>(frame.chromaWidth()) * frame.chromaHeight();
@@ -170,8 +180,10 @@ void Mp4Writer::WriteVideo(const YuvFrame& frame, std::int64_t frameIndex) {
         throw RecorderError("a video frame's planes do not match its size");
     }
     copyPlane(f->data[0], f->linesize[0], frame.y.data(), frame.width, frame.width, frame.height);
-    copyPlane(f->data[1], f->linesize[1], frame.u.data(), frame.chromaWidth(), frame.chromaWidth(), frame.chromaHeight());
-    copyPlane(f->data[2], f->linesize[2], frame.v.data(), frame.chromaWidth(), frame.chromaWidth(), frame.chromaHeight());
+    copyPlane(f->data[1], f->linesize[1], frame.u.data(), frame.chromaWidth(), frame.chromaWidth(),
+              frame.chromaHeight());
+    copyPlane(f->data[2], f->linesize[2], frame.v.data(), frame.chromaWidth(), frame.chromaWidth(),
+              frame.chromaHeight());
     f->pts = frameIndex;
     if ((e = avcodec_send_frame(s_->video, f)) < 0) Throw("the H.264 encoder failed", e);
     ++videoFrames_;
@@ -185,7 +197,8 @@ void Mp4Writer::WriteAudio(std::span<const float> interleaved) {
     const int frameSize = s_->audio->frame_size;
     const std::size_t frames = interleaved.size() / channels;
     for (std::size_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c) pendingAudio_[c].push_back(interleaved[i * channels + c]);
+        for (int c = 0; c < channels; ++c)
+            pendingAudio_[c].push_back(interleaved[i * channels + c]);
         if (static_cast<int>(pendingAudio_[0].size()) == frameSize) EncodeAudioFrame(frameSize);
     }
     audioSamples_ += static_cast<std::int64_t>(frames);
@@ -217,7 +230,8 @@ void Mp4Writer::Drain(bool video, bool flushing) {
         s_->packet->stream_index = stream->index;
         e = av_interleaved_write_frame(s_->format, s_->packet);  // takes the packet's data
         if (e < 0) Throw("cannot write to the file", e);
-        if (s_->format->pb && s_->format->pb->error < 0) Throw("cannot write to the file", s_->format->pb->error);
+        if (s_->format->pb && s_->format->pb->error < 0)
+            Throw("cannot write to the file", s_->format->pb->error);
     }
 }
 

@@ -24,12 +24,12 @@
 namespace stage {
 
 class RecorderError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Mp4Writer {
-public:
+  public:
     // Opens the encoders and creates the file.
     Mp4Writer(const RecorderSettings& settings, const std::string& path);
     ~Mp4Writer();
@@ -48,7 +48,7 @@ public:
     std::int64_t videoFramesWritten() const { return videoFrames_; }
     std::int64_t audioSamplesWritten() const { return audioSamples_; }
 
-private:
+  private:
     struct Streams;
     void EncodeAudioFrame(int samples);
     void Drain(bool video, bool flushing);

@@ -23,7 +23,8 @@ namespace stage {
 template <class T>
 AsyncResult<std::vector<T>> RunOrdered(std::size_t count, std::function<T(std::size_t)> job,
                                        std::function<T(std::size_t)> cancelled,
-                                       std::function<void(std::size_t, T&)> each, std::string what) {
+                                       std::function<void(std::size_t, T&)> each,
+                                       std::string what) {
     struct Batch {
         AsyncResult<std::vector<T>> operation;
         std::vector<std::optional<T>> slots;
@@ -38,7 +39,8 @@ AsyncResult<std::vector<T>> RunOrdered(std::size_t count, std::function<T(std::s
                 try {
                     each(index, *slots[index]);
                 } catch (const std::exception& e) {
-                    Log::Error(what + ": the callback for item " + std::to_string(index) + " failed: " + e.what());
+                    Log::Error(what + ": the callback for item " + std::to_string(index) +
+                               " failed: " + e.what());
                 }
             }
             if (delivered == slots.size() && !operation.isDone()) {
@@ -68,10 +70,12 @@ AsyncResult<std::vector<T>> RunOrdered(std::size_t count, std::function<T(std::s
                 Log::Error(batch->what + ": item " + std::to_string(i) + " failed: " + e.what());
                 *result = cancelled(i);
             }
-            inbox.Post([batch, i, result] {
-                batch->slots[i] = std::move(*result);
-                batch->Deliver();
-            }, batch->what);
+            inbox.Post(
+                [batch, i, result] {
+                    batch->slots[i] = std::move(*result);
+                    batch->Deliver();
+                },
+                batch->what);
         });
     }
     return batch->operation;

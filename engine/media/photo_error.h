@@ -10,7 +10,7 @@
 namespace stage {
 
 class PhotoError : public std::runtime_error {
-public:
+  public:
     explicit PhotoError(const std::string& reason) : std::runtime_error(reason) {}
 };
 

@@ -29,20 +29,23 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     if (ec) throw PhotoError("cannot read the file size: " + ec.message());
     if (size == 0) throw PhotoError("the file is empty");
     if (size > PhotoLoader::kMaximumFileBytes) {
-        throw PhotoError("the file is " + std::to_string(size >> 20) + " MB, more than the limit of " +
+        throw PhotoError("the file is " + std::to_string(size >> 20) +
+                         " MB, more than the limit of " +
                          std::to_string(PhotoLoader::kMaximumFileBytes >> 20) + " MB");
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw PhotoError(std::string("cannot open the file: ") + std::strerror(errno));
     std::vector<std::uint8_t> bytes(size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) throw PhotoError("cannot read the whole file");
+    if (static_cast<std::uintmax_t>(in.gcount()) != size)
+        throw PhotoError("cannot read the whole file");
     return bytes;
 }
 
 PhotoFormat Sniff(std::span<const std::uint8_t> bytes) {
     static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return PhotoFormat::Jpeg;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return PhotoFormat::Jpeg;
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return PhotoFormat::Png;
     return PhotoFormat::Unknown;
 }
@@ -57,8 +60,10 @@ LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& 
             // The target's longer side, from the header, tells the decoder how far it may scale.
             const JpegHeader header = ReadJpegHeader(bytes);
             int targetWidth = 0, targetHeight = 0;
-            PhotoLoader::FitWithin(header.width, header.height, options.maxSize, targetWidth, targetHeight);
-            JpegDecodeResult result = DecodeJpeg(bytes, std::max(targetWidth, targetHeight), PhotoLoader::kMaximumPixels);
+            PhotoLoader::FitWithin(header.width, header.height, options.maxSize, targetWidth,
+                                   targetHeight);
+            JpegDecodeResult result =
+                DecodeJpeg(bytes, std::max(targetWidth, targetHeight), PhotoLoader::kMaximumPixels);
             info.sourceWidth = result.header.width;
             info.sourceHeight = result.header.height;
             info.orientation = ReadExifOrientation(bytes);
@@ -84,7 +89,8 @@ LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& 
     // DCT scaling rounds up, so the decoded picture is never smaller than the target.
     width = std::min(width, decoded.width);
     height = std::min(height, decoded.height);
-    if (width != decoded.width || height != decoded.height) decoded = ResizeArea(decoded, width, height);
+    if (width != decoded.width || height != decoded.height)
+        decoded = ResizeArea(decoded, width, height);
     photo.bitmap = ApplyOrientation(decoded, info.orientation);
     photo.bitmap.srgb = true;
     return photo;
@@ -100,7 +106,8 @@ LoadedPhoto Failed(std::string path, const std::string& name, std::string reason
 
 }  // namespace
 
-void PhotoLoader::FitWithin(int width, int height, int maxSize, int& fittedWidth, int& fittedHeight) {
+void PhotoLoader::FitWithin(int width, int height, int maxSize, int& fittedWidth,
+                            int& fittedHeight) {
     const int longer = std::max(width, height);
     if (maxSize <= 0 || longer <= maxSize) {
         fittedWidth = width;
@@ -135,7 +142,8 @@ LoadedPhoto PhotoLoader::LoadMemory(std::span<const std::uint8_t> bytes, const s
     }
 }
 
-AsyncResult<LoadedPhoto> PhotoLoader::LoadAsync(const std::string& path, const PhotoLoadOptions& options) {
+AsyncResult<LoadedPhoto> PhotoLoader::LoadAsync(const std::string& path,
+                                                const PhotoLoadOptions& options) {
     return Engine::Current().workers().Run([path, options](AsyncOperation&) {
         LoadedPhoto photo = Load(path, options);
         if (!photo.ok()) throw PhotoError(path + ": " + photo.error);
@@ -144,7 +152,8 @@ AsyncResult<LoadedPhoto> PhotoLoader::LoadAsync(const std::string& path, const P
 }
 
 AsyncResult<std::vector<LoadedPhoto>> PhotoLoader::LoadBatch(std::vector<std::string> paths,
-                                                             const PhotoLoadOptions& options, EachPhoto each) {
+                                                             const PhotoLoadOptions& options,
+                                                             EachPhoto each) {
     auto shared = std::make_shared<const std::vector<std::string>>(std::move(paths));
     return RunOrdered<LoadedPhoto>(
         shared->size(), [shared, options](std::size_t i) { return Load((*shared)[i], options); },

@@ -35,24 +35,24 @@ enum class PhotoFormat { Unknown, Jpeg, Png };
 // What the file was, for logs, the photo command and measurements.
 struct PhotoInfo {
     PhotoFormat format = PhotoFormat::Unknown;
-    int sourceWidth = 0;    // as stored in the file
+    int sourceWidth = 0;  // as stored in the file
     int sourceHeight = 0;
-    int decodedWidth = 0;   // after DCT scaling, before the area downscale
+    int decodedWidth = 0;  // after DCT scaling, before the area downscale
     int decodedHeight = 0;
     ExifOrientation orientation = ExifOrientation::Normal;
 };
 
 struct LoadedPhoto {
     std::string path;
-    Bitmap bitmap;        // empty when the load failed
+    Bitmap bitmap;  // empty when the load failed
     PhotoInfo info;
-    std::string error;    // the reason when it failed
+    std::string error;  // the reason when it failed
 
     bool ok() const { return error.empty(); }
 };
 
 class PhotoLoader {
-public:
+  public:
     static constexpr std::int64_t kMaximumPixels = 100'000'000;
     static constexpr std::uintmax_t kMaximumFileBytes = 256u << 20;
 
@@ -62,7 +62,8 @@ public:
                                   const PhotoLoadOptions& options = {});
 
     // One photo on a worker. The operation fails with the reason when the photo does.
-    static AsyncResult<LoadedPhoto> LoadAsync(const std::string& path, const PhotoLoadOptions& options = {});
+    static AsyncResult<LoadedPhoto> LoadAsync(const std::string& path,
+                                              const PhotoLoadOptions& options = {});
 
     // Called on the main thread for each photo, strictly in path order.
     using EachPhoto = std::function<void(std::size_t index, LoadedPhoto& photo)>;
@@ -71,7 +72,8 @@ public:
     // Failed photos are in the list with their reason. RequestCancel on the operation skips
     // the photos not yet started (they fail with "cancelled").
     static AsyncResult<std::vector<LoadedPhoto>> LoadBatch(std::vector<std::string> paths,
-                                                           const PhotoLoadOptions& options = {}, EachPhoto each = {});
+                                                           const PhotoLoadOptions& options = {},
+                                                           EachPhoto each = {});
 
     // The size a width × height picture gets under `maxSize` (aspect kept, at least 1).
     static void FitWithin(int width, int height, int maxSize, int& fittedWidth, int& fittedHeight);

@@ -19,7 +19,8 @@ TextureOptions PhotoTexture::Options() {
 }
 
 std::shared_ptr<Texture> PhotoTexture::FromPhoto(LoadedPhoto&& photo) {
-    if (!photo.ok() || photo.bitmap.empty()) throw std::invalid_argument("no picture: " + photo.error);
+    if (!photo.ok() || photo.bitmap.empty())
+        throw std::invalid_argument("no picture: " + photo.error);
     TextureData data;
     data.colorSpace = photo.bitmap.srgb ? ColorSpace::Srgb : ColorSpace::Linear;
     PixelLevel level;
@@ -27,7 +28,8 @@ std::shared_ptr<Texture> PhotoTexture::FromPhoto(LoadedPhoto&& photo) {
     level.height = photo.bitmap.height;
     level.pixels = std::move(photo.bitmap.pixels);
     data.levels.push_back(std::move(level));
-    return Texture::Create(std::move(data), Options(), std::filesystem::path(photo.path).filename().string());
+    return Texture::Create(std::move(data), Options(),
+                           std::filesystem::path(photo.path).filename().string());
 }
 
 LoadedPhotoTexture PhotoTexture::Load(const std::string& path, const PhotoLoadOptions& options) {
@@ -40,7 +42,8 @@ LoadedPhotoTexture PhotoTexture::Load(const std::string& path, const PhotoLoadOp
     return result;
 }
 
-AsyncResult<std::shared_ptr<Texture>> PhotoTexture::LoadAsync(const std::string& path, const PhotoLoadOptions& options) {
+AsyncResult<std::shared_ptr<Texture>> PhotoTexture::LoadAsync(const std::string& path,
+                                                              const PhotoLoadOptions& options) {
     return Engine::Current().workers().Run([path, options](AsyncOperation&) {
         LoadedPhotoTexture loaded = Load(path, options);
         if (!loaded.ok()) throw PhotoError(path + ": " + loaded.error);
@@ -48,8 +51,8 @@ AsyncResult<std::shared_ptr<Texture>> PhotoTexture::LoadAsync(const std::string&
     });
 }
 
-AsyncResult<std::vector<LoadedPhotoTexture>> PhotoTexture::LoadBatch(std::vector<std::string> paths,
-                                                                     const PhotoLoadOptions& options, EachTexture each) {
+AsyncResult<std::vector<LoadedPhotoTexture>> PhotoTexture::LoadBatch(
+    std::vector<std::string> paths, const PhotoLoadOptions& options, EachTexture each) {
     auto shared = std::make_shared<const std::vector<std::string>>(std::move(paths));
     return RunOrdered<LoadedPhotoTexture>(
         shared->size(), [shared, options](std::size_t i) { return Load((*shared)[i], options); },

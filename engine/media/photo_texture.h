@@ -31,19 +31,20 @@ struct LoadedPhotoTexture {
 };
 
 class PhotoTexture {
-public:
+  public:
     static TextureOptions Options();
     // Throws std::invalid_argument for a photo that failed to load.
     static std::shared_ptr<Texture> FromPhoto(LoadedPhoto&& photo);
     static LoadedPhotoTexture Load(const std::string& path, const PhotoLoadOptions& options = {});
     // Fails with the loader's reason.
-    static AsyncResult<std::shared_ptr<Texture>> LoadAsync(const std::string& path, const PhotoLoadOptions& options = {});
+    static AsyncResult<std::shared_ptr<Texture>> LoadAsync(const std::string& path,
+                                                           const PhotoLoadOptions& options = {});
 
     using EachTexture = std::function<void(std::size_t index, LoadedPhotoTexture& photo)>;
     // As PhotoLoader::LoadBatch: in parallel, handed back strictly in path order.
-    static AsyncResult<std::vector<LoadedPhotoTexture>> LoadBatch(std::vector<std::string> paths,
-                                                                  const PhotoLoadOptions& options = {},
-                                                                  EachTexture each = {});
+    static AsyncResult<std::vector<LoadedPhotoTexture>> LoadBatch(
+        std::vector<std::string> paths, const PhotoLoadOptions& options = {},
+        EachTexture each = {});
 };
 
 }  // namespace stage

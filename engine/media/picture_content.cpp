@@ -15,9 +15,10 @@ void RegisterPictureContent() {
     static std::once_flag once;
     std::call_once(once, [] {
         auto load = [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
-            const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(request.bytes.data()),
-                                                      request.bytes.size());
-            LoadedPhoto photo = PhotoLoader::LoadMemory(bytes, request.path, {kMaximumContentPictureSide});
+            const std::span<const std::uint8_t> bytes(
+                reinterpret_cast<const std::uint8_t*>(request.bytes.data()), request.bytes.size());
+            LoadedPhoto photo =
+                PhotoLoader::LoadMemory(bytes, request.path, {kMaximumContentPictureSide});
             if (!photo.ok()) {
                 request.context.Problem(photo.error);
                 return nullptr;

@@ -15,8 +15,8 @@ struct ContextCloser {
 };
 using Context = std::unique_ptr<spng_ctx, ContextCloser>;
 
-constexpr std::size_t kChunkSizeLimit = 16u << 20;    // one chunk
-constexpr std::size_t kChunkCacheLimit = 64u << 20;   // all ancillary chunks together
+constexpr std::size_t kChunkSizeLimit = 16u << 20;   // one chunk
+constexpr std::size_t kChunkCacheLimit = 64u << 20;  // all ancillary chunks together
 
 Context Open(std::span<const std::uint8_t> png, PngHeader& header) {
     Context ctx(spng_ctx_new(0));
@@ -28,7 +28,8 @@ Context Open(std::span<const std::uint8_t> png, PngHeader& header) {
         throw PhotoError(std::string("cannot read the PNG: ") + spng_strerror(e));
     }
     spng_ihdr ihdr{};
-    if (int e = spng_get_ihdr(ctx.get(), &ihdr)) throw PhotoError(std::string("damaged PNG header: ") + spng_strerror(e));
+    if (int e = spng_get_ihdr(ctx.get(), &ihdr))
+        throw PhotoError(std::string("damaged PNG header: ") + spng_strerror(e));
     header.width = static_cast<int>(ihdr.width);
     header.height = static_cast<int>(ihdr.height);
     header.bitDepth = ihdr.bit_depth;
@@ -44,14 +45,16 @@ PngHeader ReadPngHeader(std::span<const std::uint8_t> png) {
     return header;
 }
 
-Bitmap DecodePng(std::span<const std::uint8_t> png, std::int64_t maximumPixels, PngHeader* headerOut) {
+Bitmap DecodePng(std::span<const std::uint8_t> png, std::int64_t maximumPixels,
+                 PngHeader* headerOut) {
     PngHeader header;
     Context ctx = Open(png, header);
     if (headerOut) *headerOut = header;
     const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
     if (maximumPixels > 0 && pixels > maximumPixels) {
-        throw PhotoError("the picture is " + std::to_string(header.width) + "x" + std::to_string(header.height) +
-                         " (" + std::to_string(pixels / 1000000) + " megapixels), more than the limit of " +
+        throw PhotoError("the picture is " + std::to_string(header.width) + "x" +
+                         std::to_string(header.height) + " (" + std::to_string(pixels / 1000000) +
+                         " megapixels), more than the limit of " +
                          std::to_string(maximumPixels / 1000000) + " megapixels");
     }
     std::size_t size = 0;
@@ -60,8 +63,10 @@ Bitmap DecodePng(std::span<const std::uint8_t> png, std::int64_t maximumPixels, 
     }
     Bitmap bitmap(header.width, header.height);
     if (size != bitmap.pixels.size()) throw PhotoError("unexpected PNG image size");
-    if (int e = spng_decode_image(ctx.get(), bitmap.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-        if (e == SPNG_IO_EOF || e == SPNG_EOF || e == SPNG_EIDAT_STREAM || e == SPNG_EIDAT_TOO_SHORT) {
+    if (int e = spng_decode_image(ctx.get(), bitmap.pixels.data(), size, SPNG_FMT_RGBA8,
+                                  SPNG_DECODE_TRNS)) {
+        if (e == SPNG_IO_EOF || e == SPNG_EOF || e == SPNG_EIDAT_STREAM ||
+            e == SPNG_EIDAT_TOO_SHORT) {
             throw PhotoError(std::string("truncated PNG data: ") + spng_strerror(e));
         }
         throw PhotoError(std::string("damaged PNG data: ") + spng_strerror(e));

@@ -23,6 +23,7 @@ struct PngHeader {
 PngHeader ReadPngHeader(std::span<const std::uint8_t> png);
 
 // `maximumPixels` is checked against the header before any pixel is decoded.
-Bitmap DecodePng(std::span<const std::uint8_t> png, std::int64_t maximumPixels, PngHeader* header = nullptr);
+Bitmap DecodePng(std::span<const std::uint8_t> png, std::int64_t maximumPixels,
+                 PngHeader* header = nullptr);
 
 }  // namespace stage

@@ -7,19 +7,23 @@
 
 namespace stage {
 
-RecorderAudioInput::RecorderAudioInput(Mp4Recorder& recorder, RecordingClock& clock, AudioSource& source)
+RecorderAudioInput::RecorderAudioInput(Mp4Recorder& recorder, RecordingClock& clock,
+                                       AudioSource& source)
     : recorder_(recorder), clock_(clock), source_(&source) {
     // The mixer's blocks are taken as they are: a recording at another rate would play its
     // sound too fast or too slow and drift from the picture.
     const int rate = recorder.settings().sampleRate;
     if (rate != AudioSettings::outputSampleRate())
-        throw RecorderError("the recording's audio is at " + std::to_string(rate) + " Hz, but the engine mixes at " +
+        throw RecorderError("the recording's audio is at " + std::to_string(rate) +
+                            " Hz, but the engine mixes at " +
                             std::to_string(AudioSettings::outputSampleRate()) +
                             " Hz: make the recorder at the engine's output rate");
     tap_ = source.AddTap([this](const AudioBlock& block) { Take(block); });
 }
 
-RecorderAudioInput::~RecorderAudioInput() { Dispose(); }
+RecorderAudioInput::~RecorderAudioInput() {
+    Dispose();
+}
 
 void RecorderAudioInput::Dispose() {
     if (!tap_) return;
@@ -30,7 +34,8 @@ void RecorderAudioInput::Dispose() {
 void RecorderAudioInput::Take(const AudioBlock& block) {
     if (!tap_ || block.frames() == 0) return;
     // The block has just been mixed: it ends now on the recording's clock.
-    const double start = clock_.Timestamp() - static_cast<double>(block.frames()) / block.sampleRate;
+    const double start =
+        clock_.Timestamp() - static_cast<double>(block.frames()) / block.sampleRate;
     const int channels = recorder_.settings().channelCount;
     if (channels == block.channels) {
         recorder_.CommitSamples(block.samples, start);
@@ -41,7 +46,7 @@ void RecorderAudioInput::Take(const AudioBlock& block) {
     for (std::int64_t i = 0; i < frames; ++i) {
         if (channels == 1) {  // stereo to mono: the average of both sides
             converted_[i] = 0.5f * (block.samples[i * 2] + block.samples[i * 2 + 1]);
-        } else {              // mono to stereo: the same on both sides
+        } else {  // mono to stereo: the same on both sides
             converted_[i * 2] = converted_[i * 2 + 1] = block.samples[i];
         }
     }

@@ -18,7 +18,7 @@ class Mp4Recorder;
 class RecordingClock;
 
 class RecorderAudioInput {
-public:
+  public:
     // `recorder` and `clock` must outlive the input (or its Dispose).
     RecorderAudioInput(Mp4Recorder& recorder, RecordingClock& clock, AudioSource& source);
     ~RecorderAudioInput();
@@ -28,7 +28,7 @@ public:
     void Dispose();
     bool disposed() const { return !tap_; }
 
-private:
+  private:
     void Take(const AudioBlock& block);
 
     Mp4Recorder& recorder_;

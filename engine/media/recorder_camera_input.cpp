@@ -7,13 +7,18 @@
 
 namespace stage {
 
-RecorderCameraInput::RecorderCameraInput(Mp4Recorder& recorder, RecordingClock& clock, Camera& camera)
+RecorderCameraInput::RecorderCameraInput(Mp4Recorder& recorder, RecordingClock& clock,
+                                         Camera& camera)
     : recorder_(recorder), clock_(clock), camera_(&camera) {
-    readback_ = std::make_unique<YuvReadback>(recorder.settings().width, recorder.settings().height, YuvMatrix::Bt709);
-    handler_ = Engine::Current().AddPhaseHandler(FramePhase::Capture, "recorder camera input", [this] { Capture(); });
+    readback_ = std::make_unique<YuvReadback>(recorder.settings().width, recorder.settings().height,
+                                              YuvMatrix::Bt709);
+    handler_ = Engine::Current().AddPhaseHandler(FramePhase::Capture, "recorder camera input",
+                                                 [this] { Capture(); });
 }
 
-RecorderCameraInput::~RecorderCameraInput() { Dispose(); }
+RecorderCameraInput::~RecorderCameraInput() {
+    Dispose();
+}
 
 void RecorderCameraInput::Dispose() {
     if (!handler_) return;

@@ -25,7 +25,7 @@ class Mp4Recorder;
 class RecordingClock;
 
 class RecorderCameraInput {
-public:
+  public:
     // `recorder` and `clock` must outlive the input (or its Dispose).
     RecorderCameraInput(Mp4Recorder& recorder, RecordingClock& clock, Camera& camera);
     ~RecorderCameraInput();
@@ -35,7 +35,7 @@ public:
     void Dispose();
     bool disposed() const { return handler_ == 0; }
 
-private:
+  private:
     void Capture();
     void Deliver(CollectMode mode);
 

@@ -12,10 +12,10 @@ struct RecorderSettings {
     int height = 0;
     int frameRate = 30;
     int sampleRate = 48000;
-    int channelCount = 2;              // 1 or 2; 0 records no sound
-    int videoBitRate = 5'000'000;      // bits per second
-    double keyFrameInterval = 3;       // seconds between key frames (the GOP length)
-    int audioBitRate = 0;              // 0: 64 kbit/s per channel
+    int channelCount = 2;          // 1 or 2; 0 records no sound
+    int videoBitRate = 5'000'000;  // bits per second
+    double keyFrameInterval = 3;   // seconds between key frames (the GOP length)
+    int audioBitRate = 0;          // 0: 64 kbit/s per channel
 
     // The x264 preset, chosen with bench/media/encode_pipeline at 720x1280 on a panning,
     // grainy photo-like picture at this bit rate (medians of three runs of libx264 alone):

@@ -4,10 +4,16 @@
 
 namespace stage {
 
-RecordingClock::RecordingClock() { Restart(); }
+RecordingClock::RecordingClock() {
+    Restart();
+}
 
-void RecordingClock::Restart() { start_ = Engine::Current().time().unscaledTime; }
+void RecordingClock::Restart() {
+    start_ = Engine::Current().time().unscaledTime;
+}
 
-double RecordingClock::Timestamp() const { return Engine::Current().time().unscaledTime - start_; }
+double RecordingClock::Timestamp() const {
+    return Engine::Current().time().unscaledTime - start_;
+}
 
 }  // namespace stage

@@ -9,7 +9,7 @@
 namespace stage {
 
 class RecordingClock {
-public:
+  public:
     // Starts now (at the engine's current unscaled time).
     RecordingClock();
 
@@ -17,7 +17,7 @@ public:
     double Timestamp() const;
     void Restart();
 
-private:
+  private:
     double start_ = 0;
 };
 

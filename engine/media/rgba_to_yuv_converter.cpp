@@ -24,18 +24,22 @@ RgbaToYuvConverter::RgbaToYuvConverter(int width, int height) : width_(width), h
     // Same size in and out: the flag only chooses the chroma downsampling filter.
     context_ = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P,
                               SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!context_) throw std::runtime_error("cannot set up RGBA to YUV conversion at " + std::to_string(width) + "x" +
-                                            std::to_string(height));
+    if (!context_)
+        throw std::runtime_error("cannot set up RGBA to YUV conversion at " +
+                                 std::to_string(width) + "x" + std::to_string(height));
     const int* from = sws_getCoefficients(SWS_CS_ITU709);
     const int* to = sws_getCoefficients(SWS_CS_ITU709);
     // srcRange 1: RGB is full range; dstRange 0: limited-range YUV.
     sws_setColorspaceDetails(context_, from, 1, to, 0, 0, 1 << 16, 1 << 16);
 }
 
-RgbaToYuvConverter::~RgbaToYuvConverter() { sws_freeContext(context_); }
+RgbaToYuvConverter::~RgbaToYuvConverter() {
+    sws_freeContext(context_);
+}
 
 void RgbaToYuvConverter::Convert(const std::uint8_t* rgba, int stride, YuvFrame& out) {
-    if (out.width != width_ || out.height != height_) throw std::invalid_argument("RgbaToYuvConverter: size mismatch");
+    if (out.width != width_ || out.height != height_)
+        throw std::invalid_argument("RgbaToYuvConverter: size mismatch");
     const std::uint8_t* source[1] = {rgba};
     const int sourceStride[1] = {stride};
     std::uint8_t* planes[3] = {out.y.data(), out.u.data(), out.v.data()};

@@ -1,8 +1,8 @@
 // stage — RGBA to YUV 4:2:0 on the CPU, through libswscale (its SIMD paths).
 //
 // The recorder's fallback when a frame arrives as RGBA rather than as YUV from the GPU. It
-// uses BT.709 with limited range, the matrix the recorder tags its stream with. One converter per size; it
-// keeps its swscale context, so reuse it for every frame. Not thread-safe: one thread.
+// uses BT.709 with limited range, the matrix the recorder tags its stream with. One converter per
+// size; it keeps its swscale context, so reuse it for every frame. Not thread-safe: one thread.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace stage {
 YuvFrame BlankYuvFrame(int width, int height);
 
 class RgbaToYuvConverter {
-public:
+  public:
     RgbaToYuvConverter(int width, int height);
     ~RgbaToYuvConverter();
     RgbaToYuvConverter(const RgbaToYuvConverter&) = delete;
@@ -27,7 +27,7 @@ public:
     void Convert(const std::uint8_t* rgba, int stride, YuvFrame& out);
     YuvFrame Convert(const std::uint8_t* rgba, int stride);
 
-private:
+  private:
     int width_, height_;
     SwsContext* context_ = nullptr;
 };

@@ -42,7 +42,9 @@ WebRequest WebRequest::GetAudioClip(std::string url, WebRequestOptions options) 
     return Start(std::move(state));
 }
 
-const std::string& WebRequest::url() const { return state_ ? state_->url : kNoRequest; }
+const std::string& WebRequest::url() const {
+    return state_ ? state_->url : kNoRequest;
+}
 
 AsyncOperation WebRequest::operation() const {
     if (state_) return state_->operation;
@@ -51,16 +53,26 @@ AsyncOperation WebRequest::operation() const {
     return none;
 }
 
-bool WebRequest::isDone() const { return !state_ || state_->operation.isDone(); }
-float WebRequest::progress() const { return state_ ? state_->operation.progress() : 0.0f; }
-std::uint64_t WebRequest::downloadedBytes() const { return state_ ? state_->received.load() : 0; }
+bool WebRequest::isDone() const {
+    return !state_ || state_->operation.isDone();
+}
+float WebRequest::progress() const {
+    return state_ ? state_->operation.progress() : 0.0f;
+}
+std::uint64_t WebRequest::downloadedBytes() const {
+    return state_ ? state_->received.load() : 0;
+}
 
 WebRequestResult WebRequest::result() const {
     return state_ ? state_->result : WebRequestResult::ConnectionError;
 }
 
-long WebRequest::responseCode() const { return state_ ? state_->responseCode : 0; }
-const std::string& WebRequest::error() const { return state_ ? state_->error : kNoRequest; }
+long WebRequest::responseCode() const {
+    return state_ ? state_->responseCode : 0;
+}
+const std::string& WebRequest::error() const {
+    return state_ ? state_->error : kNoRequest;
+}
 
 std::span<const std::uint8_t> WebRequest::data() const {
     // The body belongs to the web thread until the request is done.
@@ -75,8 +87,10 @@ std::string WebRequest::text() const {
 
 std::shared_ptr<AudioClip> WebRequest::audioClip() const {
     if (!state_) throw std::runtime_error("no request");
-    if (state_->target != WebRequestTarget::AudioClip) throw std::runtime_error(state_->url + " was not requested as audio");
-    if (!state_->operation.isDone()) throw std::runtime_error(state_->url + ": the request is not done");
+    if (state_->target != WebRequestTarget::AudioClip)
+        throw std::runtime_error(state_->url + " was not requested as audio");
+    if (!state_->operation.isDone())
+        throw std::runtime_error(state_->url + ": the request is not done");
     if (!state_->clip) throw std::runtime_error(state_->url + ": no audio clip: " + state_->error);
     return state_->clip;
 }

@@ -35,7 +35,13 @@ namespace stage {
 
 class AudioClip;
 
-enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+enum class WebRequestResult {
+    InProgress,
+    Success,
+    ConnectionError,
+    ProtocolError,
+    DataProcessingError
+};
 
 struct WebRequestOptions {
     double timeoutSeconds = 120;
@@ -43,7 +49,7 @@ struct WebRequestOptions {
 };
 
 class WebRequest {
-public:
+  public:
     // Main thread, with a running Engine.
     static WebRequest Get(std::string url, WebRequestOptions options = {});
     // Writes the body straight into `path`, replacing what was there.
@@ -76,7 +82,7 @@ public:
 
     struct State;  // shared with the web thread
 
-private:
+  private:
     explicit WebRequest(std::shared_ptr<State> state) : state_(std::move(state)) {}
     static WebRequest Start(std::shared_ptr<State> state);
     std::shared_ptr<State> state_;

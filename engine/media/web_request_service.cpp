@@ -43,7 +43,8 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
         }
     } else {
         if (state.body.size() + bytes > kMemoryBodyLimit) {
-            state.writeError = "the body is larger than the " + std::to_string(kMemoryBodyLimit >> 20) +
+            state.writeError = "the body is larger than the " +
+                               std::to_string(kMemoryBodyLimit >> 20) +
                                " MB a request may hold in memory";
             return 0;
         }
@@ -57,7 +58,9 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
     auto& state = *static_cast<WebRequest::State*>(user);
     if (state.released) return 1;
     // 1 is for "done", which only the main thread says.
-    if (total > 0) state.operation.SetProgress(std::min(0.999f, static_cast<float>(now) / static_cast<float>(total)));
+    if (total > 0)
+        state.operation.SetProgress(
+            std::min(0.999f, static_cast<float>(now) / static_cast<float>(total)));
     return 0;
 }
 
@@ -153,7 +156,8 @@ void WebRequestService::Run() {
             curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
             curl_easy_setopt(easy, CURLOPT_USERAGENT, "Pulsereel");
             if (s.options.timeoutSeconds > 0)
-                curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(s.options.timeoutSeconds * 1000));
+                curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                                 static_cast<long>(s.options.timeoutSeconds * 1000));
             if (s.options.connectTimeoutSeconds > 0)
                 curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                                  static_cast<long>(s.options.connectTimeoutSeconds * 1000));
@@ -166,7 +170,8 @@ void WebRequestService::Run() {
             active.push_back(std::move(transfer));
         }
         for (auto& state : cancelling) {
-            auto found = std::find_if(active.begin(), active.end(), [&](auto& t) { return t->state == state; });
+            auto found = std::find_if(active.begin(), active.end(),
+                                      [&](auto& t) { return t->state == state; });
             if (found != active.end()) remove(found->get());
             state->body.clear();
             state->body.shrink_to_fit();
@@ -180,8 +185,10 @@ void WebRequestService::Run() {
             Transfer* transfer = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             const CURLcode code = message->data.result;
-            if (transfer->state->file && std::fclose(transfer->state->file) != 0 && transfer->state->writeError.empty()) {
-                transfer->state->writeError = "cannot write " + transfer->state->filePath + ": " + std::strerror(errno);
+            if (transfer->state->file && std::fclose(transfer->state->file) != 0 &&
+                transfer->state->writeError.empty()) {
+                transfer->state->writeError =
+                    "cannot write " + transfer->state->filePath + ": " + std::strerror(errno);
             }
             transfer->state->file = nullptr;
             Finish(*transfer, code);
@@ -204,7 +211,8 @@ void WebRequestService::Finish(Transfer& transfer, int curlCode) {
         error = state->writeError;
     } else if (curlCode != CURLE_OK) {
         result = WebRequestResult::ConnectionError;
-        error = transfer.errorText[0] ? transfer.errorText : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        error = transfer.errorText[0] ? transfer.errorText
+                                      : curl_easy_strerror(static_cast<CURLcode>(curlCode));
     } else if (status >= 400) {
         result = WebRequestResult::ProtocolError;
         error = "HTTP error " + std::to_string(status);
@@ -216,14 +224,16 @@ void WebRequestService::Finish(Transfer& transfer, int curlCode) {
             auto conclude = [state](WebRequestResult outcome, const std::string& reason) {
                 state->result = outcome;
                 state->error = reason;
-                if (outcome == WebRequestResult::ConnectionError || outcome == WebRequestResult::DataProcessingError) {
+                if (outcome == WebRequestResult::ConnectionError ||
+                    outcome == WebRequestResult::DataProcessingError) {
                     Log::Warning("web request " + state->url + ": " + reason);
                     state->operation.Fail(reason);
                 } else {
                     state->operation.Complete();
                 }
             };
-            if (result == WebRequestResult::Success && state->target == WebRequestTarget::AudioClip) {
+            if (result == WebRequestResult::Success &&
+                state->target == WebRequestTarget::AudioClip) {
                 // Decoding is a second, background step; the request is done when it is.
                 auto decode = AudioClip::LoadAsync(state->body, state->url);
                 decode.OnCompleted([state, decode, conclude] {

@@ -22,7 +22,7 @@ class Engine;
 class Inbox;
 
 class WebRequestService {
-public:
+  public:
     static WebRequestService& For(Engine& engine);
 
     explicit WebRequestService(Inbox& inbox);
@@ -33,7 +33,7 @@ public:
     void Start(std::shared_ptr<WebRequest::State> state);
     void Cancel(std::shared_ptr<WebRequest::State> state);
 
-private:
+  private:
     struct Transfer;
     void Run();
     void Finish(Transfer& transfer, int curlCode);

@@ -17,7 +17,7 @@ namespace stage {
 struct AdSize {
     int width = 320;
     int height = 50;
-    static constexpr AdSize Banner() { return {320, 50}; }           // the standard banner
+    static constexpr AdSize Banner() { return {320, 50}; }  // the standard banner
     static constexpr AdSize MediumRectangle() { return {300, 250}; }
     bool operator==(const AdSize&) const = default;
 };
@@ -42,7 +42,7 @@ struct AdCallbacks {
 };
 
 class BannerAd {
-public:
+  public:
     virtual ~BannerAd() = default;
     AdCallbacks callbacks;
     virtual void Load() = 0;
@@ -56,7 +56,7 @@ public:
 
 // Interstitials and rewarded ads: full-screen, shown once after loading.
 class FullScreenAd {
-public:
+  public:
     virtual ~FullScreenAd() = default;
     AdCallbacks callbacks;
     virtual void Load() = 0;
@@ -70,13 +70,14 @@ public:
 };
 
 class AdNetwork {
-public:
+  public:
     virtual ~AdNetwork() = default;
     virtual std::string name() const = 0;
     // `done` receives the state of each adapter once the network is ready.
     virtual void Initialize(std::function<void(const std::vector<AdapterStatus>&)> done) = 0;
     virtual void AddTestDevice(const std::string& deviceId) = 0;
-    virtual std::unique_ptr<BannerAd> CreateBanner(const std::string& unitId, AdSize size, AdPosition position) = 0;
+    virtual std::unique_ptr<BannerAd> CreateBanner(const std::string& unitId, AdSize size,
+                                                   AdPosition position) = 0;
     virtual std::unique_ptr<FullScreenAd> CreateInterstitial(const std::string& unitId) = 0;
     virtual std::unique_ptr<FullScreenAd> CreateRewarded(const std::string& unitId) = 0;
 };

@@ -23,6 +23,8 @@ AdNetwork* AdNetworks::Find(const std::string& name) {
     return found == Installed().end() ? nullptr : found->second.get();
 }
 
-void AdNetworks::Clear() { Installed().clear(); }
+void AdNetworks::Clear() {
+    Installed().clear();
+}
 
 }  // namespace stage

@@ -13,7 +13,7 @@
 namespace stage {
 
 class AdNetworks {
-public:
+  public:
     static void Install(const std::string& name, std::shared_ptr<AdNetwork> network);
     static AdNetwork* Find(const std::string& name);
     static void Clear();

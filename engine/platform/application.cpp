@@ -101,7 +101,9 @@ void Application::SetPlatform(RuntimePlatform platform) {
     State().platform = platform;
 }
 
-const ApplicationIdentity& Application::identity() { return State().identity; }
+const ApplicationIdentity& Application::identity() {
+    return State().identity;
+}
 
 void Application::SetIdentity(ApplicationIdentity identity) {
     std::lock_guard lock(State().mutex);
@@ -129,7 +131,8 @@ std::filesystem::path Application::persistentDataPath() {
             std::filesystem::path base = FromEnvironment("XDG_DATA_HOME");
             if (base.empty()) {
                 std::filesystem::path home = FromEnvironment("HOME");
-                base = home.empty() ? std::filesystem::temp_directory_path() : home / ".local" / "share";
+                base = home.empty() ? std::filesystem::temp_directory_path()
+                                    : home / ".local" / "share";
             }
             path = base / State().identity.productName;
         }
@@ -174,7 +177,9 @@ void Application::Quit() {
     if (Engine::Exists()) Engine::Current().Quit();
 }
 
-bool Application::quitRequested() { return State().quitRequested; }
+bool Application::quitRequested() {
+    return State().quitRequested;
+}
 
 bool Application::OpenURL(const std::string& url) {
     if (url.empty()) {

@@ -2,8 +2,9 @@
 //
 // The facts are process-wide. The player sets the identity (id, version, product name) at
 // start-up; whoever plays the host app on the desktop (a run with the host simulator, a test)
-// sets the platform to Android, so that the app's Android-only paths run. The persistent data folder is where stored settings and downloads live: on
-// the desktop $XDG_DATA_HOME/<product name> (~/.local/share/<product name>), unless set.
+// sets the platform to Android, so that the app's Android-only paths run. The persistent data
+// folder is where stored settings and downloads live: on the desktop $XDG_DATA_HOME/<product name>
+// (~/.local/share/<product name>), unless set.
 //
 // OpenURL starts the desktop's opener (xdg-open) directly, never through a shell, so a URL
 // cannot smuggle a command in; on a machine without an opener it only logs.
@@ -30,7 +31,7 @@ struct ApplicationIdentity {
 enum class SleepTimeout { NeverSleep = -1, SystemSetting = -2 };
 
 class Application {
-public:
+  public:
     static RuntimePlatform platform();
     static void SetPlatform(RuntimePlatform platform);
     static bool isAndroid() { return platform() == RuntimePlatform::Android; }
@@ -57,7 +58,9 @@ public:
     // Screen sleep: seconds, or a SleepTimeout value.
     static int sleepTimeout();
     static void SetSleepTimeout(int seconds);
-    static void SetSleepTimeout(SleepTimeout timeout) { SetSleepTimeout(static_cast<int>(timeout)); }
+    static void SetSleepTimeout(SleepTimeout timeout) {
+        SetSleepTimeout(static_cast<int>(timeout));
+    }
 
     // Asks the running engine to stop after the current frame.
     static void Quit();

@@ -32,7 +32,8 @@ std::string DescribeJavaArguments(const JavaArguments& arguments) {
         } else {
             text += "[";
             const auto& list = std::get<std::vector<std::string>>(argument);
-            for (std::size_t i = 0; i < list.size(); ++i) text += (i ? ", \"" : "\"") + list[i] + "\"";
+            for (std::size_t i = 0; i < list.size(); ++i)
+                text += (i ? ", \"" : "\"") + list[i] + "\"";
             text += "]";
         }
     }

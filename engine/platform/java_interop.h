@@ -26,13 +26,13 @@
 namespace stage {
 
 class JavaException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A reference to a Java object (the activity, a class, the plugin instance). Empty is null.
 class JavaObject {
-public:
+  public:
     JavaObject() = default;
     JavaObject(std::shared_ptr<void> handle, std::string description)
         : handle_(std::move(handle)), description_(std::move(description)) {}
@@ -45,7 +45,7 @@ public:
     const std::shared_ptr<void>& handle() const { return handle_; }
     bool SameAs(const JavaObject& other) const { return handle_ == other.handle_; }
 
-private:
+  private:
     std::shared_ptr<void> handle_;
     std::string description_;
 };
@@ -55,7 +55,7 @@ using JavaArgument = std::variant<JavaObject, std::string, std::vector<std::stri
 using JavaArguments = std::vector<JavaArgument>;
 
 class JavaInterop {
-public:
+  public:
     virtual ~JavaInterop() = default;
 
     virtual JavaObject CurrentActivity() = 0;
@@ -64,9 +64,11 @@ public:
                                         const JavaArguments& arguments) = 0;
     virtual void CallStaticVoid(const JavaObject& javaClass, const std::string& method,
                                 const JavaArguments& arguments) = 0;
-    virtual std::optional<std::string> CallStaticString(const JavaObject& javaClass, const std::string& method,
+    virtual std::optional<std::string> CallStaticString(const JavaObject& javaClass,
+                                                        const std::string& method,
                                                         const JavaArguments& arguments) = 0;
-    virtual void CallVoid(const JavaObject& object, const std::string& method, const JavaArguments& arguments) = 0;
+    virtual void CallVoid(const JavaObject& object, const std::string& method,
+                          const JavaArguments& arguments) = 0;
     // Hands `runnable` to the activity's UI thread and returns before it runs.
     virtual void RunOnUiThread(const JavaObject& activity, std::function<void()> runnable) = 0;
     // android.widget.Toast.makeText(activity, text, duration).show(), on the UI thread.
@@ -80,12 +82,16 @@ public:
 
 // Off Android: nothing happens and nothing comes back.
 class NoJavaInterop final : public JavaInterop {
-public:
+  public:
     JavaObject CurrentActivity() override { return {}; }
     JavaObject FindClass(const std::string&) override { return {}; }
-    JavaObject CallStaticObject(const JavaObject&, const std::string&, const JavaArguments&) override { return {}; }
+    JavaObject CallStaticObject(const JavaObject&, const std::string&,
+                                const JavaArguments&) override {
+        return {};
+    }
     void CallStaticVoid(const JavaObject&, const std::string&, const JavaArguments&) override {}
-    std::optional<std::string> CallStaticString(const JavaObject&, const std::string&, const JavaArguments&) override {
+    std::optional<std::string> CallStaticString(const JavaObject&, const std::string&,
+                                                const JavaArguments&) override {
         return std::nullopt;
     }
     void CallVoid(const JavaObject&, const std::string&, const JavaArguments&) override {}

@@ -5,7 +5,9 @@
 namespace stage {
 namespace {
 
-std::string FillError(AdFill fill) { return fill == AdFill::NoFill ? "No fill" : "Network error (simulated)"; }
+std::string FillError(AdFill fill) {
+    return fill == AdFill::NoFill ? "No fill" : "Network error (simulated)";
+}
 
 // Calls a copy of the callback: the callback may destroy the ad it belongs to, so nothing of
 // the ad may be touched once it returns.
@@ -16,10 +18,15 @@ void Report(const Callback& callback, Args&&... args) {
 }
 
 class SimulatedBanner final : public BannerAd {
-public:
-    SimulatedBanner(SimulatedAdNetwork& network, std::string unitId, AdSize size, AdPosition position)
-        : network_(network), networkLifetime_(network.lifetime()), unitId_(std::move(unitId)), size_(size),
-          position_(position), id_(network.NextAdId()) {}
+  public:
+    SimulatedBanner(SimulatedAdNetwork& network, std::string unitId, AdSize size,
+                    AdPosition position)
+        : network_(network),
+          networkLifetime_(network.lifetime()),
+          unitId_(std::move(unitId)),
+          size_(size),
+          position_(position),
+          id_(network.NextAdId()) {}
     ~SimulatedBanner() override { Destroy(); }
 
     void Load() override {
@@ -57,7 +64,7 @@ public:
     bool isVisible() const override { return visible_; }
     AdSize size() const override { return size_; }
 
-private:
+  private:
     bool networkGone() const { return networkLifetime_.expired(); }
 
     SimulatedAdNetwork& network_;
@@ -72,10 +79,15 @@ private:
 };
 
 class SimulatedFullScreen final : public FullScreenAd {
-public:
-    SimulatedFullScreen(SimulatedAdNetwork& network, std::string kind, std::string unitId, AdFill fill)
-        : network_(network), networkLifetime_(network.lifetime()), kind_(std::move(kind)), unitId_(std::move(unitId)),
-          fill_(fill), id_(network.NextAdId()) {}
+  public:
+    SimulatedFullScreen(SimulatedAdNetwork& network, std::string kind, std::string unitId,
+                        AdFill fill)
+        : network_(network),
+          networkLifetime_(network.lifetime()),
+          kind_(std::move(kind)),
+          unitId_(std::move(unitId)),
+          fill_(fill),
+          id_(network.NextAdId()) {}
     ~SimulatedFullScreen() override { Destroy(); }
 
     void Load() override {
@@ -95,7 +107,8 @@ public:
         if (networkGone()) return;
         network_.Note(kind_ + " show " + unitId_);
         if (!loaded_ || showing_) {
-            Log::Warning(network_.name() + ": " + kind_ + " shown before it loaded; nothing is shown");
+            Log::Warning(network_.name() + ": " + kind_ +
+                         " shown before it loaded; nothing is shown");
             return;
         }
         loaded_ = false;  // an ad shows once
@@ -133,7 +146,7 @@ public:
         loaded_ = false;
     }
 
-private:
+  private:
     bool networkGone() const { return networkLifetime_.expired(); }
 
     SimulatedAdNetwork& network_;
@@ -149,12 +162,16 @@ private:
 
 }  // namespace
 
-SimulatedAdNetwork::SimulatedAdNetwork(Engine& engine, std::string name, SimulatedAdSettings settings)
+SimulatedAdNetwork::SimulatedAdNetwork(Engine& engine, std::string name,
+                                       SimulatedAdSettings settings)
     : engine_(engine), name_(std::move(name)), settings_(settings) {
-    handler_ = engine_.AddPhaseHandler(FramePhase::Inbox, "simulated ads " + name_, [this] { RunDue(); });
+    handler_ =
+        engine_.AddPhaseHandler(FramePhase::Inbox, "simulated ads " + name_, [this] { RunDue(); });
 }
 
-SimulatedAdNetwork::~SimulatedAdNetwork() { engine_.RemovePhaseHandler(handler_); }
+SimulatedAdNetwork::~SimulatedAdNetwork() {
+    engine_.RemovePhaseHandler(handler_);
+}
 
 void SimulatedAdNetwork::Initialize(std::function<void(const std::vector<AdapterStatus>&)> done) {
     Note("initialize");
@@ -163,20 +180,24 @@ void SimulatedAdNetwork::Initialize(std::function<void(const std::vector<Adapter
     });
 }
 
-std::unique_ptr<BannerAd> SimulatedAdNetwork::CreateBanner(const std::string& unitId, AdSize size, AdPosition position) {
+std::unique_ptr<BannerAd> SimulatedAdNetwork::CreateBanner(const std::string& unitId, AdSize size,
+                                                           AdPosition position) {
     return std::make_unique<SimulatedBanner>(*this, unitId, size, position);
 }
 
 std::unique_ptr<FullScreenAd> SimulatedAdNetwork::CreateInterstitial(const std::string& unitId) {
-    return std::make_unique<SimulatedFullScreen>(*this, "interstitial", unitId, settings_.interstitial);
+    return std::make_unique<SimulatedFullScreen>(*this, "interstitial", unitId,
+                                                 settings_.interstitial);
 }
 
 std::unique_ptr<FullScreenAd> SimulatedAdNetwork::CreateRewarded(const std::string& unitId) {
     return std::make_unique<SimulatedFullScreen>(*this, "rewarded", unitId, settings_.rewarded);
 }
 
-void SimulatedAdNetwork::Schedule(double delay, std::weak_ptr<void> alive, std::function<void()> event) {
-    events_.push_back({engine_.time().unscaledTime + std::max(0.0, delay), std::move(alive), std::move(event)});
+void SimulatedAdNetwork::Schedule(double delay, std::weak_ptr<void> alive,
+                                  std::function<void()> event) {
+    events_.push_back(
+        {engine_.time().unscaledTime + std::max(0.0, delay), std::move(alive), std::move(event)});
 }
 
 void SimulatedAdNetwork::RunDue() {

@@ -32,17 +32,19 @@ struct SimulatedAdSettings {
 
 // Draws the simulated ads. Each ad has a stable id for as long as it is shown.
 class AdPresenter {
-public:
+  public:
     virtual ~AdPresenter() = default;
-    virtual void ShowBanner(std::uint64_t id, const std::string& label, AdSize size, AdPosition position) = 0;
+    virtual void ShowBanner(std::uint64_t id, const std::string& label, AdSize size,
+                            AdPosition position) = 0;
     virtual void HideBanner(std::uint64_t id) = 0;
     // `close` is what the full-screen ad's close control calls.
-    virtual void ShowFullScreen(std::uint64_t id, const std::string& label, std::function<void()> close) = 0;
+    virtual void ShowFullScreen(std::uint64_t id, const std::string& label,
+                                std::function<void()> close) = 0;
     virtual void HideFullScreen(std::uint64_t id) = 0;
 };
 
 class SimulatedAdNetwork final : public AdNetwork {
-public:
+  public:
     SimulatedAdNetwork(Engine& engine, std::string name, SimulatedAdSettings settings = {});
     ~SimulatedAdNetwork() override;
 
@@ -50,13 +52,15 @@ public:
     void SetPresenter(std::shared_ptr<AdPresenter> presenter) { presenter_ = std::move(presenter); }
     AdPresenter* presenter() const { return presenter_.get(); }
     const std::vector<std::string>& testDevices() const { return testDevices_; }
-    // Every request made of the network, in order ("banner load ca-app-pub-…", "interstitial show …").
+    // Every request made of the network, in order ("banner load ca-app-pub-…", "interstitial show
+    // …").
     const std::vector<std::string>& requests() const { return requests_; }
 
     std::string name() const override { return name_; }
     void Initialize(std::function<void(const std::vector<AdapterStatus>&)> done) override;
     void AddTestDevice(const std::string& deviceId) override { testDevices_.push_back(deviceId); }
-    std::unique_ptr<BannerAd> CreateBanner(const std::string& unitId, AdSize size, AdPosition position) override;
+    std::unique_ptr<BannerAd> CreateBanner(const std::string& unitId, AdSize size,
+                                           AdPosition position) override;
     std::unique_ptr<FullScreenAd> CreateInterstitial(const std::string& unitId) override;
     std::unique_ptr<FullScreenAd> CreateRewarded(const std::string& unitId) override;
 
@@ -69,7 +73,7 @@ public:
     // down in any order at exit) and then touch it no more.
     std::weak_ptr<void> lifetime() const { return lifetime_; }
 
-private:
+  private:
     void RunDue();
 
     struct Event {

@@ -24,7 +24,7 @@ enum class CameraClearFlags { SolidColor, DepthOnly, Nothing };
 class Camera final : public Component {
     STAGE_COMPONENT(Camera, Component)
 
-public:
+  public:
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     Color backgroundColor{0, 0, 0, 1};
     float orthographicSize = 5;
@@ -36,17 +36,21 @@ public:
     // The render texture drawn into, or none: the screen.
     Ref<RenderTexture> targetTexture() const { return targetTexture_; }
     void SetTargetTexture(Ref<RenderTexture> texture) { targetTexture_ = texture; }
-    void SetTargetTexture(const std::shared_ptr<RenderTexture>& texture) { targetTexture_ = Ref<RenderTexture>(texture.get()); }
+    void SetTargetTexture(const std::shared_ptr<RenderTexture>& texture) {
+        targetTexture_ = Ref<RenderTexture>(texture.get());
+    }
 
-    bool Sees(int layer) const { return layer >= 0 && layer < 32 && (cullingMask & (1 << layer)) != 0; }
+    bool Sees(int layer) const {
+        return layer >= 0 && layer < 32 && (cullingMask & (1 << layer)) != 0;
+    }
     // World to clip space for a target of `width`×`height` pixels.
     Matrix4x4 ViewProjection(int width, int height) const;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     Ref<RenderTexture> targetTexture_;
 };
 

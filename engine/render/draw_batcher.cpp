@@ -202,8 +202,9 @@ unsigned DrawBatcher::NearSizeSampler(unsigned texture) const {
     // Below √2 texels a pixel, GL's level of detail is under 0.5: the nearest level is the
     // full-size one, and trilinear filtering would only blend in a blurrier level.
     constexpr float kNearestIsFullSize = 1.41421356f;
-    const float scale = MaxTexelsPerPixel(vertices_.data(), indices_.data(), indices_.size(), state_.matrix,
-                                          target_.width, target_.height, sampling->width, sampling->height);
+    const float scale =
+        MaxTexelsPerPixel(vertices_.data(), indices_.data(), indices_.size(), state_.matrix,
+                          target_.width, target_.height, sampling->width, sampling->height);
     return scale < kNearestIsFullSize ? device_.fullSizeSampler(sampling->wrap) : 0;
 }
 

@@ -56,7 +56,7 @@ struct DrawState {
 class GraphicsDevice;
 
 class DrawBatcher {
-public:
+  public:
     explicit DrawBatcher(GraphicsDevice& device);
     ~DrawBatcher();
     DrawBatcher(const DrawBatcher&) = delete;
@@ -65,8 +65,8 @@ public:
     // Starts drawing into `target`: binds it and sets the viewport.
     void Begin(const RenderTarget& target);
     // Adds triangles (three indices each, into `vertices`).
-    void Add(const DrawState& state, const Vertex* vertices, std::size_t vertexCount, const std::uint32_t* indices,
-             std::size_t indexCount);
+    void Add(const DrawState& state, const Vertex* vertices, std::size_t vertexCount,
+             const std::uint32_t* indices, std::size_t indexCount);
     // A quad as two triangles: vertices in order bottom-left, top-left, top-right, bottom-right.
     void AddQuad(const DrawState& state, const Vertex quad[4]);
     void Flush();
@@ -75,7 +75,7 @@ public:
     std::uint64_t drawCalls() const { return drawCalls_; }
     void ResetStatistics() { drawCalls_ = 0; }
 
-private:
+  private:
     void Draw();
     // For a trilinear, mipmapped texture drawn at near its size: a sampler that reads only
     // the full-size level (see texel_scale.h); otherwise 0, the texture's own sampling.

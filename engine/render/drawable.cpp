@@ -7,7 +7,9 @@ namespace stage {
 
 STAGE_REGISTER(Drawable) {}
 
-void Drawable::OnEnable() { Engine::Current().Service<RenderSystem>().AddDrawable(*this); }
+void Drawable::OnEnable() {
+    Engine::Current().Service<RenderSystem>().AddDrawable(*this);
+}
 
 void Drawable::OnDisable() {
     if (auto* system = RenderSystem::Find()) system->RemoveDrawable(*this);

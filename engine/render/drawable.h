@@ -33,14 +33,14 @@ struct DrawContext {
 class Drawable : public Component {
     STAGE_COMPONENT(Drawable, Component)
 
-public:
+  public:
     virtual DrawableSpace space() const = 0;
     // The camera a CameraBound drawable belongs to.
     virtual Camera* boundCamera() const { return nullptr; }
     virtual int sortingOrder() const { return 0; }
     virtual void Draw(DrawContext& context) = 0;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 };

@@ -11,7 +11,7 @@
 namespace stage {
 
 class GraphicsContext {
-public:
+  public:
     virtual ~GraphicsContext() = default;
 
     virtual void MakeCurrent() = 0;

@@ -23,7 +23,7 @@ class ShaderProgram;
 class DrawBatcher;
 
 class GraphicsDevice {
-public:
+  public:
     // Takes the context, makes it current and checks for GL ES 3.0; throws GraphicsError.
     explicit GraphicsDevice(std::unique_ptr<GraphicsContext> context);
     ~GraphicsDevice();
@@ -57,7 +57,9 @@ public:
         FilterMode filter = FilterMode::Bilinear;
         WrapMode wrap = WrapMode::Clamp;
     };
-    void NoteSampling(unsigned texture, const TextureSampling& sampling) { sampling_[texture] = sampling; }
+    void NoteSampling(unsigned texture, const TextureSampling& sampling) {
+        sampling_[texture] = sampling;
+    }
     void ForgetSampling(unsigned texture) { sampling_.erase(texture); }
     const TextureSampling* SamplingOf(unsigned texture) const;
     // A sampler object that filters bilinearly from the full-size level only, with `wrap`.
@@ -65,7 +67,7 @@ public:
         return fullSizeSamplers_[wrap == WrapMode::Repeat ? 1 : 0];
     }
 
-private:
+  private:
     std::unique_ptr<GraphicsContext> context_;
     std::uint64_t epoch_;
     std::string description_;

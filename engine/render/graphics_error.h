@@ -7,7 +7,7 @@
 namespace stage {
 
 class GraphicsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -14,7 +14,8 @@ namespace {
 std::string EglErrorText(const char* what) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
-    return std::string("cannot create the headless GL ES 3.0 device: ") + what + " (EGL error " + code + ")";
+    return std::string("cannot create the headless GL ES 3.0 device: ") + what + " (EGL error " +
+           code + ")";
 }
 
 bool HasExtension(const char* list, const char* name) {
@@ -35,10 +36,11 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create() {
     // The surfaceless platform needs neither a display server nor a surface.
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+            eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (getPlatformDisplay) {
-            display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+            display =
+                getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
             surfaceless = display != EGL_NO_DISPLAY;
         }
     }
@@ -46,23 +48,31 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create() {
     if (display == EGL_NO_DISPLAY) throw GraphicsError(EglErrorText("no EGL display"));
 
     EGLint major = 0, minor = 0;
-    if (!eglInitialize(display, &major, &minor)) throw GraphicsError(EglErrorText("eglInitialize failed"));
+    if (!eglInitialize(display, &major, &minor))
+        throw GraphicsError(EglErrorText("eglInitialize failed"));
     self->display_ = display;
     if (!eglBindAPI(EGL_OPENGL_ES_API)) throw GraphicsError(EglErrorText("GL ES is not available"));
 
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                       EGL_SURFACE_TYPE,    surfaceless ? 0 : EGL_PBUFFER_BIT,
-                                       EGL_RED_SIZE,        8,
-                                       EGL_GREEN_SIZE,      8,
-                                       EGL_BLUE_SIZE,       8,
-                                       EGL_ALPHA_SIZE,      8,
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES3_BIT,
+                                       EGL_SURFACE_TYPE,
+                                       surfaceless ? 0 : EGL_PBUFFER_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count == 0)
         throw GraphicsError(EglErrorText("no EGL configuration for GL ES 3.0"));
 
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                        EGL_NONE};
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT) throw GraphicsError(EglErrorText("eglCreateContext failed"));
     self->context_ = context;
@@ -70,7 +80,8 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create() {
     if (!surfaceless) {
         const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
         EGLSurface surface = eglCreatePbufferSurface(display, config, pbufferAttributes);
-        if (surface == EGL_NO_SURFACE) throw GraphicsError(EglErrorText("eglCreatePbufferSurface failed"));
+        if (surface == EGL_NO_SURFACE)
+            throw GraphicsError(EglErrorText("eglCreatePbufferSurface failed"));
         self->surface_ = surface;
     }
     self->MakeCurrent();
@@ -78,7 +89,8 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     self->description_ = std::string(surfaceless ? "EGL surfaceless" : "EGL pbuffer") + ", " +
-                         (renderer ? renderer : "unknown renderer") + ", " + (version ? version : "");
+                         (renderer ? renderer : "unknown renderer") + ", " +
+                         (version ? version : "");
     return self;
 }
 

@@ -13,7 +13,7 @@
 namespace stage {
 
 class HeadlessContext final : public GraphicsContext {
-public:
+  public:
     static std::unique_ptr<HeadlessContext> Create();
     ~HeadlessContext() override;
 
@@ -24,7 +24,7 @@ public:
     int screenHeight() const override { return 0; }
     std::string description() const override { return description_; }
 
-private:
+  private:
     HeadlessContext() = default;
 
     void* display_ = nullptr;  // EGLDisplay

@@ -7,7 +7,8 @@
 
 namespace stage {
 
-Material::Material(std::shared_ptr<Shader> shader, std::string name) : Asset(std::move(name)), shader_(std::move(shader)) {
+Material::Material(std::shared_ptr<Shader> shader, std::string name)
+    : Asset(std::move(name)), shader_(std::move(shader)) {
     if (!shader_) throw std::invalid_argument("material '" + this->name() + "': no shader");
 }
 
@@ -35,14 +36,18 @@ bool Material::HasProperty(std::string_view property) const {
     return floats_.contains(property) || colors_.contains(property) || textures_.contains(property);
 }
 
-void Material::SetFloat(std::string_view property, float value) { floats_.insert_or_assign(std::string(property), value); }
+void Material::SetFloat(std::string_view property, float value) {
+    floats_.insert_or_assign(std::string(property), value);
+}
 
 float Material::GetFloat(std::string_view property, float fallback) const {
     auto found = floats_.find(property);
     return found == floats_.end() ? fallback : found->second;
 }
 
-void Material::SetColor(std::string_view property, Color value) { colors_.insert_or_assign(std::string(property), value); }
+void Material::SetColor(std::string_view property, Color value) {
+    colors_.insert_or_assign(std::string(property), value);
+}
 
 Color Material::GetColor(std::string_view property, Color fallback) const {
     auto found = colors_.find(property);

@@ -23,7 +23,7 @@ namespace stage {
 class Texture;
 
 class Material final : public Asset {
-public:
+  public:
     // Throws std::invalid_argument for a null shader.
     explicit Material(std::shared_ptr<Shader> shader, std::string name = {});
     // A material of the registered shader `shaderName`, or nullptr when there is none.
@@ -53,7 +53,7 @@ public:
     const std::map<std::string, float, std::less<>>& floats() const { return floats_; }
     const std::map<std::string, Color, std::less<>>& colors() const { return colors_; }
 
-private:
+  private:
     std::shared_ptr<Shader> shader_;
     std::map<std::string, float, std::less<>> floats_;
     std::map<std::string, Color, std::less<>> colors_;
@@ -61,7 +61,7 @@ private:
 };
 
 class BuiltinMaterials {
-public:
+  public:
     // The shipped material at `path` ("Materials/GrayscaleEffect"; backslashes count as
     // slashes), or nullptr. The same shared material every time.
     static std::shared_ptr<Material> Find(std::string_view path);

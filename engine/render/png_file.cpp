@@ -25,7 +25,8 @@ void Check(int code, const std::string& what) {
 std::vector<std::uint8_t> EncodePngRgba(const PixelLevel& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
-        throw std::runtime_error("PNG encoding: the image is empty or its pixel count does not match its size");
+        throw std::runtime_error(
+            "PNG encoding: the image is empty or its pixel count does not match its size");
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) throw std::runtime_error("PNG encoding: out of memory");
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -35,13 +36,15 @@ std::vector<std::uint8_t> EncodePngRgba(const PixelLevel& image) {
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     Check(spng_set_ihdr(ctx.get(), &ihdr), "PNG encoding");
-    Check(spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
+    Check(spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
+                            SPNG_ENCODE_FINALIZE),
           "PNG encoding");
     std::size_t size = 0;
     int error = 0;
     void* buffer = spng_get_png_buffer(ctx.get(), &size, &error);
     Check(error, "PNG encoding");
-    std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + size);
+    std::vector<std::uint8_t> out(static_cast<std::uint8_t*>(buffer),
+                                  static_cast<std::uint8_t*>(buffer) + size);
     std::free(buffer);
     return out;
 }
@@ -50,7 +53,8 @@ void WritePngRgba(const PixelLevel& image, const std::string& path) {
     std::vector<std::uint8_t> bytes = EncodePngRgba(image);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("PNG file " + path + ": cannot open for writing");
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("PNG file " + path + ": write failed");
 }
 
@@ -66,8 +70,10 @@ PixelLevel ReadPngRgba(const std::string& path) {
     Check(spng_get_ihdr(ctx.get(), &ihdr), "PNG file " + path);
     std::size_t size = 0;
     Check(spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size), "PNG file " + path);
-    PixelLevel image{static_cast<int>(ihdr.width), static_cast<int>(ihdr.height), std::vector<std::uint8_t>(size)};
-    Check(spng_decode_image(ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS), "PNG file " + path);
+    PixelLevel image{static_cast<int>(ihdr.width), static_cast<int>(ihdr.height),
+                     std::vector<std::uint8_t>(size)};
+    Check(spng_decode_image(ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS),
+          "PNG file " + path);
     return image;
 }
 

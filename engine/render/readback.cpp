@@ -39,8 +39,9 @@ void RequireDevice(const char* what) {
 PixelLevel ReadPixels(const RenderTarget& target) {
     RequireDevice("reading pixels");
     if (!target.valid()) throw GraphicsError("reading pixels: the target has no size");
-    PixelLevel image{target.width, target.height,
-                     std::vector<std::uint8_t>(static_cast<std::size_t>(target.width) * target.height * 4)};
+    PixelLevel image{
+        target.width, target.height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(target.width) * target.height * 4)};
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
@@ -49,11 +50,14 @@ PixelLevel ReadPixels(const RenderTarget& target) {
     return image;
 }
 
-void SavePng(const RenderTarget& target, const std::string& path) { WritePngRgba(ReadPixels(target), path); }
+void SavePng(const RenderTarget& target, const std::string& path) {
+    WritePngRgba(ReadPixels(target), path);
+}
 
 // --- PixelReadback
 
-PixelReadback::PixelReadback(int slots, RowOrder order) : order_(order), slots_(static_cast<std::size_t>(std::max(1, slots))) {
+PixelReadback::PixelReadback(int slots, RowOrder order)
+    : order_(order), slots_(static_cast<std::size_t>(std::max(1, slots))) {
     RequireDevice("pixel read-back");
     for (Slot& slot : slots_) glGenBuffers(1, &slot.buffer);
 }
@@ -68,7 +72,8 @@ PixelReadback::~PixelReadback() {
 
 void PixelReadback::Submit(const RenderTarget& target, std::int64_t tag) {
     if (!target.valid()) throw GraphicsError("pixel read-back: the target has no size");
-    if (inFlight_.size() == slots_.size()) Finish(slots_[static_cast<std::size_t>(inFlight_.front())], true);
+    if (inFlight_.size() == slots_.size())
+        Finish(slots_[static_cast<std::size_t>(inFlight_.front())], true);
     int index = static_cast<int>(next_);
     next_ = (next_ + 1) % slots_.size();
     Slot& slot = slots_[static_cast<std::size_t>(index)];
@@ -93,9 +98,11 @@ void PixelReadback::Submit(const RenderTarget& target, std::int64_t tag) {
 
 bool PixelReadback::Finish(Slot& slot, bool wait) {
     auto fence = static_cast<GLsync>(slot.fence);
-    GLenum status = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? GL_TIMEOUT_IGNORED : 0);
+    GLenum status =
+        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? GL_TIMEOUT_IGNORED : 0);
     if (status == GL_TIMEOUT_EXPIRED) return false;
-    if (status == GL_WAIT_FAILED) throw GraphicsError("pixel read-back: waiting for the GPU failed");
+    if (status == GL_WAIT_FAILED)
+        throw GraphicsError("pixel read-back: waiting for the GPU failed");
     glDeleteSync(fence);
     slot.fence = nullptr;
     ReadbackFrame frame;
@@ -105,7 +112,8 @@ bool PixelReadback::Finish(Slot& slot, bool wait) {
     std::size_t bytes = static_cast<std::size_t>(slot.width) * slot.height * 4;
     frame.pixels.pixels.resize(bytes);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-    void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+    void* mapped =
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
     if (!mapped) {
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         throw GraphicsError("pixel read-back: cannot map the pixel buffer");
@@ -219,14 +227,16 @@ YuvReadback::YuvReadback(int width, int height, YuvMatrix matrix, int slots, Yuv
     : width_(width), height_(height), matrix_(matrix), readback_(slots, RowOrder::AsStored) {
     onCpu_ = path == YuvPath::Cpu || (path == YuvPath::Auto && CpuConversionIsCheaper());
     if (width <= 0 || height <= 0)
-        throw std::invalid_argument("YUV read-back: size " + std::to_string(width) + "×" + std::to_string(height) +
-                                    " is not positive");
+        throw std::invalid_argument("YUV read-back: size " + std::to_string(width) + "×" +
+                                    std::to_string(height) + " is not positive");
     int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
     chromaPacked_ = (chromaWidth + 3) / 4;
     packedWidth_ = std::max((width + 3) / 4, 2 * chromaPacked_);
     packedHeight_ = height + chromaHeight;
-    lumaResampled_ = std::make_unique<ShaderProgram>("YUV 4:2:0 luma", kYuvVertex, kYuvLumaFragment);
-    lumaSameSize_ = std::make_unique<ShaderProgram>("YUV 4:2:0 luma", kYuvVertex, SameSize(kYuvLumaFragment).c_str());
+    lumaResampled_ =
+        std::make_unique<ShaderProgram>("YUV 4:2:0 luma", kYuvVertex, kYuvLumaFragment);
+    lumaSameSize_ = std::make_unique<ShaderProgram>("YUV 4:2:0 luma", kYuvVertex,
+                                                    SameSize(kYuvLumaFragment).c_str());
     chroma_ = std::make_unique<ShaderProgram>("YUV 4:2:0 chroma", kYuvVertex, kYuvChromaFragment);
 
     glGenTextures(1, &texture_);
@@ -271,12 +281,16 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const float s = 219.0f / 255.0f, c = 224.0f / 255.0f;
     const bool bt601 = matrix_ == YuvMatrix::Bt601;
-    const float y601[3] = {0.299f * s, 0.587f * s, 0.114f * s}, y709[3] = {0.2126f * s, 0.7152f * s, 0.0722f * s};
-    const float u601[3] = {-0.168736f * c, -0.331264f * c, 0.5f * c}, u709[3] = {-0.114572f * c, -0.385428f * c, 0.5f * c};
-    const float v601[3] = {0.5f * c, -0.418688f * c, -0.081312f * c}, v709[3] = {0.5f * c, -0.454153f * c, -0.045847f * c};
+    const float y601[3] = {0.299f * s, 0.587f * s, 0.114f * s},
+                y709[3] = {0.2126f * s, 0.7152f * s, 0.0722f * s};
+    const float u601[3] = {-0.168736f * c, -0.331264f * c, 0.5f * c},
+                u709[3] = {-0.114572f * c, -0.385428f * c, 0.5f * c};
+    const float v601[3] = {0.5f * c, -0.418688f * c, -0.081312f * c},
+                v709[3] = {0.5f * c, -0.454153f * c, -0.045847f * c};
     glBindVertexArray(vao_);
 
-    ShaderProgram& luma = source.width() == width_ && source.height() == height_ ? *lumaSameSize_ : *lumaResampled_;
+    ShaderProgram& luma =
+        source.width() == width_ && source.height() == height_ ? *lumaSameSize_ : *lumaResampled_;
     glUseProgram(luma.program());
     glUniform1i(luma.Location("u_source"), 0);
     glUniform2f(luma.Location("u_size"), static_cast<float>(width_), static_cast<float>(height_));
@@ -286,7 +300,8 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
 
     glUseProgram(chroma_->program());
     glUniform1i(chroma_->Location("u_source"), 0);
-    glUniform2f(chroma_->Location("u_size"), static_cast<float>(width_), static_cast<float>(height_));
+    glUniform2f(chroma_->Location("u_size"), static_cast<float>(width_),
+                static_cast<float>(height_));
     glUniform1f(chroma_->Location("u_chromaPacked"), static_cast<float>(chromaPacked_));
     glUniform3fv(chroma_->Location("u_u"), 1, bt601 ? u601 : u709);
     glUniform3fv(chroma_->Location("u_v"), 1, bt601 ? v601 : v709);
@@ -300,7 +315,9 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     readback_.Submit({framebuffer_, packedWidth_, packedHeight_}, tag);
 }
 
-std::size_t YuvReadback::pending() const { return readback_.pending(); }
+std::size_t YuvReadback::pending() const {
+    return readback_.pending();
+}
 
 std::optional<YuvFrame> YuvReadback::Collect(CollectMode mode) {
     auto packed = readback_.Collect(mode);
@@ -325,11 +342,14 @@ YuvFrame YuvReadback::Unpack(const ReadbackFrame& packed) const {
     std::size_t rowBytes = static_cast<std::size_t>(packedWidth_) * 4;
     const std::uint8_t* base = packed.pixels.pixels.data();
     for (int r = 0; r < height_; ++r)
-        std::memcpy(frame.y.data() + static_cast<std::size_t>(r) * width_, base + rowBytes * r, static_cast<std::size_t>(width_));
+        std::memcpy(frame.y.data() + static_cast<std::size_t>(r) * width_, base + rowBytes * r,
+                    static_cast<std::size_t>(width_));
     for (int r = 0; r < ch; ++r) {
         const std::uint8_t* row = base + rowBytes * (height_ + r);
-        std::memcpy(frame.u.data() + static_cast<std::size_t>(r) * cw, row, static_cast<std::size_t>(cw));
-        std::memcpy(frame.v.data() + static_cast<std::size_t>(r) * cw, row + chromaPacked_ * 4, static_cast<std::size_t>(cw));
+        std::memcpy(frame.u.data() + static_cast<std::size_t>(r) * cw, row,
+                    static_cast<std::size_t>(cw));
+        std::memcpy(frame.v.data() + static_cast<std::size_t>(r) * cw, row + chromaPacked_ * 4,
+                    static_cast<std::size_t>(cw));
     }
     return frame;
 }

@@ -44,7 +44,7 @@ enum class RowOrder {
 };
 
 class PixelReadback {
-public:
+  public:
     explicit PixelReadback(int slots = 3, RowOrder order = RowOrder::TopFirst);
     ~PixelReadback();
     PixelReadback(const PixelReadback&) = delete;
@@ -56,7 +56,7 @@ public:
     std::optional<ReadbackFrame> Collect(CollectMode mode);
     std::size_t pending() const { return inFlight_.size() + ready_.size(); }
 
-private:
+  private:
     struct Slot {
         unsigned buffer = 0;
         std::size_t capacity = 0;
@@ -91,7 +91,7 @@ struct YuvFrame {
 };
 
 class YuvReadback {
-public:
+  public:
     // Frames of `width`×`height` (the source is scaled to it). Throws std::invalid_argument
     // for a size that is not positive; GL errors throw GraphicsError.
     YuvReadback(int width, int height, YuvMatrix matrix = YuvMatrix::Bt601, int slots = 3,
@@ -108,7 +108,7 @@ public:
     std::optional<YuvFrame> Collect(CollectMode mode);
     std::size_t pending() const;
 
-private:
+  private:
     YuvFrame Unpack(const ReadbackFrame& packed) const;
 
     int width_, height_;

@@ -25,7 +25,8 @@ RenderSystem* RenderSystem::Find() {
     return Engine::Exists() ? Engine::Current().FindService<RenderSystem>() : nullptr;
 }
 
-void RenderSystem::Start(std::unique_ptr<GraphicsContext> context, int screenWidth, int screenHeight) {
+void RenderSystem::Start(std::unique_ptr<GraphicsContext> context, int screenWidth,
+                         int screenHeight) {
     if (device_) throw GraphicsError("the renderer is already started");
     device_ = std::make_unique<GraphicsDevice>(std::move(context));
     if (!device_->context().hasScreen()) SetScreenSize(screenWidth, screenHeight);
@@ -65,17 +66,23 @@ int RenderSystem::screenHeight() const {
 }
 
 void RenderSystem::AddCamera(Camera& camera) {
-    if (std::find(cameras_.begin(), cameras_.end(), Ref<Camera>(camera)) == cameras_.end()) cameras_.emplace_back(camera);
+    if (std::find(cameras_.begin(), cameras_.end(), Ref<Camera>(camera)) == cameras_.end())
+        cameras_.emplace_back(camera);
 }
 
-void RenderSystem::RemoveCamera(Camera& camera) { std::erase(cameras_, Ref<Camera>(camera)); }
+void RenderSystem::RemoveCamera(Camera& camera) {
+    std::erase(cameras_, Ref<Camera>(camera));
+}
 
 void RenderSystem::AddDrawable(Drawable& drawable) {
-    if (std::find(drawables_.begin(), drawables_.end(), Ref<Drawable>(drawable)) == drawables_.end())
+    if (std::find(drawables_.begin(), drawables_.end(), Ref<Drawable>(drawable)) ==
+        drawables_.end())
         drawables_.emplace_back(drawable);
 }
 
-void RenderSystem::RemoveDrawable(Drawable& drawable) { std::erase(drawables_, Ref<Drawable>(drawable)); }
+void RenderSystem::RemoveDrawable(Drawable& drawable) {
+    std::erase(drawables_, Ref<Drawable>(drawable));
+}
 
 std::vector<Camera*> RenderSystem::cameras() const {
     std::vector<Camera*> live;
@@ -99,8 +106,9 @@ std::vector<Drawable*> RenderSystem::DrawablesFor(Camera* camera) const {
         if (!camera->Sees(d->gameObject().layer())) continue;
         chosen.push_back(d);
     }
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [](Drawable* a, Drawable* b) { return a->sortingOrder() < b->sortingOrder(); });
+    std::stable_sort(chosen.begin(), chosen.end(), [](Drawable* a, Drawable* b) {
+        return a->sortingOrder() < b->sortingOrder();
+    });
     return chosen;
 }
 
@@ -124,7 +132,8 @@ void RenderSystem::RenderCamera(Camera& camera) {
     } else if (camera.clearFlags == CameraClearFlags::DepthOnly) {
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-    DrawContext context{batcher, target, &camera, camera.ViewProjection(target.width, target.height)};
+    DrawContext context{batcher, target, &camera,
+                        camera.ViewProjection(target.width, target.height)};
     for (Drawable* drawable : DrawablesFor(&camera)) {
         Engine::Guard(*drawable, "Draw", [&] { drawable->Draw(context); });
         batcher.Flush();

@@ -29,7 +29,7 @@ class Camera;
 class Drawable;
 
 class RenderSystem {
-public:
+  public:
     explicit RenderSystem(Engine& engine);
     ~RenderSystem();
     RenderSystem(const RenderSystem&) = delete;
@@ -40,7 +40,8 @@ public:
 
     // Creates the device on `context`. A context without a screen of its own gets an
     // offscreen screen of `screenWidth`×`screenHeight`.
-    void Start(std::unique_ptr<GraphicsContext> context, int screenWidth = 1080, int screenHeight = 1920);
+    void Start(std::unique_ptr<GraphicsContext> context, int screenWidth = 1080,
+               int screenHeight = 1920);
     void StartHeadless(int screenWidth, int screenHeight);
     bool isStarted() const { return device_ != nullptr; }
     // Throws GraphicsError when not started.
@@ -70,7 +71,7 @@ public:
     void RemoveDrawable(Drawable& drawable);
     std::vector<Camera*> cameras() const;
 
-private:
+  private:
     std::vector<Drawable*> DrawablesFor(Camera* camera) const;
     void DrawOverlays(const RenderTarget& screen);
 

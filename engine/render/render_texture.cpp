@@ -13,21 +13,27 @@ RenderTexture::RenderTexture(Private, int width, int height, DepthBuffer depth, 
     colorSpace_ = ColorSpace::Srgb;
 }
 
-std::shared_ptr<RenderTexture> RenderTexture::Create(int width, int height, DepthBuffer depth, std::string name) {
+std::shared_ptr<RenderTexture> RenderTexture::Create(int width, int height, DepthBuffer depth,
+                                                     std::string name) {
     if (width <= 0 || height <= 0)
-        throw std::invalid_argument("render texture '" + name + "': size " + std::to_string(width) + "×" +
-                                    std::to_string(height) + " is not positive");
+        throw std::invalid_argument("render texture '" + name + "': size " + std::to_string(width) +
+                                    "×" + std::to_string(height) + " is not positive");
     return std::make_shared<RenderTexture>(Private{}, width, height, depth, std::move(name));
 }
 
-RenderTexture::~RenderTexture() { Release(); }
+RenderTexture::~RenderTexture() {
+    Release();
+}
 
-bool RenderTexture::isCreated() const { return framebuffer_ != 0 && GraphicsDevice::IsLive(epoch_); }
+bool RenderTexture::isCreated() const {
+    return framebuffer_ != 0 && GraphicsDevice::IsLive(epoch_);
+}
 
 void RenderTexture::Create() {
     if (isCreated()) return;
     GraphicsDevice* device = GraphicsDevice::Current();
-    if (!device) throw GraphicsError("render texture '" + name() + "': cannot create without a GL device");
+    if (!device)
+        throw GraphicsError("render texture '" + name() + "': cannot create without a GL device");
     if (width_ > device->maxTextureSize() || height_ > device->maxTextureSize())
         throw GraphicsError("render texture '" + name() + "': " + std::to_string(width_) + "×" +
                             std::to_string(height_) + " is larger than the device's limit of " +
@@ -42,18 +48,22 @@ void RenderTexture::Create() {
 
     glGenRenderbuffers(1, &depthStencil_);
     glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
-    glRenderbufferStorage(GL_RENDERBUFFER, depth_ == DepthBuffer::None ? GL_STENCIL_INDEX8 : GL_DEPTH24_STENCIL8,
+    glRenderbufferStorage(GL_RENDERBUFFER,
+                          depth_ == DepthBuffer::None ? GL_STENCIL_INDEX8 : GL_DEPTH24_STENCIL8,
                           width_, height_);
 
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth_ == DepthBuffer::None ? GL_STENCIL_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
-                              GL_RENDERBUFFER, depthStencil_);
+    glFramebufferRenderbuffer(
+        GL_FRAMEBUFFER,
+        depth_ == DepthBuffer::None ? GL_STENCIL_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+        GL_RENDERBUFFER, depthStencil_);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         Release();
-        throw GraphicsError("render texture '" + name() + "': framebuffer incomplete (status " + std::to_string(status) + ")");
+        throw GraphicsError("render texture '" + name() + "': framebuffer incomplete (status " +
+                            std::to_string(status) + ")");
     }
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);

@@ -17,9 +17,10 @@ namespace stage {
 enum class DepthBuffer { None, Depth16 };
 
 class RenderTexture final : public Texture {
-public:
+  public:
     // Throws std::invalid_argument for a size that is not positive.
-    static std::shared_ptr<RenderTexture> Create(int width, int height, DepthBuffer depth = DepthBuffer::None,
+    static std::shared_ptr<RenderTexture> Create(int width, int height,
+                                                 DepthBuffer depth = DepthBuffer::None,
                                                  std::string name = {});
     ~RenderTexture() override;
     std::string_view TypeName() const override { return "RenderTexture"; }
@@ -33,13 +34,13 @@ public:
     RenderTarget target();
     unsigned glTexture() override;
 
-private:
+  private:
     struct Private {};
 
-public:
+  public:
     RenderTexture(Private, int width, int height, DepthBuffer depth, std::string name);
 
-private:
+  private:
     DepthBuffer depth_;
     unsigned framebuffer_ = 0;
     unsigned depthStencil_ = 0;

@@ -143,6 +143,8 @@ std::vector<std::string> Shader::RegisteredNames() {
     return names;
 }
 
-const char* Shader::VertexSource() { return kVertex; }
+const char* Shader::VertexSource() {
+    return kVertex;
+}
 
 }  // namespace stage

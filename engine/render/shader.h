@@ -35,7 +35,7 @@ enum ShaderVariant : unsigned {
 };
 
 class Shader final : public Asset {
-public:
+  public:
     Shader(std::string name, std::string fragmentSource, BlendMode blend);
     std::string_view TypeName() const override { return "Shader"; }
 
@@ -51,7 +51,7 @@ public:
     // The vertex stage every shader shares.
     static const char* VertexSource();
 
-private:
+  private:
     std::string fragmentSource_;
     BlendMode blend_;
 };

@@ -16,7 +16,8 @@ GLuint Compile(const std::string& shaderName, GLenum kind, const char* source) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
         glDeleteShader(shader);
-        throw GraphicsError("shader '" + shaderName + "': " + (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+        throw GraphicsError("shader '" + shaderName +
+                            "': " + (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
                             " stage does not compile: " + log);
     }
     return shader;
@@ -24,7 +25,8 @@ GLuint Compile(const std::string& shaderName, GLenum kind, const char* source) {
 
 }  // namespace
 
-ShaderProgram::ShaderProgram(const std::string& shaderName, const char* vertexSource, const char* fragmentSource) {
+ShaderProgram::ShaderProgram(const std::string& shaderName, const char* vertexSource,
+                             const char* fragmentSource) {
     GLuint vertex = Compile(shaderName, GL_VERTEX_SHADER, vertexSource);
     GLuint fragment = 0;
     try {
@@ -54,7 +56,8 @@ ShaderProgram::ShaderProgram(const std::string& shaderName, const char* vertexSo
         char name[256] = {};
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(program_, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        glGetActiveUniform(program_, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type,
+                           name);
         uniforms_.push_back({name, type, glGetUniformLocation(program_, name)});
     }
 }

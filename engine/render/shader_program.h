@@ -12,7 +12,7 @@ namespace stage {
 class Material;
 
 class ShaderProgram {
-public:
+  public:
     struct Uniform {
         std::string name;
         unsigned type = 0;  // GL type: GL_FLOAT, GL_FLOAT_VEC4, GL_SAMPLER_2D, ...
@@ -20,7 +20,8 @@ public:
     };
 
     // Throws GraphicsError with the compiler's log naming `shaderName`.
-    ShaderProgram(const std::string& shaderName, const char* vertexSource, const char* fragmentSource);
+    ShaderProgram(const std::string& shaderName, const char* vertexSource,
+                  const char* fragmentSource);
     ~ShaderProgram();
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
@@ -29,7 +30,7 @@ public:
     int Location(const std::string& name) const;
     const std::vector<Uniform>& uniforms() const { return uniforms_; }
 
-private:
+  private:
     unsigned program_ = 0;
     std::vector<Uniform> uniforms_;
 };

@@ -24,20 +24,22 @@ Projected Project(const Vertex& v, const Matrix4x4& m, float width, float height
 
 }  // namespace
 
-float MaxTexelsPerPixel(const Vertex* vertices, const std::uint32_t* indices, std::size_t indexCount,
-                        const Matrix4x4& toClip, int targetWidth, int targetHeight, int textureWidth,
-                        int textureHeight) {
+float MaxTexelsPerPixel(const Vertex* vertices, const std::uint32_t* indices,
+                        std::size_t indexCount, const Matrix4x4& toClip, int targetWidth,
+                        int targetHeight, int textureWidth, int textureHeight) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     const float tw = static_cast<float>(textureWidth), th = static_cast<float>(textureHeight);
     const float vw = static_cast<float>(targetWidth), vh = static_cast<float>(targetHeight);
     float largest = 0;
     for (std::size_t i = 0; i + 2 < indexCount; i += 3) {
-        const Vertex* v[3] = {&vertices[indices[i]], &vertices[indices[i + 1]], &vertices[indices[i + 2]]};
+        const Vertex* v[3] = {&vertices[indices[i]], &vertices[indices[i + 1]],
+                              &vertices[indices[i + 2]]};
         Projected p[3];
         for (int k = 0; k < 3; ++k) p[k] = Project(*v[k], toClip, vw, vh);
         // Unequal w: perspective, whose scale changes across the triangle.
         const float w0 = p[0].w;
-        if (w0 <= 0 || std::fabs(p[1].w - w0) > 1e-5f * std::fabs(w0) || std::fabs(p[2].w - w0) > 1e-5f * std::fabs(w0))
+        if (w0 <= 0 || std::fabs(p[1].w - w0) > 1e-5f * std::fabs(w0) ||
+            std::fabs(p[2].w - w0) > 1e-5f * std::fabs(w0))
             return kInfinity;
         const float ex1 = p[1].x - p[0].x, ey1 = p[1].y - p[0].y;
         const float ex2 = p[2].x - p[0].x, ey2 = p[2].y - p[0].y;

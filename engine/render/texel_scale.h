@@ -21,8 +21,8 @@ struct Vertex;
 // in model space drawn with `toClip` into a `targetWidth`×`targetHeight` viewport and a
 // `textureWidth`×`textureHeight` texture. Infinity when a triangle is drawn in perspective
 // (its scale varies across it); 0 when every triangle is degenerate.
-float MaxTexelsPerPixel(const Vertex* vertices, const std::uint32_t* indices, std::size_t indexCount,
-                        const Matrix4x4& toClip, int targetWidth, int targetHeight, int textureWidth,
-                        int textureHeight);
+float MaxTexelsPerPixel(const Vertex* vertices, const std::uint32_t* indices,
+                        std::size_t indexCount, const Matrix4x4& toClip, int targetWidth,
+                        int targetHeight, int textureWidth, int textureHeight);
 
 }  // namespace stage

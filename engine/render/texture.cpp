@@ -9,7 +9,8 @@
 
 namespace stage {
 
-Texture::Texture(int width, int height, std::string name) : Asset(std::move(name)), width_(width), height_(height) {}
+Texture::Texture(int width, int height, std::string name)
+    : Asset(std::move(name)), width_(width), height_(height) {}
 
 Texture::Texture(Private, TextureData data, const TextureOptions& options, std::string name)
     : Asset(std::move(name)),
@@ -24,19 +25,22 @@ Texture::Texture(Private, TextureData data, const TextureOptions& options, std::
     data_ = std::move(data);
 }
 
-std::shared_ptr<Texture> Texture::Create(TextureData data, const TextureOptions& options, std::string name) {
+std::shared_ptr<Texture> Texture::Create(TextureData data, const TextureOptions& options,
+                                         std::string name) {
     if (data.levels.empty() || data.width() <= 0 || data.height() <= 0)
         throw std::invalid_argument("texture '" + name + "': no pixels");
     if (options.maxSize > 0 && std::max(data.width(), data.height()) > options.maxSize) {
         const PixelLevel& full = data.levels[0];
-        data = TextureData::FromPixels({full.width, full.height, full.pixels.data(), 0}, data.colorSpace, options.maxSize);
+        data = TextureData::FromPixels({full.width, full.height, full.pixels.data(), 0},
+                                       data.colorSpace, options.maxSize);
     }
     return std::make_shared<Texture>(Private{}, std::move(data), options, std::move(name));
 }
 
-std::shared_ptr<Texture> Texture::FromPixels(PixelView pixels, ColorSpace colorSpace, const TextureOptions& options,
-                                             std::string name) {
-    return Create(TextureData::FromPixels(pixels, colorSpace, options.maxSize), options, std::move(name));
+std::shared_ptr<Texture> Texture::FromPixels(PixelView pixels, ColorSpace colorSpace,
+                                             const TextureOptions& options, std::string name) {
+    return Create(TextureData::FromPixels(pixels, colorSpace, options.maxSize), options,
+                  std::move(name));
 }
 
 Texture::~Texture() {
@@ -46,7 +50,9 @@ Texture::~Texture() {
     }
 }
 
-bool Texture::isUploaded() const { return glName_ != 0 && GraphicsDevice::IsLive(epoch_); }
+bool Texture::isUploaded() const {
+    return glName_ != 0 && GraphicsDevice::IsLive(epoch_);
+}
 
 void Texture::SetFilter(FilterMode filter) {
     filter_ = filter;
@@ -62,27 +68,38 @@ void Texture::ApplySampling() {
     glBindTexture(GL_TEXTURE_2D, glName_);
     GLint minFilter = GL_LINEAR;
     switch (filter_) {
-        case FilterMode::Point: minFilter = mipCount_ > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST; break;
-        case FilterMode::Bilinear: minFilter = mipCount_ > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR; break;
-        case FilterMode::Trilinear: minFilter = mipCount_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR; break;
+        case FilterMode::Point:
+            minFilter = mipCount_ > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+            break;
+        case FilterMode::Bilinear:
+            minFilter = mipCount_ > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
+            break;
+        case FilterMode::Trilinear:
+            minFilter = mipCount_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+            break;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
     GLint wrap = wrap_ == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (GraphicsDevice::IsLive(epoch_))
-        GraphicsDevice::Current()->NoteSampling(glName_, {width_, height_, mipCount_, filter_, wrap_});
+        GraphicsDevice::Current()->NoteSampling(glName_,
+                                                {width_, height_, mipCount_, filter_, wrap_});
 }
 
 void Texture::Upload() {
     GraphicsDevice* device = GraphicsDevice::Current();
     if (!device) throw GraphicsError("texture '" + name() + "': cannot upload without a GL device");
     if (isUploaded()) return;
-    if (!data_) throw GraphicsError("texture '" + name() + "': its pixels were released after an earlier upload");
+    if (!data_)
+        throw GraphicsError("texture '" + name() +
+                            "': its pixels were released after an earlier upload");
     if (width_ > device->maxTextureSize() || height_ > device->maxTextureSize())
-        throw GraphicsError("texture '" + name() + "': " + std::to_string(width_) + "×" + std::to_string(height_) +
-                            " is larger than the device's limit of " + std::to_string(device->maxTextureSize()));
+        throw GraphicsError("texture '" + name() + "': " + std::to_string(width_) + "×" +
+                            std::to_string(height_) + " is larger than the device's limit of " +
+                            std::to_string(device->maxTextureSize()));
     glGenTextures(1, &glName_);
     epoch_ = device->epoch();
     glBindTexture(GL_TEXTURE_2D, glName_);
@@ -100,9 +117,10 @@ void Texture::Upload() {
         std::size_t row = static_cast<std::size_t>(level.width) * 4;
         flipped.resize(row * level.height);
         for (int y = 0; y < level.height; ++y)
-            std::memcpy(flipped.data() + row * (level.height - 1 - y), level.pixels.data() + row * y, row);
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, level.width, level.height, GL_RGBA,
-                        GL_UNSIGNED_BYTE, flipped.data());
+            std::memcpy(flipped.data() + row * (level.height - 1 - y),
+                        level.pixels.data() + row * y, row);
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, level.width, level.height,
+                        GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     }
     ApplySampling();
     CheckGlError("texture upload");
@@ -111,7 +129,8 @@ void Texture::Upload() {
 
 const PixelLevel& Texture::ReadPixels() const {
     if (!readable_ || !data_)
-        throw std::logic_error("texture '" + name() + "' is not readable: it keeps no CPU copy of its pixels");
+        throw std::logic_error("texture '" + name() +
+                               "' is not readable: it keeps no CPU copy of its pixels");
     return data_->levels[0];
 }
 

@@ -36,11 +36,13 @@ struct TextureOptions {
 };
 
 class Texture : public Asset {
-public:
+  public:
     // Takes `data` (building mipmaps if the options ask and the data has none).
-    static std::shared_ptr<Texture> Create(TextureData data, const TextureOptions& options = {}, std::string name = {});
+    static std::shared_ptr<Texture> Create(TextureData data, const TextureOptions& options = {},
+                                           std::string name = {});
     // Copies RGBA8 pixels (rows top to bottom).
-    static std::shared_ptr<Texture> FromPixels(PixelView pixels, ColorSpace colorSpace, const TextureOptions& options = {},
+    static std::shared_ptr<Texture> FromPixels(PixelView pixels, ColorSpace colorSpace,
+                                               const TextureOptions& options = {},
                                                std::string name = {});
     ~Texture() override;
     std::string_view TypeName() const override { return "Texture"; }
@@ -73,7 +75,7 @@ public:
     // The sprite does not keep the texture alive; it dies with it. Any thread.
     const std::shared_ptr<Sprite>& WholeSprite();
 
-protected:
+  protected:
     Texture(int width, int height, std::string name);
     // For render textures: adopt a GL texture made by the subclass.
     void AdoptGlTexture(unsigned name, std::uint64_t epoch);
@@ -92,10 +94,10 @@ protected:
     std::mutex wholeSpriteMutex_;
     std::shared_ptr<Sprite> wholeSprite_;
 
-private:
+  private:
     struct Private {};
 
-public:
+  public:
     Texture(Private, TextureData data, const TextureOptions& options, std::string name);
 };
 

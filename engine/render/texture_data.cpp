@@ -42,7 +42,8 @@ std::uint8_t EncodeLinear(float linear) {
 // Area-averages `source` into a `width`×`height` image. Colour is averaged in linear light
 // for sRGB data (weighted by alpha, so transparent pixels do not darken the edges).
 PixelLevel Resample(const PixelLevel& source, int width, int height, ColorSpace space) {
-    PixelLevel out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    PixelLevel out{width, height,
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
     const auto& lin = Tables().toLinear;
     double sx = static_cast<double>(source.width) / width;
     double sy = static_cast<double>(source.height) / height;
@@ -52,10 +53,13 @@ PixelLevel Resample(const PixelLevel& source, int width, int height, ColorSpace 
             double x0 = x * sx, x1 = (x + 1) * sx;
             double acc[4] = {0, 0, 0, 0};
             double total = 0;
-            for (int j = static_cast<int>(y0); j < std::min<int>(source.height, static_cast<int>(std::ceil(y1))); ++j) {
+            for (int j = static_cast<int>(y0);
+                 j < std::min<int>(source.height, static_cast<int>(std::ceil(y1))); ++j) {
                 double wy = std::min<double>(j + 1, y1) - std::max<double>(j, y0);
-                const std::uint8_t* row = source.pixels.data() + static_cast<std::size_t>(j) * source.width * 4;
-                for (int i = static_cast<int>(x0); i < std::min<int>(source.width, static_cast<int>(std::ceil(x1))); ++i) {
+                const std::uint8_t* row =
+                    source.pixels.data() + static_cast<std::size_t>(j) * source.width * 4;
+                for (int i = static_cast<int>(x0);
+                     i < std::min<int>(source.width, static_cast<int>(std::ceil(x1))); ++i) {
                     double w = wy * (std::min<double>(i + 1, x1) - std::max<double>(i, x0));
                     const std::uint8_t* p = row + i * 4;
                     double a = p[3] / 255.0;
@@ -90,17 +94,21 @@ PixelLevel Resample(const PixelLevel& source, int width, int height, ColorSpace 
 
 TextureData TextureData::FromPixels(PixelView view, ColorSpace colorSpace, int maxSize) {
     if (view.width <= 0 || view.height <= 0 || !view.pixels)
-        throw std::invalid_argument("texture pixels: empty image (" + std::to_string(view.width) + "×" +
-                                    std::to_string(view.height) + ")");
+        throw std::invalid_argument("texture pixels: empty image (" + std::to_string(view.width) +
+                                    "×" + std::to_string(view.height) + ")");
     if (view.rowBytes() < view.width * 4)
         throw std::invalid_argument("texture pixels: row stride " + std::to_string(view.stride) +
-                                    " is shorter than a row of " + std::to_string(view.width) + " pixels");
+                                    " is shorter than a row of " + std::to_string(view.width) +
+                                    " pixels");
     TextureData data;
     data.colorSpace = colorSpace;
-    PixelLevel full{view.width, view.height, std::vector<std::uint8_t>(static_cast<std::size_t>(view.width) * view.height * 4)};
+    PixelLevel full{
+        view.width, view.height,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(view.width) * view.height * 4)};
     for (int y = 0; y < view.height; ++y)
         std::memcpy(full.pixels.data() + static_cast<std::size_t>(y) * view.width * 4,
-                    view.pixels + static_cast<std::size_t>(y) * view.rowBytes(), static_cast<std::size_t>(view.width) * 4);
+                    view.pixels + static_cast<std::size_t>(y) * view.rowBytes(),
+                    static_cast<std::size_t>(view.width) * 4);
     int longer = std::max(view.width, view.height);
     if (maxSize > 0 && longer > maxSize) {
         double scale = static_cast<double>(maxSize) / longer;
@@ -117,7 +125,8 @@ void TextureData::BuildMipmaps() {
     levels.resize(1);
     while (levels.back().width > 1 || levels.back().height > 1) {
         const PixelLevel& last = levels.back();
-        levels.push_back(Resample(last, std::max(1, last.width / 2), std::max(1, last.height / 2), colorSpace));
+        levels.push_back(
+            Resample(last, std::max(1, last.width / 2), std::max(1, last.height / 2), colorSpace));
     }
 }
 

@@ -29,11 +29,14 @@ Coefficients For(YuvMatrix matrix) {
     return k;
 }
 
-std::uint8_t Clamp(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+std::uint8_t Clamp(int value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
 
 }  // namespace
 
-void ConvertRgbaToYuv420(const std::uint8_t* rgba, int width, int height, YuvMatrix matrix, YuvFrame& frame) {
+void ConvertRgbaToYuv420(const std::uint8_t* rgba, int width, int height, YuvMatrix matrix,
+                         YuvFrame& frame) {
     const Coefficients k = For(matrix);
     frame.width = width;
     frame.height = height;

@@ -14,6 +14,7 @@ namespace stage {
 
 // `rgba`: `width`×`height` pixels, tightly packed, rows bottom first (as GL reads them).
 // Fills `frame`'s planes (sized here), rows top first.
-void ConvertRgbaToYuv420(const std::uint8_t* rgba, int width, int height, YuvMatrix matrix, YuvFrame& frame);
+void ConvertRgbaToYuv420(const std::uint8_t* rgba, int width, int height, YuvMatrix matrix,
+                         YuvFrame& frame);
 
 }  // namespace stage

@@ -46,31 +46,39 @@ SettingsStore::SettingsStore(std::filesystem::path path) : path_(std::move(path)
     OpenFresh();
 }
 
-SettingsStore::~SettingsStore() { Close(); }
+SettingsStore::~SettingsStore() {
+    Close();
+}
 
 SettingsStore& SettingsStore::Main() {
     auto& slot = MainSlot();
-    if (!slot) slot = std::make_unique<SettingsStore>(Application::persistentDataPath() / "settings.db");
+    if (!slot)
+        slot = std::make_unique<SettingsStore>(Application::persistentDataPath() / "settings.db");
     return *slot;
 }
 
-void SettingsStore::CloseMain() { MainSlot().reset(); }
+void SettingsStore::CloseMain() {
+    MainSlot().reset();
+}
 
 bool SettingsStore::Open(const std::filesystem::path& file) {
     Close();
-    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    int rc = sqlite3_open_v2(file.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) return false;
     sqlite3_busy_timeout(db_, 2000);
     std::string error;
     // quick_check reads every page: a damaged file shows here rather than on some later read.
     sqlite3_stmt* check = nullptr;
-    bool healthy = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
-                   sqlite3_step(check) == SQLITE_ROW &&
-                   std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+    bool healthy =
+        sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW &&
+        std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
     sqlite3_finalize(check);
     if (!healthy) return false;
-    if (!Exec(db_, "PRAGMA journal_mode=WAL", error) || !Exec(db_, "PRAGMA synchronous=FULL", error) ||
+    if (!Exec(db_, "PRAGMA journal_mode=WAL", error) ||
+        !Exec(db_, "PRAGMA synchronous=FULL", error) ||
         !Exec(db_,
               // No declared type for value: it keeps exactly what was bound ("0123" stays text).
               "CREATE TABLE IF NOT EXISTS settings ("
@@ -83,13 +91,16 @@ bool SettingsStore::Open(const std::filesystem::path& file) {
 
 bool SettingsStore::Prepare() {
     auto prepare = [&](const char* sql, sqlite3_stmt** statement) {
-        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) == SQLITE_OK;
+        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
+               SQLITE_OK;
     };
     return prepare("SELECT kind, value FROM settings WHERE key = ?1", &select_) &&
-           prepare("INSERT INTO settings (key, kind, value) VALUES (?1, ?2, ?3)"
-                   " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-                   &upsert_) &&
-           prepare("DELETE FROM settings WHERE key = ?1", &erase_) && prepare("DELETE FROM settings", &eraseAll_);
+           prepare(
+               "INSERT INTO settings (key, kind, value) VALUES (?1, ?2, ?3)"
+               " ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+               &upsert_) &&
+           prepare("DELETE FROM settings WHERE key = ?1", &erase_) &&
+           prepare("DELETE FROM settings", &eraseAll_);
 }
 
 void SettingsStore::Close() {
@@ -105,8 +116,8 @@ void SettingsStore::MoveAside(const std::string& reason) {
     Close();
     std::filesystem::path aside = path_;
     aside += ".corrupt-" + Timestamp();
-    Log::Error("stored settings " + path_.string() + " are unusable (" + reason + "); moved to " + aside.string() +
-               " and starting with empty settings");
+    Log::Error("stored settings " + path_.string() + " are unusable (" + reason + "); moved to " +
+               aside.string() + " and starting with empty settings");
     std::error_code error;
     std::filesystem::rename(path_, aside, error);
     if (error) std::filesystem::remove(path_, error);
@@ -124,7 +135,8 @@ void SettingsStore::MoveAside(const std::string& reason) {
 void SettingsStore::OpenFresh() {
     if (Open(path_)) return;
     Log::Error("stored settings " + path_.string() + " cannot be created (" +
-               std::string(db_ ? sqlite3_errmsg(db_) : "no database") + "); settings last only for this run");
+               std::string(db_ ? sqlite3_errmsg(db_) : "no database") +
+               "); settings last only for this run");
     persistent_ = false;
     if (!Open(":memory:")) {
         Close();
@@ -134,7 +146,8 @@ void SettingsStore::OpenFresh() {
 
 void SettingsStore::Failed(const std::string& what) {
     int code = db_ ? sqlite3_errcode(db_) : SQLITE_ERROR;
-    Log::Error("stored settings: " + what + " failed: " + std::string(db_ ? sqlite3_errmsg(db_) : "no database"));
+    Log::Error("stored settings: " + what +
+               " failed: " + std::string(db_ ? sqlite3_errmsg(db_) : "no database"));
     // A file that turned bad under us is replaced, as at start-up.
     if ((code == SQLITE_CORRUPT || code == SQLITE_NOTADB) && persistent_) {
         MoveAside(sqlite3_errstr(code));
@@ -142,7 +155,8 @@ void SettingsStore::Failed(const std::string& what) {
     }
 }
 
-bool SettingsStore::ReadRow(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*)>& take) {
+bool SettingsStore::ReadRow(const std::string& key, Kind kind,
+                            const std::function<void(sqlite3_stmt*)>& take) {
     if (!select_) return false;
     sqlite3_reset(select_);
     sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -162,7 +176,8 @@ bool SettingsStore::ReadRow(const std::string& key, Kind kind, const std::functi
     return found;
 }
 
-void SettingsStore::Write(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*)>& bind) {
+void SettingsStore::Write(const std::string& key, Kind kind,
+                          const std::function<void(sqlite3_stmt*)>& bind) {
     if (!upsert_) return;
     sqlite3_reset(upsert_);
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -181,7 +196,8 @@ int SettingsStore::GetInt(const std::string& key, int defaultValue) {
 
 float SettingsStore::GetFloat(const std::string& key, float defaultValue) {
     float value = defaultValue;
-    ReadRow(key, Kind::Float, [&](sqlite3_stmt* s) { value = static_cast<float>(sqlite3_column_double(s, 1)); });
+    ReadRow(key, Kind::Float,
+            [&](sqlite3_stmt* s) { value = static_cast<float>(sqlite3_column_double(s, 1)); });
     return value;
 }
 

@@ -27,7 +27,7 @@ struct sqlite3_stmt;
 namespace stage {
 
 class SettingsStore {
-public:
+  public:
     explicit SettingsStore(std::filesystem::path path);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
@@ -54,7 +54,7 @@ public:
     // False when the store fell back to memory for this run.
     bool isPersistent() const { return persistent_; }
 
-private:
+  private:
     enum class Kind { Int = 1, Float = 2, Text = 3 };
     struct Statement;
 

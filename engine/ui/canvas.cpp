@@ -27,17 +27,23 @@ STAGE_REGISTER(Canvas) {
 
 DrawableSpace Canvas::space() const {
     switch (renderMode) {
-        case CanvasRenderMode::ScreenOverlay: return DrawableSpace::ScreenOverlay;
-        case CanvasRenderMode::ScreenCamera: return worldCamera ? DrawableSpace::CameraBound : DrawableSpace::ScreenOverlay;
-        case CanvasRenderMode::WorldSpace: return DrawableSpace::World;
+        case CanvasRenderMode::ScreenOverlay:
+            return DrawableSpace::ScreenOverlay;
+        case CanvasRenderMode::ScreenCamera:
+            return worldCamera ? DrawableSpace::CameraBound : DrawableSpace::ScreenOverlay;
+        case CanvasRenderMode::WorldSpace:
+            return DrawableSpace::World;
     }
     return DrawableSpace::ScreenOverlay;
 }
 
-Camera* Canvas::boundCamera() const { return worldCamera.Get(); }
+Camera* Canvas::boundCamera() const {
+    return worldCamera.Get();
+}
 
 float Canvas::ScaleFor(int width, int height) const {
-    if (scaleMode == CanvasScaleMode::ConstantPixelSize || referenceResolution.x <= 0 || referenceResolution.y <= 0)
+    if (scaleMode == CanvasScaleMode::ConstantPixelSize || referenceResolution.x <= 0 ||
+        referenceResolution.y <= 0)
         return scaleFactor > 0 ? scaleFactor : 1;
     float w = std::log2(width / referenceResolution.x);
     float h = std::log2(height / referenceResolution.y);
@@ -69,10 +75,14 @@ ScissorRect Intersect(const ScissorRect& a, const ScissorRect& b) {
 }
 
 class CanvasWalker {
-public:
-    CanvasWalker(DrawContext& context, UiMesh& mesh, const Matrix4x4& toDrawSpace, const Matrix4x4& projection,
-                 float pixelsPerUnit)
-        : context_(context), mesh_(mesh), toDrawSpace_(toDrawSpace), projection_(projection), pixelsPerUnit_(pixelsPerUnit) {}
+  public:
+    CanvasWalker(DrawContext& context, UiMesh& mesh, const Matrix4x4& toDrawSpace,
+                 const Matrix4x4& projection, float pixelsPerUnit)
+        : context_(context),
+          mesh_(mesh),
+          toDrawSpace_(toDrawSpace),
+          projection_(projection),
+          pixelsPerUnit_(pixelsPerUnit) {}
 
     void Walk(GameObject& object, WalkState state, bool isRoot) {
         if (!object.activeSelf()) return;
@@ -90,7 +100,8 @@ public:
         if (masking) {
             DrawGraphic(*graphic, state, StencilStep::Increment, mask->showMaskGraphic);
         } else if (graphic) {
-            DrawGraphic(*graphic, state, state.stencilDepth > 0 ? StencilStep::Test : StencilStep::None, true);
+            DrawGraphic(*graphic, state,
+                        state.stencilDepth > 0 ? StencilStep::Test : StencilStep::None, true);
         }
         WalkState inner = state;
         if (masking) inner.stencilDepth = state.stencilDepth + 1;
@@ -107,7 +118,7 @@ public:
         }
     }
 
-private:
+  private:
     // The screen-aligned pixel bounds of an object's rect.
     ScissorRect ScissorOf(GameObject& object) {
         RectTransform* rt = object.rectTransform();
@@ -115,7 +126,8 @@ private:
         Rect r = rt->rect();
         Matrix4x4 toClip = projection_ * toDrawSpace_ * object.transform().localToWorldMatrix();
         float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-        for (Vector2 corner : {r.min(), r.max(), Vector2{r.x, r.y + r.height}, Vector2{r.x + r.width, r.y}}) {
+        for (Vector2 corner :
+             {r.min(), r.max(), Vector2{r.x, r.y + r.height}, Vector2{r.x + r.width, r.y}}) {
             Vector3 ndc = toClip.MultiplyPoint(Vector3(corner));
             float px = (ndc.x * 0.5f + 0.5f) * context_.target.width;
             float py = (ndc.y * 0.5f + 0.5f) * context_.target.height;
@@ -124,17 +136,21 @@ private:
         }
         int x0 = static_cast<int>(std::lround(minX)), y0 = static_cast<int>(std::lround(minY));
         int x1 = static_cast<int>(std::lround(maxX)), y1 = static_cast<int>(std::lround(maxY));
-        return Intersect({x0, y0, x1 - x0, y1 - y0}, {0, 0, context_.target.width, context_.target.height});
+        return Intersect({x0, y0, x1 - x0, y1 - y0},
+                         {0, 0, context_.target.width, context_.target.height});
     }
 
-    void DrawGraphic(Graphic& graphic, const WalkState& state, StencilStep stencil, bool colorWrite) {
+    void DrawGraphic(Graphic& graphic, const WalkState& state, StencilStep stencil,
+                     bool colorWrite) {
         mesh_.Clear();
-        GraphicContext graphicContext{pixelsPerUnit_ * std::fabs(graphic.transform().lossyScale().y)};
+        GraphicContext graphicContext{pixelsPerUnit_ *
+                                      std::fabs(graphic.transform().lossyScale().y)};
         graphic.PopulateMesh(mesh_, graphicContext);
         if (mesh_.empty()) return;
         Rect rect = graphic.rect();
         for (auto& component : graphic.gameObject().components())
-            if (auto* modifier = dynamic_cast<MeshModifier*>(component.get()); modifier && modifier->enabled())
+            if (auto* modifier = dynamic_cast<MeshModifier*>(component.get());
+                modifier && modifier->enabled())
                 modifier->ModifyMesh(mesh_, rect);
 
         Matrix4x4 toSpace = toDrawSpace_ * graphic.transform().localToWorldMatrix();
@@ -165,7 +181,8 @@ private:
         draw.colorWrite = colorWrite;
         draw.alphaClip = stencilWrite ? 0.001f : -1.0f;
         draw.matrix = projection_;
-        context_.batcher.Add(draw, mesh_.vertices.data(), mesh_.vertices.size(), mesh_.indices.data(), mesh_.indices.size());
+        context_.batcher.Add(draw, mesh_.vertices.data(), mesh_.vertices.size(),
+                             mesh_.indices.data(), mesh_.indices.size());
     }
 
     DrawContext& context_;

@@ -28,7 +28,7 @@ enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 class Canvas final : public Drawable {
     STAGE_COMPONENT(Canvas, Drawable)
 
-public:
+  public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenOverlay;
     Ref<Camera> worldCamera;
     int canvasSortingOrder = 0;
@@ -48,7 +48,7 @@ public:
     // does this itself, and layout code that runs earlier can call it.
     void FitTo(int targetWidth, int targetHeight);
 
-private:
+  private:
     UiMesh mesh_;
 };
 

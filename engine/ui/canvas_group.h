@@ -14,7 +14,7 @@ namespace stage {
 class CanvasGroup final : public Component {
     STAGE_COMPONENT(CanvasGroup, Component)
 
-public:
+  public:
     bool interactable = true;
     bool blocksRaycasts = true;
     // When set, the groups above this one do not count.
@@ -23,7 +23,7 @@ public:
     float alpha() const { return alpha_; }
     void SetAlpha(float alpha) { alpha_ = std::clamp(alpha, 0.0f, 1.0f); }
 
-private:
+  private:
     float alpha_ = 1;
 };
 

@@ -227,7 +227,8 @@ void EventSystem::HandleDown(PointerState& pointer, Vector2 position) {
     data.eligibleForClick = true;
 
     double now = engine_.time().unscaledTime;
-    if (press && pointer.lastClickObject == press && now - pointer.lastClickTime < multiClickInterval) {
+    if (press && pointer.lastClickObject == press &&
+        now - pointer.lastClickTime < multiClickInterval) {
         data.clickCount = pointer.lastClickCount + 1;
     } else {
         data.clickCount = 1;

@@ -2,9 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <strings.h>
 #include <mutex>
 #include <stdexcept>
-#include <strings.h>
 
 #include "engine/core/log.h"
 
@@ -19,7 +19,8 @@ FcConfig* Config() {
     return config;
 }
 
-std::string MatchFile(FcPattern* pattern, const std::string& wantedFamily, char32_t wantedCharacter) {
+std::string MatchFile(FcPattern* pattern, const std::string& wantedFamily,
+                      char32_t wantedCharacter) {
     FcConfigSubstitute(Config(), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -45,7 +46,8 @@ std::string MatchFile(FcPattern* pattern, const std::string& wantedFamily, char3
 
 }  // namespace
 
-Font::Font(std::vector<std::string> files, std::string name) : Asset(std::move(name)), files_(std::move(files)) {
+Font::Font(std::vector<std::string> files, std::string name)
+    : Asset(std::move(name)), files_(std::move(files)) {
     if (files_.empty()) throw std::runtime_error("font '" + this->name() + "': no font files");
 }
 
@@ -72,17 +74,20 @@ std::string Font::FindFileWithCharacter(char32_t codepoint) {
     return file;
 }
 
-std::shared_ptr<Font> Font::FromFamilies(const std::vector<std::string>& families, std::string name) {
+std::shared_ptr<Font> Font::FromFamilies(const std::vector<std::string>& families,
+                                         std::string name) {
     std::vector<std::string> files;
     for (const std::string& family : families) {
         std::string file = FindFamilyFile(family);
         if (file.empty()) {
-            Log::Warning("font '" + name + "': the family '" + family + "' is not installed; skipped");
+            Log::Warning("font '" + name + "': the family '" + family +
+                         "' is not installed; skipped");
             continue;
         }
         files.push_back(std::move(file));
     }
-    if (files.empty()) throw std::runtime_error("font '" + name + "': none of its families is installed");
+    if (files.empty())
+        throw std::runtime_error("font '" + name + "': none of its families is installed");
     return std::make_shared<Font>(std::move(files), std::move(name));
 }
 
@@ -90,8 +95,8 @@ const std::shared_ptr<Font>& Font::Default() {
     static const std::shared_ptr<Font> font = [] {
         std::vector<std::string> families;
         families.push_back(FindFamilyFile("Noto Sans").empty() ? "DejaVu Sans" : "Noto Sans");
-        for (const char* f : {"Noto Sans Arabic", "Noto Sans Hebrew", "Noto Sans Devanagari", "Noto Sans Thai",
-                              "Noto Color Emoji"})
+        for (const char* f : {"Noto Sans Arabic", "Noto Sans Hebrew", "Noto Sans Devanagari",
+                              "Noto Sans Thai", "Noto Color Emoji"})
             if (!FindFamilyFile(f).empty()) families.push_back(f);
         return FromFamilies(families, "UI");
     }();

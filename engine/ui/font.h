@@ -16,14 +16,15 @@
 namespace stage {
 
 class Font final : public Asset {
-public:
+  public:
     // Throws std::runtime_error when no file is given.
     explicit Font(std::vector<std::string> files, std::string name = {});
     std::string_view TypeName() const override { return "Font"; }
 
     // Resolves each family to its installed file; throws std::runtime_error when none is
     // installed.
-    static std::shared_ptr<Font> FromFamilies(const std::vector<std::string>& families, std::string name = {});
+    static std::shared_ptr<Font> FromFamilies(const std::vector<std::string>& families,
+                                              std::string name = {});
     // The UI chain: Noto Sans (or DejaVu Sans), Noto Sans Arabic, Noto Sans Hebrew,
     // Noto Sans Devanagari, Noto Sans Thai, Noto Color Emoji. Made once.
     static const std::shared_ptr<Font>& Default();
@@ -34,7 +35,7 @@ public:
 
     const std::vector<std::string>& files() const { return files_; }
 
-private:
+  private:
     std::vector<std::string> files_;
 };
 

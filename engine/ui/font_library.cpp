@@ -35,7 +35,9 @@ FontFace::~FontFace() {
     if (face_) FT_Done_Face(face_);
 }
 
-bool FontFace::Has(char32_t codepoint) const { return FT_Get_Char_Index(face_, codepoint) != 0; }
+bool FontFace::Has(char32_t codepoint) const {
+    return FT_Get_Char_Index(face_, codepoint) != 0;
+}
 
 float FontFace::SetPixelSize(int pixels) {
     pixels = std::clamp(pixels, 1, 1024);
@@ -51,19 +53,27 @@ float FontFace::SetPixelSize(int pixels) {
         for (int i = 0; i < face_->num_fixed_sizes; ++i) {
             int size = static_cast<int>(face_->available_sizes[i].y_ppem >> 6);
             int bestSize = static_cast<int>(face_->available_sizes[best].y_ppem >> 6);
-            bool better = (size >= pixels && (bestSize < pixels || size < bestSize)) || (bestSize < pixels && size > bestSize);
+            bool better = (size >= pixels && (bestSize < pixels || size < bestSize)) ||
+                          (bestSize < pixels && size > bestSize);
             if (better) best = i;
         }
         FT_Select_Size(face_, best);
-        scale_ = static_cast<float>(pixels) / static_cast<float>(face_->available_sizes[best].y_ppem >> 6);
+        scale_ = static_cast<float>(pixels) /
+                 static_cast<float>(face_->available_sizes[best].y_ppem >> 6);
     }
     if (hb_) hb_ft_font_changed(hb_);
     return scale_;
 }
 
-float FontFace::ascender() const { return face_->size->metrics.ascender / 64.0f * scale_; }
-float FontFace::descender() const { return face_->size->metrics.descender / 64.0f * scale_; }
-float FontFace::lineHeight() const { return face_->size->metrics.height / 64.0f * scale_; }
+float FontFace::ascender() const {
+    return face_->size->metrics.ascender / 64.0f * scale_;
+}
+float FontFace::descender() const {
+    return face_->size->metrics.descender / 64.0f * scale_;
+}
+float FontFace::lineHeight() const {
+    return face_->size->metrics.height / 64.0f * scale_;
+}
 
 FontLibrary::FontLibrary(Engine&) {
     if (FT_Init_FreeType(&library_) != 0) throw std::runtime_error("text: FreeType cannot start");
@@ -99,11 +109,13 @@ FontFace* FontLibrary::PrimaryFace(const Font& font) {
 FontFace* FontLibrary::FaceFor(const Font& font, char32_t codepoint, bool preferColor) {
     if (preferColor)
         for (const std::string& file : font.files())
-            if (FontFace* face = Face(file); face && face->isColor() && face->Has(codepoint)) return face;
+            if (FontFace* face = Face(file); face && face->isColor() && face->Has(codepoint))
+                return face;
     for (const std::string& file : font.files())
         if (FontFace* face = Face(file); face && face->Has(codepoint)) return face;
     auto found = fallbackFiles_.find(codepoint);
-    if (found == fallbackFiles_.end()) found = fallbackFiles_.emplace(codepoint, Font::FindFileWithCharacter(codepoint)).first;
+    if (found == fallbackFiles_.end())
+        found = fallbackFiles_.emplace(codepoint, Font::FindFileWithCharacter(codepoint)).first;
     if (!found->second.empty())
         if (FontFace* face = Face(found->second); face && face->Has(codepoint)) return face;
     return PrimaryFace(font);
@@ -123,7 +135,8 @@ const GlyphEntry* FontLibrary::Glyph(FontFace& face, unsigned glyph, int pixelSi
     float scale = face.SetPixelSize(pixelSize);
     FT_Int32 flags = FT_LOAD_RENDER | (face.isColor() ? FT_LOAD_COLOR : FT_LOAD_TARGET_LIGHT);
     GlyphEntry entry;
-    if (FT_Load_Glyph(face.ftFace(), glyph, flags) != 0) return &glyphs_.emplace(key, entry).first->second;
+    if (FT_Load_Glyph(face.ftFace(), glyph, flags) != 0)
+        return &glyphs_.emplace(key, entry).first->second;
     FT_GlyphSlot slot = face.ftFace()->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
@@ -166,13 +179,15 @@ const GlyphEntry* FontLibrary::Glyph(FontFace& face, unsigned glyph, int pixelSi
                 int n = 0;
                 for (int j = y0; j < y1; ++j)
                     for (int i = x0; i < x1; ++i) {
-                        const std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(j) * w + i) * 4;
+                        const std::uint8_t* p =
+                            rgba.data() + (static_cast<std::size_t>(j) * w + i) * 4;
                         double a = p[3];
                         acc[0] += p[0] * a, acc[1] += p[1] * a, acc[2] += p[2] * a, acc[3] += a;
                         ++n;
                     }
                 std::uint8_t* o = scaled.data() + (static_cast<std::size_t>(y) * sw + x) * 4;
-                for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(acc[3] > 0 ? acc[c] / acc[3] + 0.5 : 0);
+                for (int c = 0; c < 3; ++c)
+                    o[c] = static_cast<std::uint8_t>(acc[3] > 0 ? acc[c] / acc[3] + 0.5 : 0);
                 o[3] = static_cast<std::uint8_t>(acc[3] / n + 0.5);
             }
         rgba = std::move(scaled);
@@ -181,7 +196,8 @@ const GlyphEntry* FontLibrary::Glyph(FontFace& face, unsigned glyph, int pixelSi
     }
     auto uv = atlas_.Insert(w, h, rgba.data());
     if (!uv) {
-        if (!clearRequested_) Log::Warning("text: the glyph atlas is full; it is cleared for the next frame");
+        if (!clearRequested_)
+            Log::Warning("text: the glyph atlas is full; it is cleared for the next frame");
         clearRequested_ = true;
         return nullptr;
     }

@@ -28,7 +28,7 @@ class Font;
 
 // One open font file at one pixel size at a time.
 class FontFace {
-public:
+  public:
     FontFace(FT_LibraryRec_* library, std::string file);  // throws std::runtime_error
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -47,7 +47,7 @@ public:
     float descender() const;  // negative below the baseline
     float lineHeight() const;
 
-private:
+  private:
     std::string file_;
     FT_FaceRec_* face_ = nullptr;
     hb_font_t* hb_ = nullptr;
@@ -57,15 +57,16 @@ private:
 };
 
 struct GlyphEntry {
-    Rect uv;                  // in the atlas
-    float left = 0, top = 0;  // bitmap offset from the pen position, pixels (top: above the baseline)
+    Rect uv;  // in the atlas
+    float left = 0,
+          top = 0;  // bitmap offset from the pen position, pixels (top: above the baseline)
     float width = 0, height = 0;
     bool color = false;
     bool empty = true;  // a space: nothing to draw
 };
 
 class FontLibrary {
-public:
+  public:
     explicit FontLibrary(Engine& engine);
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
@@ -86,7 +87,7 @@ public:
     // Call once a frame, before layout: applies a clear that a full atlas asked for.
     void BeginFrame();
 
-private:
+  private:
     FT_LibraryRec_* library_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<FontFace>> faces_;
     std::unordered_map<std::string, bool> failed_;

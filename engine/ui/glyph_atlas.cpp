@@ -10,7 +10,8 @@
 namespace stage {
 
 AtlasTexture::AtlasTexture(int width, int height)
-    : Texture(width, height, "Glyph atlas"), pixels_(static_cast<std::size_t>(width) * height * 4, 0) {
+    : Texture(width, height, "Glyph atlas"),
+      pixels_(static_cast<std::size_t>(width) * height * 4, 0) {
     filter_ = FilterMode::Bilinear;
     colorSpace_ = ColorSpace::Srgb;
     dirtyFirst_ = 0;
@@ -43,14 +44,16 @@ unsigned AtlasTexture::glTexture() {
     if (dirtyLast_ > dirtyFirst_) {
         glBindTexture(GL_TEXTURE_2D, glName_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyFirst_, width_, dirtyLast_ - dirtyFirst_, GL_RGBA, GL_UNSIGNED_BYTE,
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyFirst_, width_, dirtyLast_ - dirtyFirst_, GL_RGBA,
+                        GL_UNSIGNED_BYTE,
                         pixels_.data() + static_cast<std::size_t>(dirtyFirst_) * width_ * 4);
         dirtyFirst_ = dirtyLast_ = 0;
     }
     return glName_;
 }
 
-GlyphAtlas::GlyphAtlas(int size) : size_(size), texture_(std::make_shared<AtlasTexture>(size, size)) {}
+GlyphAtlas::GlyphAtlas(int size)
+    : size_(size), texture_(std::make_shared<AtlasTexture>(size, size)) {}
 
 void GlyphAtlas::Clear() {
     std::fill(texture_->pixels().begin(), texture_->pixels().end(), 0);

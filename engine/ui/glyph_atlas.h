@@ -17,7 +17,7 @@
 namespace stage {
 
 class AtlasTexture final : public Texture {
-public:
+  public:
     AtlasTexture(int width, int height);
     std::string_view TypeName() const override { return "AtlasTexture"; }
 
@@ -26,13 +26,13 @@ public:
     void MarkDirty(int firstRow, int lastRow);
     unsigned glTexture() override;
 
-private:
+  private:
     std::vector<std::uint8_t> pixels_;  // rows bottom first, as GL stores them
     int dirtyFirst_ = 0, dirtyLast_ = 0;
 };
 
 class GlyphAtlas {
-public:
+  public:
     explicit GlyphAtlas(int size = 2048);
 
     // Copies a `width`×`height` RGBA image (rows top first) in; returns its texture rect
@@ -43,7 +43,7 @@ public:
     const std::shared_ptr<AtlasTexture>& texture() const { return texture_; }
     int size() const { return size_; }
 
-private:
+  private:
     int size_;
     std::shared_ptr<AtlasTexture> texture_;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;

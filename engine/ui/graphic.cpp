@@ -6,11 +6,14 @@
 namespace stage {
 
 STAGE_REGISTER(Graphic) {
-    type.Field("color", &Graphic::color_).Field("material", &Graphic::material_).Field("raycastTarget", &Graphic::raycastTarget);
+    type.Field("color", &Graphic::color_)
+        .Field("material", &Graphic::material_)
+        .Field("raycastTarget", &Graphic::raycastTarget);
 }
 
 const std::shared_ptr<Material>& Graphic::DefaultMaterial() {
-    static const std::shared_ptr<Material> material = Material::WithShader("UI/Default", "Default UI Material");
+    static const std::shared_ptr<Material> material =
+        Material::WithShader("UI/Default", "Default UI Material");
     return material;
 }
 

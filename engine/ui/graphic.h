@@ -29,7 +29,7 @@ struct GraphicContext {
 class Graphic : public Component {
     STAGE_COMPONENT(Graphic, Component)
 
-public:
+  public:
     bool raycastTarget = true;
 
     Color color() const { return color_; }
@@ -38,7 +38,9 @@ public:
     // The material the graphic draws with: its own, or the shared default UI material.
     Material* material() const;
     void SetMaterial(Ref<Material> material) { material_ = material; }
-    void SetMaterial(const std::shared_ptr<Material>& material) { material_ = Ref<Material>(material.get()); }
+    void SetMaterial(const std::shared_ptr<Material>& material) {
+        material_ = Ref<Material>(material.get());
+    }
     // What the canvas draws with after masking: masks here use the stencil state, not a
     // material of their own, so this is material().
     Material* materialForRendering() const { return material(); }
@@ -54,7 +56,7 @@ public:
     // The rect of the object's RectTransform (its own space); empty without one.
     Rect rect() const;
 
-protected:
+  protected:
     Color color_ = Color::white();
     Ref<Material> material_;
 };

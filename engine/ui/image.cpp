@@ -18,7 +18,9 @@ STAGE_REGISTER(Image) {
         .Operation("SetFillAmount", &Image::SetFillAmount);
 }
 
-void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
+void Image::SetFillAmount(float amount) {
+    fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
+}
 
 Texture* Image::mainTexture() const {
     Sprite* s = sprite_.Get();
@@ -112,7 +114,8 @@ void Image::PopulateRadial(UiMesh& mesh, const Rect& area, const Rect& uv) const
     float hw = area.width * 0.5f, hh = area.height * 0.5f;
 
     std::vector<float> steps{0.0f, sweep};
-    for (Vector2 corner : {Vector2{hw, hh}, Vector2{-hw, hh}, Vector2{-hw, -hh}, Vector2{hw, -hh}}) {
+    for (Vector2 corner :
+         {Vector2{hw, hh}, Vector2{-hw, hh}, Vector2{-hw, -hh}, Vector2{hw, -hh}}) {
         float angle = std::atan2(corner.y, corner.x);
         // Distance travelled from the start to this corner, in the fill's direction.
         float d = std::fmod(sign * (angle - start), 2 * kPi);
@@ -130,7 +133,8 @@ void Image::PopulateRadial(UiMesh& mesh, const Rect& area, const Rect& uv) const
         return Vector2{c.x + dx * t, c.y + dy * t};
     };
     auto uvAt = [&](Vector2 p) {
-        return Vector2{uv.x + (p.x - area.x) / area.width * uv.width, uv.y + (p.y - area.y) / area.height * uv.height};
+        return Vector2{uv.x + (p.x - area.x) / area.width * uv.width,
+                       uv.y + (p.y - area.y) / area.height * uv.height};
     };
     std::uint32_t centre = mesh.AddVertex(c, uvAt(c), color_);
     std::uint32_t previous = 0;

@@ -22,7 +22,7 @@ enum class ImageAspectMode { Stretch, PreserveAspect, Cover };
 class Image : public Graphic {
     STAGE_COMPONENT(Image, Graphic)
 
-public:
+  public:
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     int fillOrigin = 0;
@@ -35,7 +35,9 @@ public:
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount);
     bool preserveAspect() const { return aspectMode == ImageAspectMode::PreserveAspect; }
-    void SetPreserveAspect(bool preserve) { aspectMode = preserve ? ImageAspectMode::PreserveAspect : ImageAspectMode::Stretch; }
+    void SetPreserveAspect(bool preserve) {
+        aspectMode = preserve ? ImageAspectMode::PreserveAspect : ImageAspectMode::Stretch;
+    }
 
     Texture* mainTexture() const override;
     void PopulateMesh(UiMesh& mesh, const GraphicContext& context) override;
@@ -43,7 +45,7 @@ public:
     // The drawn rect and its texture coordinates once the aspect mode is applied.
     void DrawnArea(Rect& area, Rect& uv) const;
 
-private:
+  private:
     void PopulateRadial(UiMesh& mesh, const Rect& area, const Rect& uv) const;
 
     Ref<Sprite> sprite_;

@@ -33,11 +33,17 @@ namespace {
 }();
 }  // namespace
 
-void LogViewer::Awake() { capture_.log = std::make_unique<LogCapture>(static_cast<std::size_t>(std::max(1, maxLines))); }
+void LogViewer::Awake() {
+    capture_.log = std::make_unique<LogCapture>(static_cast<std::size_t>(std::max(1, maxLines)));
+}
 
-int LogViewer::Kept() const { return capture_.log ? static_cast<int>(capture_.log->entries().size()) : 0; }
+int LogViewer::Kept() const {
+    return capture_.log ? static_cast<int>(capture_.log->entries().size()) : 0;
+}
 
-int LogViewer::Shown() const { return visibleLines > 0 ? std::min(visibleLines, Kept()) : Kept(); }
+int LogViewer::Shown() const {
+    return visibleLines > 0 ? std::min(visibleLines, Kept()) : Kept();
+}
 
 void LogViewer::ScrollLines(int count) {
     scrollBack_ = std::clamp(scrollBack_ + count, 0, std::max(0, Kept() - Shown()));
@@ -64,7 +70,9 @@ void LogViewer::OnScroll(PointerEventData& event) {
     ScrollLines(static_cast<int>(std::lround(event.scrollDelta.y * 3)));
 }
 
-void LogViewer::OnBeginDrag(PointerEventData&) { dragCarry_ = 0; }
+void LogViewer::OnBeginDrag(PointerEventData&) {
+    dragCarry_ = 0;
+}
 
 void LogViewer::OnDrag(PointerEventData& event) {
     // Dragging the text down pulls older lines into view, as on a phone.
@@ -79,16 +87,19 @@ float LogViewer::LinePixels() const {
     const Text* text = lines.Get();
     if (!text) return 20;
     const float scale = std::abs(text->transform().lossyScale().y);
-    return std::max(1.0f, static_cast<float>(text->fontSize) * text->lineSpacing * 1.2f * (scale > 0 ? scale : 1));
+    return std::max(1.0f, static_cast<float>(text->fontSize) * text->lineSpacing * 1.2f *
+                              (scale > 0 ? scale : 1));
 }
 
 void LogViewer::Update() {
     if (Input::GetKeyDown(toggleKey)) Toggle();
-    if (GameObject* shown = panel.Get(); shown && shown->activeSelf() != show) shown->SetActive(show);
+    if (GameObject* shown = panel.Get(); shown && shown->activeSelf() != show)
+        shown->SetActive(show);
     if (!capture_.log) return;
     const std::uint64_t added = capture_.log->added();
     // Scrolled back, the view keeps its lines while new ones come in below.
-    if (scrollBack_ > 0 && added > seen_) ScrollLines(static_cast<int>(std::min<std::uint64_t>(added - seen_, 1u << 20)));
+    if (scrollBack_ > 0 && added > seen_)
+        ScrollLines(static_cast<int>(std::min<std::uint64_t>(added - seen_, 1u << 20)));
     seen_ = added;
     if (!show || added == shown_) return;
     shown_ = added;

@@ -23,10 +23,13 @@
 
 namespace stage {
 
-class LogViewer : public Component, public ScrollHandler, public BeginDragHandler, public DragHandler {
+class LogViewer : public Component,
+                  public ScrollHandler,
+                  public BeginDragHandler,
+                  public DragHandler {
     STAGE_COMPONENT(LogViewer, Component)
 
-public:
+  public:
     bool show = true;
     int maxLines = 40;     // lines kept
     int visibleLines = 0;  // lines shown at once; 0: all that are kept
@@ -46,11 +49,11 @@ public:
     void OnBeginDrag(PointerEventData& event) override;
     void OnDrag(PointerEventData& event) override;
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     int Shown() const;
     int Kept() const;
     // Screen pixels a line of `lines` takes, for dragging line by line.
@@ -67,7 +70,7 @@ private:
     std::uint64_t shown_ = static_cast<std::uint64_t>(-1);
     std::uint64_t seen_ = 0;  // lines added when the view last moved
     int scrollBack_ = 0;
-    float dragCarry_ = 0;     // a drag's part of a line not scrolled yet
+    float dragCarry_ = 0;  // a drag's part of a line not scrolled yet
 };
 
 }  // namespace stage

@@ -12,7 +12,7 @@ namespace stage {
 class Mask final : public Component {
     STAGE_COMPONENT(Mask, Component)
 
-public:
+  public:
     bool showMaskGraphic = true;
 };
 

@@ -13,7 +13,7 @@ namespace stage {
 class MeshModifier : public Component {
     STAGE_COMPONENT(MeshModifier, Component)
 
-public:
+  public:
     // `rect` is the graphic's rect (its own space), which the mesh positions are in.
     virtual void ModifyMesh(UiMesh& mesh, const Rect& rect) = 0;
 };

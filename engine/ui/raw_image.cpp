@@ -2,7 +2,9 @@
 
 namespace stage {
 
-STAGE_REGISTER(RawImage) { type.Field("texture", &RawImage::texture_).Field("uvRect", &RawImage::uvRect); }
+STAGE_REGISTER(RawImage) {
+    type.Field("texture", &RawImage::texture_).Field("uvRect", &RawImage::uvRect);
+}
 
 void RawImage::PopulateMesh(UiMesh& mesh, const GraphicContext&) {
     Rect area = rect();

@@ -14,7 +14,7 @@ namespace stage {
 class RawImage : public Graphic {
     STAGE_COMPONENT(RawImage, Graphic)
 
-public:
+  public:
     Rect uvRect{0, 0, 1, 1};
 
     Ref<Texture> texture() const { return texture_; }
@@ -27,7 +27,7 @@ public:
     Texture* mainTexture() const override { return texture_.Get(); }
     void PopulateMesh(UiMesh& mesh, const GraphicContext& context) override;
 
-private:
+  private:
     Ref<Texture> texture_;
 };
 

@@ -41,8 +41,8 @@ const TextLayoutResult& Text::Layout(float pixelsPerUnit) {
     settings.minSize = resizeTextMinSize;
     settings.maxSize = resizeTextMaxSize;
     Rect area = rect();
-    bool fresh = hasLayout_ && layout_.complete && settings == cachedSettings_ && area == cachedRect_ &&
-                 layout_.atlasGeneration == library.atlas().generation();
+    bool fresh = hasLayout_ && layout_.complete && settings == cachedSettings_ &&
+                 area == cachedRect_ && layout_.atlasGeneration == library.atlas().generation();
     if (!fresh) {
         layout_ = LayoutText(library, settings, area);
         cachedSettings_ = std::move(settings);

@@ -19,7 +19,7 @@ namespace stage {
 class Text : public Graphic {
     STAGE_COMPONENT(Text, Graphic)
 
-public:
+  public:
     int fontSize = 14;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
@@ -49,7 +49,7 @@ public:
     // Lays out for a target scale now (PopulateMesh does this itself).
     const TextLayoutResult& Layout(float pixelsPerUnit);
 
-private:
+  private:
     std::string text_;
     Ref<Font> font_;
     TextSettings cachedSettings_;

@@ -36,12 +36,15 @@ std::vector<char32_t> DecodeUtf8(const std::string& text) {
     return out;
 }
 
-hb_script_t ScriptOf(char32_t cp) { return hb_unicode_script(hb_unicode_funcs_get_default(), cp); }
+hb_script_t ScriptOf(char32_t cp) {
+    return hb_unicode_script(hb_unicode_funcs_get_default(), cp);
+}
 
 // 1 right-to-left, 0 left-to-right, -1 neither (spaces, digits, punctuation, emoji).
 int StrongDirection(char32_t cp) {
     hb_script_t script = ScriptOf(cp);
-    if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN) return -1;
+    if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN)
+        return -1;
     return hb_script_get_horizontal_direction(script) == HB_DIRECTION_RTL ? 1 : 0;
 }
 
@@ -54,7 +57,9 @@ bool Joins(char32_t cp) {
            HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK;
 }
 
-bool LooksLikeEmoji(char32_t cp, char32_t next) { return cp >= 0x1F000 || next == 0xFE0F; }
+bool LooksLikeEmoji(char32_t cp, char32_t next) {
+    return cp >= 0x1F000 || next == 0xFE0F;
+}
 
 struct ShapedGlyph {
     FontFace* face;
@@ -76,15 +81,17 @@ struct Line {
 };
 
 class Shaper {
-public:
-    Shaper(FontLibrary& library, const Font& font, int pixelSize) : library_(library), font_(font), size_(pixelSize) {
+  public:
+    Shaper(FontLibrary& library, const Font& font, int pixelSize)
+        : library_(library), font_(font), size_(pixelSize) {
         buffer_ = hb_buffer_create();
     }
     ~Shaper() { hb_buffer_destroy(buffer_); }
 
     Word ShapeWord(const std::vector<char32_t>& cps, std::size_t begin, std::size_t end) {
         Word word;
-        for (std::size_t i = begin; i < end && word.direction < 0; ++i) word.direction = StrongDirection(cps[i]);
+        for (std::size_t i = begin; i < end && word.direction < 0; ++i)
+            word.direction = StrongDirection(cps[i]);
         // Runs of one face each, in logical order.
         std::vector<std::pair<FontFace*, std::vector<char32_t>>> runs;
         for (std::size_t i = begin; i < end; ++i) {
@@ -113,12 +120,12 @@ public:
         return w.width;
     }
 
-private:
+  private:
     void Shape(FontFace& face, const std::vector<char32_t>& text, bool rtl, Word& word) {
         float scale = face.SetPixelSize(size_);
         hb_buffer_clear_contents(buffer_);
-        hb_buffer_add_utf32(buffer_, reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()), 0,
-                            static_cast<int>(text.size()));
+        hb_buffer_add_utf32(buffer_, reinterpret_cast<const uint32_t*>(text.data()),
+                            static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
         hb_buffer_guess_segment_properties(buffer_);
         hb_buffer_set_direction(buffer_, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_shape(face.hbFont(), buffer_, nullptr, 0);
@@ -126,8 +133,8 @@ private:
         hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer_, &count);
         hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &count);
         for (unsigned i = 0; i < count; ++i) {
-            ShapedGlyph g{&face, info[i].codepoint, pos[i].x_advance / 64.0f * scale, pos[i].x_offset / 64.0f * scale,
-                          pos[i].y_offset / 64.0f * scale};
+            ShapedGlyph g{&face, info[i].codepoint, pos[i].x_advance / 64.0f * scale,
+                          pos[i].x_offset / 64.0f * scale, pos[i].y_offset / 64.0f * scale};
             word.width += g.advance;
             word.glyphs.push_back(g);
         }
@@ -147,8 +154,8 @@ struct Measured {
     float blockHeight = 0;
 };
 
-Measured Measure(FontLibrary& library, const Font& font, const std::vector<char32_t>& cps, int pixelSize,
-                 float maxWidth, bool wrap, float lineSpacing) {
+Measured Measure(FontLibrary& library, const Font& font, const std::vector<char32_t>& cps,
+                 int pixelSize, float maxWidth, bool wrap, float lineSpacing) {
     Measured m;
     Shaper shaper(library, font, pixelSize);
     float space = shaper.SpaceAdvance();
@@ -194,7 +201,8 @@ Measured Measure(FontLibrary& library, const Font& font, const std::vector<char3
         float pendingSpace = 0;
         for (std::size_t k = 0; k < p.count; ++k) {
             const Word& word = m.words[p.first + k];
-            if (wrap && !line.words.empty() && line.width + pendingSpace + word.width > maxWidth + 0.01f) {
+            if (wrap && !line.words.empty() &&
+                line.width + pendingSpace + word.width > maxWidth + 0.01f) {
                 m.lines.push_back(std::move(line));
                 line = Line{};
                 line.direction = p.direction;
@@ -208,7 +216,8 @@ Measured Measure(FontLibrary& library, const Font& font, const std::vector<char3
     }
     for (const Line& line : m.lines) m.maxLineWidth = std::max(m.maxLineWidth, line.width);
     if (!m.lines.empty())
-        m.blockHeight = m.ascender - m.descender + static_cast<float>(m.lines.size() - 1) * m.lineHeight;
+        m.blockHeight =
+            m.ascender - m.descender + static_cast<float>(m.lines.size() - 1) * m.lineHeight;
     return m;
 }
 
@@ -233,7 +242,8 @@ std::vector<const Word*> VisualOrder(const Line& line) {
         }
         std::size_t j = i;
         while (j < words.size() && wordDirection(words[j]) != base) ++j;
-        std::reverse(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(j));
+        std::reverse(words.begin() + static_cast<std::ptrdiff_t>(i),
+                     words.begin() + static_cast<std::ptrdiff_t>(j));
         i = j;
     }
     return words;
@@ -250,7 +260,9 @@ TextLayoutResult LayoutText(FontLibrary& library, const TextSettings& s, const R
     float ppu = s.pixelsPerUnit;
     float width = rect.width * ppu, height = rect.height * ppu;
 
-    auto pixelSizeOf = [&](int size) { return std::max(1, static_cast<int>(std::lround(size * ppu))); };
+    auto pixelSizeOf = [&](int size) {
+        return std::max(1, static_cast<int>(std::lround(size * ppu)));
+    };
     int size = std::max(1, s.fontSize);
     Measured m;
     if (s.bestFit) {
@@ -259,7 +271,8 @@ TextLayoutResult LayoutText(FontLibrary& library, const TextSettings& s, const R
         // Fitting shrinks monotonically with the size, so halve the range.
         while (lo <= hi) {
             int mid = (lo + hi) / 2;
-            Measured trial = Measure(library, *s.font, cps, pixelSizeOf(mid), width, wrap, s.lineSpacing);
+            Measured trial =
+                Measure(library, *s.font, cps, pixelSizeOf(mid), width, wrap, s.lineSpacing);
             if (Fits(trial, width, height, wrap)) {
                 best = mid;
                 lo = mid + 1;
@@ -283,9 +296,12 @@ TextLayoutResult LayoutText(FontLibrary& library, const TextSettings& s, const R
         shown = fit;
     }
     result.lineCount = static_cast<int>(shown);
-    float blockHeight = shown ? m.ascender - m.descender + static_cast<float>(shown - 1) * m.lineHeight : 0;
+    float blockHeight =
+        shown ? m.ascender - m.descender + static_cast<float>(shown - 1) * m.lineHeight : 0;
     int column = static_cast<int>(s.alignment) % 3, row = static_cast<int>(s.alignment) / 3;
-    float top = row == 0 ? height : row == 1 ? (height + blockHeight) * 0.5f : blockHeight;  // from the bottom
+    float top = row == 0   ? height
+                : row == 1 ? (height + blockHeight) * 0.5f
+                           : blockHeight;  // from the bottom
 
     float space = Shaper(library, *s.font, pixelSize).SpaceAdvance();
     float extentWidth = 0;
@@ -304,7 +320,8 @@ TextLayoutResult LayoutText(FontLibrary& library, const TextSettings& s, const R
                 } else if (!entry->empty) {
                     float gx = x + g.xOffset + entry->left;
                     float gy = baseline + g.yOffset + entry->top - entry->height;
-                    Rect quad(rect.x + gx / ppu, rect.y + gy / ppu, entry->width / ppu, entry->height / ppu);
+                    Rect quad(rect.x + gx / ppu, rect.y + gy / ppu, entry->width / ppu,
+                              entry->height / ppu);
                     result.glyphs.push_back({quad, entry->uv, entry->color});
                 }
                 x += g.advance;

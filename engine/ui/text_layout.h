@@ -21,9 +21,15 @@ class Font;
 class FontLibrary;
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 enum class HorizontalWrapMode { Wrap, Overflow };
 enum class VerticalWrapMode { Truncate, Overflow };
@@ -31,8 +37,8 @@ enum class VerticalWrapMode { Truncate, Overflow };
 struct TextSettings {
     std::string text;
     const Font* font = nullptr;
-    int fontSize = 14;              // in rect units
-    float pixelsPerUnit = 1;        // target pixels per rect unit
+    int fontSize = 14;        // in rect units
+    float pixelsPerUnit = 1;  // target pixels per rect unit
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
@@ -52,9 +58,9 @@ struct PlacedGlyph {
 
 struct TextLayoutResult {
     std::vector<PlacedGlyph> glyphs;
-    int fontSize = 0;    // the size used (the best-fit size when best fit is on)
-    int lineCount = 0;   // lines shown
-    Vector2 extent;      // the laid-out block's size, rect units
+    int fontSize = 0;   // the size used (the best-fit size when best fit is on)
+    int lineCount = 0;  // lines shown
+    Vector2 extent;     // the laid-out block's size, rect units
     std::uint64_t atlasGeneration = 0;
     bool complete = true;  // false when the atlas ran full: lay out again next frame
 };

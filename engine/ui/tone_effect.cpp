@@ -3,7 +3,8 @@
 namespace stage {
 
 STAGE_REGISTER(ToneEffect) {
-    type.Field("effectFactor", &ToneEffect::effectFactor_).Operation("SetEffectFactor", &ToneEffect::SetEffectFactor);
+    type.Field("effectFactor", &ToneEffect::effectFactor_)
+        .Operation("SetEffectFactor", &ToneEffect::SetEffectFactor);
 }
 
 void ToneEffect::ModifyMesh(UiMesh& mesh, const Rect&) {

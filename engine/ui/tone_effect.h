@@ -14,13 +14,13 @@ namespace stage {
 class ToneEffect final : public MeshModifier {
     STAGE_COMPONENT(ToneEffect, MeshModifier)
 
-public:
+  public:
     float effectFactor() const { return effectFactor_; }
     void SetEffectFactor(float factor) { effectFactor_ = std::clamp(factor, 0.0f, 1.0f); }
 
     void ModifyMesh(UiMesh& mesh, const Rect& rect) override;
 
-private:
+  private:
     float effectFactor_ = 1;
 };
 

@@ -27,9 +27,12 @@ void UIGradient::SetDirection(GradientDirection direction) {
 
 float UIGradient::rotation() const {
     switch (direction_) {
-        case GradientDirection::Horizontal: return -90;
-        case GradientDirection::Vertical: return 0;
-        default: return rotation_;
+        case GradientDirection::Horizontal:
+            return -90;
+        case GradientDirection::Vertical:
+            return 0;
+        default:
+            return rotation_;
     }
 }
 
@@ -98,7 +101,8 @@ float LongestEdge(const Vertex& a, const Vertex& b, const Vertex& c) {
 
 // Splits a triangle into four until its edges are short, so that the clamped (non-linear)
 // gradient is sampled finely enough across large graphics.
-void Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, float maxEdge, int depth, UiMesh& out) {
+void Subdivide(const Vertex& a, const Vertex& b, const Vertex& c, float maxEdge, int depth,
+               UiMesh& out) {
     if (depth == 0 || LongestEdge(a, b, c) <= maxEdge) {
         auto base = static_cast<std::uint32_t>(out.vertices.size());
         out.vertices.push_back(a);
@@ -121,8 +125,8 @@ void UIGradient::ModifyMesh(UiMesh& mesh, const Rect& rect) {
     UiMesh fine;
     float maxEdge = std::max(rect.width, rect.height) / 8.0f;
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
-        Subdivide(mesh.vertices[mesh.indices[i]], mesh.vertices[mesh.indices[i + 1]], mesh.vertices[mesh.indices[i + 2]],
-                  maxEdge, 4, fine);
+        Subdivide(mesh.vertices[mesh.indices[i]], mesh.vertices[mesh.indices[i + 1]],
+                  mesh.vertices[mesh.indices[i + 2]], maxEdge, 4, fine);
     Vector2 centre = rect.center();
     for (Vertex& v : fine.vertices) {
         Vector2 n{(v.x - centre.x) / (rect.width * 0.5f), (v.y - centre.y) / (rect.height * 0.5f)};

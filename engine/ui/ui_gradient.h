@@ -29,7 +29,7 @@ enum class GradientDirection { Horizontal = 0, Vertical = 1, Angle = 2, Diagonal
 class UIGradient final : public MeshModifier {
     STAGE_COMPONENT(UIGradient, MeshModifier)
 
-public:
+  public:
     Color color1 = Color::white();
     Color color2 = Color::black();
     Color color3 = Color::white();
@@ -53,7 +53,7 @@ public:
     Color Evaluate(Vector2 normalised) const;
     void ModifyMesh(UiMesh& mesh, const Rect& rect) override;
 
-private:
+  private:
     void Redraw() { ++redraws_; }
 
     GradientDirection direction_ = GradientDirection::Horizontal;

@@ -15,6 +15,8 @@ STAGE_REGISTER(CanvasGroup) {
 
 STAGE_REGISTER(RectMask) {}
 
-STAGE_REGISTER(Mask) { type.Field("showMaskGraphic", &Mask::showMaskGraphic); }
+STAGE_REGISTER(Mask) {
+    type.Field("showMaskGraphic", &Mask::showMaskGraphic);
+}
 
 }  // namespace stage

@@ -8,7 +8,9 @@ namespace {
 thread_local bool on_ui_thread = false;
 }
 
-std::string HostCall::Describe() const { return method + "(" + stage::DescribeJavaArguments(arguments) + ")"; }
+std::string HostCall::Describe() const {
+    return method + "(" + stage::DescribeJavaArguments(arguments) + ")";
+}
 
 HostSimulator::HostSimulator(stage::Engine& engine, HostSettings settings)
     : engine_(engine),
@@ -62,30 +64,40 @@ bool HostSimulator::Matches(Shape shape, const stage::JavaArguments& a) {
         auto* o = std::get_if<stage::JavaObject>(&x);
         return o && !o->IsNull();
     };
-    auto isText = [](const stage::JavaArgument& x) { return std::holds_alternative<std::string>(x); };
+    auto isText = [](const stage::JavaArgument& x) {
+        return std::holds_alternative<std::string>(x);
+    };
     switch (shape) {
-        case Shape::None: return a.empty();
-        case Shape::Activity: return a.size() == 1 && isActivity(a[0]);
-        case Shape::Text: return a.size() == 1 && isText(a[0]);
-        case Shape::ActivityText: return a.size() == 2 && isActivity(a[0]) && isText(a[1]);
-        case Shape::TextArray: return a.size() == 1 && std::holds_alternative<std::vector<std::string>>(a[0]);
+        case Shape::None:
+            return a.empty();
+        case Shape::Activity:
+            return a.size() == 1 && isActivity(a[0]);
+        case Shape::Text:
+            return a.size() == 1 && isText(a[0]);
+        case Shape::ActivityText:
+            return a.size() == 2 && isActivity(a[0]) && isText(a[1]);
+        case Shape::TextArray:
+            return a.size() == 1 && std::holds_alternative<std::vector<std::string>>(a[0]);
     }
     return false;
 }
 
-const HostSimulator::Method& HostSimulator::Check(const std::string& method, bool isStatic, Result result,
+const HostSimulator::Method& HostSimulator::Check(const std::string& method, bool isStatic,
+                                                  Result result,
                                                   const stage::JavaArguments& arguments,
                                                   const stage::JavaObject& target) const {
     auto found = PluginMethods().find(method);
     std::string signature = method + "(" + stage::DescribeJavaArguments(arguments) + ")";
-    if (found == PluginMethods().end() || found->second.isStatic != isStatic || found->second.result != result ||
-        !Matches(found->second.shape, arguments)) {
-        throw stage::JavaException("java.lang.NoSuchMethodError: " + pluginClassName() + "." + signature);
+    if (found == PluginMethods().end() || found->second.isStatic != isStatic ||
+        found->second.result != result || !Matches(found->second.shape, arguments)) {
+        throw stage::JavaException("java.lang.NoSuchMethodError: " + pluginClassName() + "." +
+                                   signature);
     }
     bool targetOk = isStatic ? target.SameAs(pluginClass_) : target.SameAs(plugin_);
     if (!targetOk) {
-        throw stage::JavaException("java.lang.NullPointerException: " + signature + " on " +
-                                   (target.IsNull() ? std::string("a null reference") : target.description()));
+        throw stage::JavaException(
+            "java.lang.NullPointerException: " + signature + " on " +
+            (target.IsNull() ? std::string("a null reference") : target.description()));
     }
     return found->second;
 }
@@ -96,17 +108,20 @@ void HostSimulator::Record(const std::string& method, const stage::JavaArguments
     {
         std::lock_guard lock(mutex_);
         calls_.push_back(call);
-        if (auto found = reactions_.find(method); found != reactions_.end()) reactions = found->second;
+        if (auto found = reactions_.find(method); found != reactions_.end())
+            reactions = found->second;
     }
     for (auto& reaction : reactions) reaction(call);
 }
 
 stage::JavaObject HostSimulator::FindClass(const std::string& className) {
-    if (className != pluginClassName()) throw stage::JavaException("java.lang.ClassNotFoundException: " + className);
+    if (className != pluginClassName())
+        throw stage::JavaException("java.lang.ClassNotFoundException: " + className);
     return pluginClass_;
 }
 
-stage::JavaObject HostSimulator::CallStaticObject(const stage::JavaObject& javaClass, const std::string& method,
+stage::JavaObject HostSimulator::CallStaticObject(const stage::JavaObject& javaClass,
+                                                  const std::string& method,
                                                   const stage::JavaArguments& arguments) {
     Check(method, true, Result::Object, arguments, javaClass);
     Record(method, arguments);
@@ -137,9 +152,11 @@ void HostSimulator::CallVoid(const stage::JavaObject& object, const std::string&
     Record(method, arguments);
 }
 
-void HostSimulator::RunOnUiThread(const stage::JavaObject& activity, std::function<void()> runnable) {
-    if (!activity.SameAs(activity_)) throw stage::JavaException("java.lang.NullPointerException: runOnUiThread on " +
-                                                               (activity.IsNull() ? "null" : activity.description()));
+void HostSimulator::RunOnUiThread(const stage::JavaObject& activity,
+                                  std::function<void()> runnable) {
+    if (!activity.SameAs(activity_))
+        throw stage::JavaException("java.lang.NullPointerException: runOnUiThread on " +
+                                   (activity.IsNull() ? "null" : activity.description()));
     {
         std::lock_guard lock(uiMutex_);
         uiQueue_.push_back(std::move(runnable));
@@ -147,7 +164,8 @@ void HostSimulator::RunOnUiThread(const stage::JavaObject& activity, std::functi
     uiWake_.notify_one();
 }
 
-void HostSimulator::ShowToast(const stage::JavaObject& activity, const std::string& text, int duration) {
+void HostSimulator::ShowToast(const stage::JavaObject& activity, const std::string& text,
+                              int duration) {
     RunOnUiThread(activity, [this, text] {
         std::lock_guard lock(mutex_);
         toasts_.push_back(text);
@@ -170,7 +188,8 @@ void HostSimulator::UiLoop() {
             runnable();
         } catch (const std::exception& e) {
             // An exception on the Android UI thread would end the app; here it is reported.
-            stage::Log::Error(std::string("host simulator: a UI-thread runnable failed: ") + e.what());
+            stage::Log::Error(std::string("host simulator: a UI-thread runnable failed: ") +
+                              e.what());
         }
         {
             std::lock_guard lock(uiMutex_);

@@ -40,14 +40,14 @@ struct HostCall {
 
 struct HostSettings {
     std::string applicationId = "com.pulsereel.app";
-    std::string videoFolder;       // "getDirectoryDCIM"
-    std::string defaultMusicPath;  // "GetDefaultMusicPath"
+    std::string videoFolder;                                                // "getDirectoryDCIM"
+    std::string defaultMusicPath;                                           // "GetDefaultMusicPath"
     std::string bannerId = "ca-app-pub-3940256099942544/6300978111";        // "getBanner"
     std::string interstitialId = "ca-app-pub-3940256099942544/1033173712";  // "getInter"
 };
 
 class HostSimulator final : public stage::JavaInterop {
-public:
+  public:
     HostSimulator(stage::Engine& engine, HostSettings settings);
     ~HostSimulator() override;
 
@@ -59,7 +59,8 @@ public:
     void OnCall(std::string method, std::function<void(const HostCall&)> reaction);
     // A host message into the core, delivered in the engine's next inbox phase.
     void SendHostMessage(const std::string& objectName, const std::string& operation);
-    void SendHostMessage(const std::string& objectName, const std::string& operation, const std::string& text);
+    void SendHostMessage(const std::string& objectName, const std::string& operation,
+                         const std::string& text);
 
     std::vector<HostCall> calls() const;
     std::vector<HostCall> CallsNamed(const std::string& method) const;
@@ -71,18 +72,21 @@ public:
     // JavaInterop
     stage::JavaObject CurrentActivity() override { return activity_; }
     stage::JavaObject FindClass(const std::string& className) override;
-    stage::JavaObject CallStaticObject(const stage::JavaObject& javaClass, const std::string& method,
+    stage::JavaObject CallStaticObject(const stage::JavaObject& javaClass,
+                                       const std::string& method,
                                        const stage::JavaArguments& arguments) override;
     void CallStaticVoid(const stage::JavaObject& javaClass, const std::string& method,
                         const stage::JavaArguments& arguments) override;
-    std::optional<std::string> CallStaticString(const stage::JavaObject& javaClass, const std::string& method,
+    std::optional<std::string> CallStaticString(const stage::JavaObject& javaClass,
+                                                const std::string& method,
                                                 const stage::JavaArguments& arguments) override;
     void CallVoid(const stage::JavaObject& object, const std::string& method,
                   const stage::JavaArguments& arguments) override;
     void RunOnUiThread(const stage::JavaObject& activity, std::function<void()> runnable) override;
-    void ShowToast(const stage::JavaObject& activity, const std::string& text, int duration) override;
+    void ShowToast(const stage::JavaObject& activity, const std::string& text,
+                   int duration) override;
 
-private:
+  private:
     enum class Shape { None, Activity, Text, ActivityText, TextArray };
     enum class Result { Void, Object, Text };
     struct Method {
@@ -92,7 +96,8 @@ private:
     };
     static const std::map<std::string, Method>& PluginMethods();
     static bool Matches(Shape shape, const stage::JavaArguments& arguments);
-    const Method& Check(const std::string& method, bool isStatic, Result result, const stage::JavaArguments& arguments,
+    const Method& Check(const std::string& method, bool isStatic, Result result,
+                        const stage::JavaArguments& arguments,
                         const stage::JavaObject& target) const;
     void Record(const std::string& method, const stage::JavaArguments& arguments);
     void UiLoop();

@@ -10,7 +10,8 @@ void AdGate::State::Continue() {
     if (continuation) continuation();
 }
 
-void AdGate::Begin(ADSPlatform interAd, stage::GameObject& owner, std::function<void()> continuation) {
+void AdGate::Begin(ADSPlatform interAd, stage::GameObject& owner,
+                   std::function<void()> continuation) {
     state_ = std::make_shared<State>();
     state_->interAd = interAd;
     state_->continuation = std::move(continuation);
@@ -38,14 +39,16 @@ void AdGate::Begin(ADSPlatform interAd, stage::GameObject& owner, std::function<
             break;
     }
     // No network chosen, or no handler to ask: nothing to wait for.
-    if (interAd != ADSPlatform::G && interAd != ADSPlatform::F) LoggerHelper::Print("No interstitial ad is used here.");
+    if (interAd != ADSPlatform::G && interAd != ADSPlatform::F)
+        LoggerHelper::Print("No interstitial ad is used here.");
     state_->responded = true;
 }
 
 stage::Task AdGate::Wait(std::function<bool()> extraCondition) {
     std::shared_ptr<State> state = state_;
     if (!state) co_return;
-    while (!(state->responded && (!extraCondition || extraCondition()))) co_await stage::NextFrame{};
+    while (!(state->responded && (!extraCondition || extraCondition())))
+        co_await stage::NextFrame{};
 
     GoogleADHandlers* google = GoogleADHandlers::instance.Get();
     FaceBookADHandler* facebook = FaceBookADHandler::instance.Get();

@@ -15,7 +15,7 @@
 #include "src/shared/shared_types.h"
 
 class AdGate {
-public:
+  public:
     AdGate() = default;
 
     void Begin(ADSPlatform interAd, stage::GameObject& owner, std::function<void()> continuation);
@@ -24,7 +24,7 @@ public:
     bool responded() const { return state_ && state_->responded; }
     bool continued() const { return state_ && state_->continued; }
 
-private:
+  private:
     struct State {
         ADSPlatform interAd = ADSPlatform::N;
         bool responded = false;

@@ -12,14 +12,18 @@ STAGE_REGISTER(FaceBookADHandler) {
 }
 
 namespace {
-stage::AdNetwork* Network() { return stage::AdNetworks::Find("facebook"); }
+stage::AdNetwork* Network() {
+    return stage::AdNetworks::Find("facebook");
+}
 
 std::string BannerPlacement() {
-    return AdSettings::Current().isTesAd ? AppConstant::FBID : AdSettings::Current().FacebookBannerId;
+    return AdSettings::Current().isTesAd ? AppConstant::FBID
+                                         : AdSettings::Current().FacebookBannerId;
 }
 
 std::string InterstitialPlacement() {
-    return AdSettings::Current().isTesAd ? AppConstant::FBID : AdSettings::Current().FacebookInterId;
+    return AdSettings::Current().isTesAd ? AppConstant::FBID
+                                         : AdSettings::Current().FacebookInterId;
 }
 }  // namespace
 
@@ -74,7 +78,9 @@ void FaceBookADHandler::LoadBanner(Callback onLoad, stage::AdSize adSize) {
             if (h->adView) h->failedView_ = std::move(h->adView);
         }
     };
-    banner->callbacks.impression = [] { LoggerHelper::Print("Facebook Banner logged impression."); };
+    banner->callbacks.impression = [] {
+        LoggerHelper::Print("Facebook Banner logged impression.");
+    };
     banner->callbacks.clicked = [] { LoggerHelper::Print("Facebook Banner clicked."); };
     banner->Load();
 }
@@ -86,8 +92,8 @@ void FaceBookADHandler::DestroyBanner() {
     adView.reset();
 }
 
-void FaceBookADHandler::LoadInterstitial(stage::GameObject& gmobj, Callback onFailedToLoad, Callback onLoaded,
-                                         Callback onClosed) {
+void FaceBookADHandler::LoadInterstitial(stage::GameObject& gmobj, Callback onFailedToLoad,
+                                         Callback onLoaded, Callback onClosed) {
     LoggerHelper::Print("Requesting FB inter Ad.!");
     stage::AdNetwork* network = Network();
     if (!network) {
@@ -115,8 +121,12 @@ void FaceBookADHandler::LoadInterstitial(stage::GameObject& gmobj, Callback onFa
         if (FaceBookADHandler* h = self.Get()) h->isInterstitialLoaded = false;
         LoggerHelper::Print("Interstitial ~Facebook ad failed to load with error: " + error);
     };
-    interstitialAd->callbacks.impression = [] { LoggerHelper::Print("Interstitial Facebook ad logged impression."); };
-    interstitialAd->callbacks.clicked = [] { LoggerHelper::Print("Interstitial Facebook ad clicked."); };
+    interstitialAd->callbacks.impression = [] {
+        LoggerHelper::Print("Interstitial Facebook ad logged impression.");
+    };
+    interstitialAd->callbacks.clicked = [] {
+        LoggerHelper::Print("Interstitial Facebook ad clicked.");
+    };
     interstitialAd->callbacks.closed = [self, deliver, onClosed] {
         deliver(onClosed);
         FaceBookADHandler* h = self.Get();
@@ -129,7 +139,9 @@ void FaceBookADHandler::LoadInterstitial(stage::GameObject& gmobj, Callback onFa
     };
     interstitialAd->callbacks.activityDestroyed = [self] {
         FaceBookADHandler* h = self.Get();
-        if (h && !h->didClose) LoggerHelper::Print("Interstitial Facebook activity destroyed without being closed first.");
+        if (h && !h->didClose)
+            LoggerHelper::Print(
+                "Interstitial Facebook activity destroyed without being closed first.");
     };
     interstitialAd->Load();
 }

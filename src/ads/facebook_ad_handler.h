@@ -15,7 +15,7 @@
 class FaceBookADHandler : public stage::Component {
     STAGE_COMPONENT(FaceBookADHandler, stage::Component)
 
-public:
+  public:
     using Callback = std::function<void()>;
 
     static inline stage::Ref<FaceBookADHandler> instance;
@@ -33,14 +33,15 @@ public:
     void InitilizeData();
     void LoadBanner(Callback onLoad, stage::AdSize adSize);
     void DestroyBanner();
-    void LoadInterstitial(stage::GameObject& gmobj, Callback onFailedToLoad, Callback onLoaded, Callback onClosed);
+    void LoadInterstitial(stage::GameObject& gmobj, Callback onFailedToLoad, Callback onLoaded,
+                          Callback onClosed);
     void ShowInterstitialAd(Callback onAdClosed);
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     // Ads that reported their end from inside their own callback; freed with the next one.
     std::unique_ptr<stage::BannerAd> failedView_;
     std::unique_ptr<stage::FullScreenAd> closedAd_;

@@ -15,7 +15,9 @@ STAGE_REGISTER(GoogleADHandlers) {
 }
 
 namespace {
-stage::AdNetwork* Network() { return stage::AdNetworks::Find("google"); }
+stage::AdNetwork* Network() {
+    return stage::AdNetworks::Find("google");
+}
 
 // The host's test unit id ("getBanner", "getInter"); empty off Android.
 std::string HostUnitId(const char* call) {
@@ -48,21 +50,25 @@ void GoogleADHandlers::OnDestroy() {
 }
 
 std::string GoogleADHandlers::BannerUnitId() const {
-    return AdSettings::Current().isTesAd ? HostUnitId("getBanner") : AdSettings::Current().GoogleBannerId;
+    return AdSettings::Current().isTesAd ? HostUnitId("getBanner")
+                                         : AdSettings::Current().GoogleBannerId;
 }
 
 std::string GoogleADHandlers::InterstitialUnitId() const {
-    return AdSettings::Current().isTesAd ? HostUnitId("getInter") : AdSettings::Current().GoogleInterId;
+    return AdSettings::Current().isTesAd ? HostUnitId("getInter")
+                                         : AdSettings::Current().GoogleInterId;
 }
 
 std::string GoogleADHandlers::RewardedUnitId() const {
-    return AdSettings::Current().isTesAd ? AppConstant::REWARDGID : AdSettings::Current().GoogleRewardId;
+    return AdSettings::Current().isTesAd ? AppConstant::REWARDGID
+                                         : AdSettings::Current().GoogleRewardId;
 }
 
 void GoogleADHandlers::InitilizeData() {
     stage::AdNetwork* network = Network();
     if (!network) {
-        stage::Log::Warning("GoogleADHandlers: no Google ad network is installed; no Google ads will load.");
+        stage::Log::Warning(
+            "GoogleADHandlers: no Google ad network is installed; no Google ads will load.");
         return;
     }
     stage::Ref<GoogleADHandlers> self(*this);
@@ -106,7 +112,8 @@ void GoogleADHandlers::DestroyBanner() {
     bannerView.reset();
 }
 
-void GoogleADHandlers::RequestInterstitialAd(Callback onFailedToLoad, Callback onLoaded, Callback onClosed) {
+void GoogleADHandlers::RequestInterstitialAd(Callback onFailedToLoad, Callback onLoaded,
+                                             Callback onClosed) {
     LoggerHelper::Print(std::string("Loading google inter ads.. isInterstitialLoaded status : ") +
                         AdSettings::Flag(isInterstitialLoaded));
     isInterstitialLoaded = false;
@@ -143,8 +150,8 @@ void GoogleADHandlers::ShowInterstitialAd(Callback onAdClosed) {
     }
 }
 
-void GoogleADHandlers::RequestRewardBasedVideo(Callback onFailedToLoad, Callback onLoaded, Callback onClosed,
-                                               Callback onRewarded) {
+void GoogleADHandlers::RequestRewardBasedVideo(Callback onFailedToLoad, Callback onLoaded,
+                                               Callback onClosed, Callback onRewarded) {
     LoggerHelper::Print("Requesting google reward ads...");
     if (!rewardedAd) {
         stage::AdNetwork* network = Network();

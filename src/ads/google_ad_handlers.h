@@ -17,7 +17,7 @@
 class GoogleADHandlers : public stage::Component {
     STAGE_COMPONENT(GoogleADHandlers, stage::Component)
 
-public:
+  public:
     using Callback = std::function<void()>;
 
     static inline stage::Ref<GoogleADHandlers> instance;
@@ -39,15 +39,16 @@ public:
     void DestroyBanner();
     void RequestInterstitialAd(Callback onFailedToLoad, Callback onLoaded, Callback onClosed);
     void ShowInterstitialAd(Callback onAdClosed);
-    void RequestRewardBasedVideo(Callback onFailedToLoad, Callback onLoaded, Callback onClosed, Callback onRewarded);
+    void RequestRewardBasedVideo(Callback onFailedToLoad, Callback onLoaded, Callback onClosed,
+                                 Callback onRewarded);
     void ShowRewardAd();
 
-protected:
+  protected:
     void Awake() override;
     void Start() override { InitilizeData(); }
     void OnDestroy() override;
 
-private:
+  private:
     std::string BannerUnitId() const;
     std::string InterstitialUnitId() const;
     std::string RewardedUnitId() const;

@@ -18,9 +18,15 @@ PackageManager::References PackageManager::Snapshot() {
     return references_;
 }
 
-stage::JavaObject PackageManager::pluginInstance() { return Snapshot().pluginInstance; }
-stage::JavaObject PackageManager::pluginClass() { return Snapshot().pluginClass; }
-stage::JavaObject PackageManager::activity() { return Snapshot().activityContext; }
+stage::JavaObject PackageManager::pluginInstance() {
+    return Snapshot().pluginInstance;
+}
+stage::JavaObject PackageManager::pluginClass() {
+    return Snapshot().pluginClass;
+}
+stage::JavaObject PackageManager::activity() {
+    return Snapshot().activityContext;
+}
 
 void PackageManager::SetContex() {
     if (!stage::Application::isAndroid()) return;
@@ -47,16 +53,19 @@ void PackageManager::CallStaticAndroidMethod(const std::string& methodName) {
     stage::JavaInterop::Current().CallStaticVoid(r.pluginClass, methodName, {r.activityContext});
 }
 
-void PackageManager::CallStaticAndroidMethod(const std::string& methodName, const std::string& data) {
+void PackageManager::CallStaticAndroidMethod(const std::string& methodName,
+                                             const std::string& data) {
     if (!stage::Application::isAndroid()) return;
     References r = Snapshot();
     stage::JavaInterop::Current().CallStaticVoid(r.pluginClass, methodName, {data});
 }
 
-void PackageManager::CallStaticAndroidMethodWithDataContext(const std::string& methodName, const std::string& data) {
+void PackageManager::CallStaticAndroidMethodWithDataContext(const std::string& methodName,
+                                                            const std::string& data) {
     if (!stage::Application::isAndroid()) return;
     References r = Snapshot();
-    stage::JavaInterop::Current().CallStaticVoid(r.pluginClass, methodName, {r.activityContext, data});
+    stage::JavaInterop::Current().CallStaticVoid(r.pluginClass, methodName,
+                                                 {r.activityContext, data});
 }
 
 void PackageManager::CallAndroidMethodWithoutContextData(const std::string& methodName,
@@ -76,8 +85,10 @@ void PackageManager::CallByRunOnUiThreadStaticWithContext(const std::string& met
     });
 }
 
-std::optional<std::string> PackageManager::CallStaticAndroidMethodwithContext(const std::string& methodName) {
+std::optional<std::string> PackageManager::CallStaticAndroidMethodwithContext(
+    const std::string& methodName) {
     if (!stage::Application::isAndroid()) return std::nullopt;
     References r = Snapshot();
-    return stage::JavaInterop::Current().CallStaticString(r.pluginClass, methodName, {r.activityContext});
+    return stage::JavaInterop::Current().CallStaticString(r.pluginClass, methodName,
+                                                          {r.activityContext});
 }

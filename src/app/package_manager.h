@@ -21,7 +21,7 @@
 class PackageManager : public stage::Component {
     STAGE_COMPONENT(PackageManager, stage::Component)
 
-public:
+  public:
     static inline stage::Ref<PackageManager> instance;
 
     // Refreshes the activity, the plugin class and the plugin instance, and hands the
@@ -30,8 +30,10 @@ public:
 
     void CallStaticAndroidMethod(const std::string& methodName);
     void CallStaticAndroidMethod(const std::string& methodName, const std::string& data);
-    void CallStaticAndroidMethodWithDataContext(const std::string& methodName, const std::string& data);
-    void CallAndroidMethodWithoutContextData(const std::string& methodName, const std::vector<std::string>& data);
+    void CallStaticAndroidMethodWithDataContext(const std::string& methodName,
+                                                const std::string& data);
+    void CallAndroidMethodWithoutContextData(const std::string& methodName,
+                                             const std::vector<std::string>& data);
     // Posts the call to the host's UI thread and returns before it runs.
     void CallByRunOnUiThreadStaticWithContext(const std::string& methodName);
     // A static call with the activity that returns a text; none off Android.
@@ -42,10 +44,10 @@ public:
     static stage::JavaObject pluginClass();
     static stage::JavaObject activity();
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     struct References {
         stage::JavaObject pluginInstance;
         stage::JavaObject pluginClass;

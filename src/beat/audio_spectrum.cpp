@@ -4,9 +4,13 @@
 
 #include "engine/audio/audio_system.h"
 
-STAGE_REGISTER(AudioSpectrum) { type.Field("specturmMultipler", &AudioSpectrum::specturmMultipler); }
+STAGE_REGISTER(AudioSpectrum) {
+    type.Field("specturmMultipler", &AudioSpectrum::specturmMultipler);
+}
 
-void AudioSpectrum::Start() { m_AudioSpectrum.assign(kBins, 0.0f); }
+void AudioSpectrum::Start() {
+    m_AudioSpectrum.assign(kBins, 0.0f);
+}
 
 void AudioSpectrum::Update() {
     if (m_AudioSpectrum.empty()) return;

@@ -13,16 +13,16 @@
 class AudioSpectrum : public stage::Component {
     STAGE_COMPONENT(AudioSpectrum, stage::Component)
 
-public:
+  public:
     static inline float spectrumValue = 0;
 
     static constexpr int kBins = 128;
     float specturmMultipler = 0;
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     std::vector<float> m_AudioSpectrum;
 };

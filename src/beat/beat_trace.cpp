@@ -13,7 +13,7 @@ namespace {
 
 // A beat source with the default settings that only notes its beats.
 class BeatProbe final : public SoundSyncer {
-public:
+  public:
     bool beatThisFrame = false;
     void OnBeat() override {
         SoundSyncer::OnBeat();
@@ -41,13 +41,15 @@ BeatTrace BeatTrace::Run(const std::string& path, const BeatTraceOptions& option
 
     BeatTrace trace;
     trace.songSeconds = clip->length();
-    double seconds = options.maxSeconds > 0 ? std::min(options.maxSeconds, trace.songSeconds) : trace.songSeconds;
+    double seconds = options.maxSeconds > 0 ? std::min(options.maxSeconds, trace.songSeconds)
+                                            : trace.songSeconds;
     auto frames = static_cast<std::int64_t>(std::ceil(seconds * options.fps));
     trace.frames.reserve(static_cast<std::size_t>(frames));
     for (std::int64_t i = 0; i < frames; ++i) {
         probe.beatThisFrame = false;
         engine.RunFrame();
-        BeatTraceFrame frame{static_cast<double>(i) * frameTime, AudioSpectrum::spectrumValue, probe.beatThisFrame};
+        BeatTraceFrame frame{static_cast<double>(i) * frameTime, AudioSpectrum::spectrumValue,
+                             probe.beatThisFrame};
         if (frame.beat) trace.beats.push_back(frame.t);
         trace.frames.push_back(frame);
     }

@@ -14,8 +14,8 @@ struct BeatTraceOptions {
 };
 
 struct BeatTraceFrame {
-    double t = 0;      // seconds since the song started
-    float value = 0;   // the published loudness in that frame
+    double t = 0;     // seconds since the song started
+    float value = 0;  // the published loudness in that frame
     bool beat = false;
 };
 

@@ -62,11 +62,12 @@ STAGE_REGISTER(AddInSynchronizeGivenGrayscale) {
         .Field("RestAmount", &AddInSynchronizeGivenGrayscale::RestAmount);
 }
 void AddInSynchronizeGivenGrayscale::Start() {
-    Attach(&SynchronizablePlugins::_SynchronizeGrayscaleToneMode, [&](SynchronizeGrayscaleToneMode& e) {
-        e.bias = Beats;
-        e.max = BeatAmount;
-        e.min = RestAmount;
-    });
+    Attach(&SynchronizablePlugins::_SynchronizeGrayscaleToneMode,
+           [&](SynchronizeGrayscaleToneMode& e) {
+               e.bias = Beats;
+               e.max = BeatAmount;
+               e.min = RestAmount;
+           });
 }
 
 STAGE_REGISTER(AddInSynchronizeImageFill) {
@@ -186,7 +187,8 @@ void AddInSynchronizeScale::Start() {
 STAGE_REGISTER(AddInSynchronizeUIGradient) {
     type.Field("Beats", &AddInSynchronizeUIGradient::Beats)
         .Field("IsSynchronizeOffset", &AddInSynchronizeUIGradient::IsSynchronizeOffset)
-        .Field("IsSynchronizeVerticleHorizontalOffset", &AddInSynchronizeUIGradient::IsSynchronizeVerticleHorizontalOffset)
+        .Field("IsSynchronizeVerticleHorizontalOffset",
+               &AddInSynchronizeUIGradient::IsSynchronizeVerticleHorizontalOffset)
         .Field("IsSynchronizeRotation", &AddInSynchronizeUIGradient::IsSynchronizeRotation)
         .Field("IsSynchronizeTwoColor", &AddInSynchronizeUIGradient::IsSynchronizeTwoColor)
         .Field("IsSynchronizeFourColor", &AddInSynchronizeUIGradient::IsSynchronizeFourColor)
@@ -222,11 +224,12 @@ STAGE_REGISTER(AddInSynchronizeUiEffectToneMode) {
         .Field("RestAmount", &AddInSynchronizeUiEffectToneMode::RestAmount);
 }
 void AddInSynchronizeUiEffectToneMode::Start() {
-    Attach(&SynchronizablePlugins::_SynchronizeUiEffectToneMode, [&](SynchronizeUiEffectToneMode& e) {
-        e.bias = Beats;
-        e.max = BeatAmount;
-        e.min = RestAmount;
-    });
+    Attach(&SynchronizablePlugins::_SynchronizeUiEffectToneMode,
+           [&](SynchronizeUiEffectToneMode& e) {
+               e.bias = Beats;
+               e.max = BeatAmount;
+               e.min = RestAmount;
+           });
 }
 
 STAGE_REGISTER(AddInSynchronizeVibration) {

@@ -18,26 +18,28 @@
 class EffectAttacher : public stage::Component {
     STAGE_COMPONENT(EffectAttacher, stage::Component)
 
-public:
+  public:
     bool _IsAffectedToUserSetting = false;
     stage::Ref<ParticleEffectData> _TemplateData;
 
-protected:
+  protected:
     // Adds the effect, lets `configure` copy the attacher's values, then registers it.
     template <class Effect, class Configure>
-    Effect& Attach(std::vector<stage::Ref<Effect>> SynchronizablePlugins::*list, Configure configure) {
+    Effect& Attach(std::vector<stage::Ref<Effect>> SynchronizablePlugins::*list,
+                   Configure configure) {
         Effect& effect = gameObject().AddComponent<Effect>();
         configure(effect);
         effect._IsAffectedToUserSetting = _IsAffectedToUserSetting;
         if (_IsAffectedToUserSetting)
-            if (ParticleEffectData* data = _TemplateData.Get()) (data->AllUsedSynchronizablePlugins.*list).emplace_back(&effect);
+            if (ParticleEffectData* data = _TemplateData.Get())
+                (data->AllUsedSynchronizablePlugins.*list).emplace_back(&effect);
         return effect;
     }
 };
 
 class AddInSynchronizeColor : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeColor, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     bool UseWithoutSelf = false;
     std::vector<stage::Color> beatColors;
@@ -46,118 +48,129 @@ public:
     std::vector<stage::Ref<stage::Text>> _TextList;
     std::vector<stage::Ref<stage::ParticleSystem>> _ParticleSystem;
     std::vector<stage::Ref<stage::Light>> _Lights;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeFlare : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeFlare, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float beatBrightness = 10;
     float restBrightness = 0;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeGivenGrayscale : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeGivenGrayscale, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float BeatAmount = 1;
     float RestAmount = 0.1f;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeImageFill : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeImageFill, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float BeatAmount = 1;
     float RestAmount = 0.1f;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeLight : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeLight, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float beatIntensity = 0;
     float restIntensity = 0;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeParticle : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeParticle, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float beatSimulation = 0;
     float restSimulation = 0;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeParticleNoice : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeParticleNoice, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float beatNoice = 0;
     float restNoice = 0;
     stage::Vector3 _beatNoice;
     stage::Vector3 _restNoice;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeParticleSize : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeParticleSize, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     Axis _SelectAxis = Axis::XYZ;
     float beatSize = 0;
     float minValue = 0;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizePosition : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizePosition, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float beatPos = 0;
     float restPos = 0;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeRotation : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeRotation, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float beatSpeed = 0;
     float restSpeed = 0;
     bool ClockWise = false;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeScale : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeScale, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     stage::Vector3 beatScale{1.01f, 1.01f, 1.01f};
     stage::Vector3 restScale{1, 1, 1};
     Axis _ScaleOnAxis = Axis::XYZ;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeUIGradient : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeUIGradient, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     bool IsSynchronizeOffset = false;
     bool IsSynchronizeVerticleHorizontalOffset = false;
@@ -172,27 +185,30 @@ public:
     RotationType rotationType = RotationType::BySpeed;
     float beatRotation = 0;
     float restRotation = 0;
-protected:
+
+  protected:
     void Start() override;
 };
 
 class AddInSynchronizeUiEffectToneMode : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeUiEffectToneMode, EffectAttacher)
-public:
+  public:
     float Beats = 0;
     float BeatAmount = 1;
     float RestAmount = 0.1f;
-protected:
+
+  protected:
     void Start() override;
 };
 
 // The vibration keeps its effect's own threshold: `Beat` is carried but not copied.
 class AddInSynchronizeVibration : public EffectAttacher {
     STAGE_COMPONENT(AddInSynchronizeVibration, EffectAttacher)
-public:
+  public:
     float Beat = 0;
     float beatVibration = 10;
     float restVibration = 0;
-protected:
+
+  protected:
     void Start() override;
 };

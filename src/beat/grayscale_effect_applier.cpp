@@ -25,7 +25,8 @@ void GrayscaleEffectApplier::Start() {
     stage::Material* current = image->hasOwnMaterial() ? image->material() : nullptr;
     if (!current || current->name() != "GrayscaleEffect") {
         loaded_ = LoadGrayscaleMaterial();
-        image->SetMaterial(loaded_ ? stage::Ref<stage::Material>(loaded_.get()) : stage::Ref<stage::Material>());
+        image->SetMaterial(loaded_ ? stage::Ref<stage::Material>(loaded_.get())
+                                   : stage::Ref<stage::Material>());
     }
     mat = image->material();
 }

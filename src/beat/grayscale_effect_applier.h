@@ -15,17 +15,17 @@
 class GrayscaleEffectApplier : public stage::Component {
     STAGE_COMPONENT(GrayscaleEffectApplier, stage::Component)
 
-public:
+  public:
     static constexpr const char* kMaterialResource = "Materials/GrayscaleEffect";
 
     float effect = 1;
     stage::Ref<stage::Material> mat;
 
-protected:
+  protected:
     void Start() override;
     // After the frame's updates and tasks, so the picture shows this frame's amount.
     void LateUpdate() override;
 
-private:
+  private:
     std::shared_ptr<stage::Material> loaded_;  // keeps the loaded material alive
 };

@@ -31,9 +31,12 @@ void SoundSyncer::ReplaceMove(stage::Task move) {
     move_ = StartTask(std::move(move));
 }
 
-float SoundSyncer::RestStep(float rate) { return std::clamp(rate * stage::Time::deltaTime(), 0.0f, 1.0f); }
+float SoundSyncer::RestStep(float rate) {
+    return std::clamp(rate * stage::Time::deltaTime(), 0.0f, 1.0f);
+}
 
-stage::Task SoundSyncer::FloatMove(float target, std::function<float()> read, std::function<void(float)> write) {
+stage::Task SoundSyncer::FloatMove(float target, std::function<float()> read,
+                                   std::function<void(float)> write) {
     const float start = read();
     float running = start;
     float elapsed = 0;

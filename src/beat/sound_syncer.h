@@ -15,7 +15,7 @@
 class SoundSyncer : public stage::Component {
     STAGE_COMPONENT(SoundSyncer, stage::Component)
 
-public:
+  public:
     float bias = 10;
     float timeStep = 0.005f;
     float timeToBeat = 0.025f;
@@ -29,7 +29,7 @@ public:
 
     bool isBeat() const { return m_IsBeat; }
 
-protected:
+  protected:
     void Start() override { OnStart(); }
     void Update() override { OnUpdate(); }
 
@@ -39,7 +39,8 @@ protected:
 
     // Moves a float from its current value to `target`; ends when the running value equals
     // the target exactly.
-    stage::Task FloatMove(float target, std::function<float()> read, std::function<void(float)> write);
+    stage::Task FloatMove(float target, std::function<float()> read,
+                          std::function<void(float)> write);
     // The same for a vector; ends when the squared distance is below 1e-10.
     stage::Task VectorMove(stage::Vector3 target, std::function<stage::Vector3()> read,
                            std::function<void(stage::Vector3)> write);
@@ -71,7 +72,7 @@ protected:
 
     bool m_IsBeat = false;
 
-private:
+  private:
     float m_PreviousAudioValue = 0;
     float m_AudioValue = 0;
     float m_Timer = 0;

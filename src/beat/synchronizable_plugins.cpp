@@ -55,8 +55,10 @@ namespace {
         .Field("_SynchronizeLight", &SynchronizablePlugins::_SynchronizeLight)
         .Field("_SynchronizeParticleNoice", &SynchronizablePlugins::_SynchronizeParticleNoice)
         .Field("_SynchronizeParticleSize", &SynchronizablePlugins::_SynchronizeParticleSize)
-        .Field("_SynchronizeGrayscaleToneMode", &SynchronizablePlugins::_SynchronizeGrayscaleToneMode)
-        .Field("_SynchronizeParticleSpwamedSize", &SynchronizablePlugins::_SynchronizeParticleSpwamedSize)
+        .Field("_SynchronizeGrayscaleToneMode",
+               &SynchronizablePlugins::_SynchronizeGrayscaleToneMode)
+        .Field("_SynchronizeParticleSpwamedSize",
+               &SynchronizablePlugins::_SynchronizeParticleSpwamedSize)
         .Field("_SynchronizePosition", &SynchronizablePlugins::_SynchronizePosition)
         .Field("_SynchronizeRotation", &SynchronizablePlugins::_SynchronizeRotation)
         .Field("_SynchronizeScale", &SynchronizablePlugins::_SynchronizeScale)

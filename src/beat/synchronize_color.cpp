@@ -83,8 +83,10 @@ stage::Task SynchronizeColor::MoveToColor(stage::Color _target) {
         if (graphic || material) {
             ColorRamp ramp(graphic ? graphic->color() : material->GetColor(kTintColor));
             while (ramp.Step(_target, timeToBeat)) {
-                if (stage::Graphic* g = img ? static_cast<stage::Graphic*>(img.Get()) : txt.Get()) g->SetColor(ramp.running);
-                else if (stage::Material* m = mat.Get()) m->SetColor(kTintColor, ramp.running);
+                if (stage::Graphic* g = img ? static_cast<stage::Graphic*>(img.Get()) : txt.Get())
+                    g->SetColor(ramp.running);
+                else if (stage::Material* m = mat.Get())
+                    m->SetColor(kTintColor, ramp.running);
                 co_await stage::NextFrame{};
             }
         } else if (stage::Light* l = light.Get()) {
@@ -103,7 +105,8 @@ stage::Task SynchronizeColor::MoveToColor(stage::Color _target) {
         if (!material) continue;
         ColorRamp ramp(material->GetColor(kTintColor));
         while (ramp.Step(_target, timeToBeat)) {
-            if (stage::Material* m = _MaterialList[index].Get()) m->SetColor(kTintColor, ramp.running);
+            if (stage::Material* m = _MaterialList[index].Get())
+                m->SetColor(kTintColor, ramp.running);
             co_await stage::NextFrame{};
         }
     }
@@ -117,10 +120,14 @@ void SynchronizeColor::OnUpdate() {
     if (m_IsBeat) return;
     const float s = RestStep(TotalTimeT);
     if (!shouldChangeParticleMatColor) {
-        if (auto* i = img.Get()) i->SetColor(Eased(i->color(), defaultColor, s));
-        else if (auto* t = txt.Get()) t->SetColor(Eased(t->color(), defaultColor, s));
-        else if (auto* m = particle ? mat.Get() : nullptr) m->SetColor(kTintColor, Eased(m->GetColor(kTintColor), defaultColor, s));
-        else if (auto* l = light.Get()) l->SetColor(Eased(l->GetColor(), defaultColor, s));
+        if (auto* i = img.Get())
+            i->SetColor(Eased(i->color(), defaultColor, s));
+        else if (auto* t = txt.Get())
+            t->SetColor(Eased(t->color(), defaultColor, s));
+        else if (auto* m = particle ? mat.Get() : nullptr)
+            m->SetColor(kTintColor, Eased(m->GetColor(kTintColor), defaultColor, s));
+        else if (auto* l = light.Get())
+            l->SetColor(Eased(l->GetColor(), defaultColor, s));
         return;
     }
     for (auto& image : _ImageList)
@@ -128,7 +135,8 @@ void SynchronizeColor::OnUpdate() {
     for (auto& text : _TextList)
         if (auto* t = text.Get()) t->SetColor(Eased(t->color(), defaultColor, s));
     for (auto& material : _MaterialList)
-        if (auto* m = material.Get()) m->SetColor(kTintColor, Eased(m->GetColor(kTintColor), defaultColor, s));
+        if (auto* m = material.Get())
+            m->SetColor(kTintColor, Eased(m->GetColor(kTintColor), defaultColor, s));
     for (auto& each : _Lights)
         if (auto* l = each.Get()) l->SetColor(Eased(l->GetColor(), defaultColor, s));
 }

@@ -23,7 +23,7 @@
 class SynchronizeColor : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeColor, SoundSyncer)
 
-public:
+  public:
     static constexpr const char* kTintColor = "_TintColor";
 
     bool shouldChangeParticleMatColor = false;
@@ -43,11 +43,13 @@ public:
     // The index of the colour picked last.
     int lastPick() const { return num; }
 
-private:
+  private:
     stage::Color GetColor();
     // The own material of the renderer on a particle system's object.
     static stage::Material* OwnMaterialOf(stage::ParticleSystem& system);
-    static stage::Color Eased(stage::Color current, stage::Color rest, float s) { return current + (rest - current) * s; }
+    static stage::Color Eased(stage::Color current, stage::Color rest, float s) {
+        return current + (rest - current) * s;
+    }
 
     int num = 0;
     stage::Ref<stage::Image> img;

@@ -9,8 +9,12 @@ STAGE_REGISTER(SynchronizeFlare) {
 }
 
 namespace {
-float Read(stage::LensFlare& t) { return t.GetBrightness(); }
-void Write(stage::LensFlare& t, float v) { t.SetBrightness(v); }
+float Read(stage::LensFlare& t) {
+    return t.GetBrightness();
+}
+void Write(stage::LensFlare& t, float v) {
+    t.SetBrightness(v);
+}
 }  // namespace
 
 void SynchronizeFlare::OnBeat() {
@@ -23,4 +27,6 @@ void SynchronizeFlare::OnUpdate() {
     if (!m_IsBeat) EaseComponentFloat<stage::LensFlare>(min, TotalTimeT, Read, Write);
 }
 
-stage::Task SynchronizeFlare::FlareBrightness(float _target) { return MoveComponentFloat<stage::LensFlare>(_target, Read, Write); }
+stage::Task SynchronizeFlare::FlareBrightness(float _target) {
+    return MoveComponentFloat<stage::LensFlare>(_target, Read, Write);
+}

@@ -1,5 +1,5 @@
-// SynchronizeFlare — pulses the brightness of the lens flare on its object: to `max` on a beat, back toward `min` between.
-// Without that component on its object it drives nothing.
+// SynchronizeFlare — pulses the brightness of the lens flare on its object: to `max` on a beat,
+// back toward `min` between. Without that component on its object it drives nothing.
 #pragma once
 
 #include "src/beat/sound_syncer.h"
@@ -7,7 +7,7 @@
 class SynchronizeFlare : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeFlare, SoundSyncer)
 
-public:
+  public:
     float max = 10;
     float min = 0;
     bool _IsAffectedToUserSetting = false;

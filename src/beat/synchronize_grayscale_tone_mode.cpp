@@ -6,7 +6,9 @@ STAGE_REGISTER(SynchronizeGrayscaleToneMode) {
         .Field("_IsAffectedToUserSetting", &SynchronizeGrayscaleToneMode::_IsAffectedToUserSetting);
 }
 
-void SynchronizeGrayscaleToneMode::OnStart() { grayscale = GetComponent<GrayscaleEffectApplier>(); }
+void SynchronizeGrayscaleToneMode::OnStart() {
+    grayscale = GetComponent<GrayscaleEffectApplier>();
+}
 
 void SynchronizeGrayscaleToneMode::OnBeat() {
     SoundSyncer::OnBeat();

@@ -9,7 +9,7 @@
 class SynchronizeGrayscaleToneMode : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeGrayscaleToneMode, SoundSyncer)
 
-public:
+  public:
     float max = 1;
     float min = 0.1f;
     bool _IsAffectedToUserSetting = false;
@@ -19,6 +19,6 @@ public:
     void OnUpdate() override;
     stage::Task ToneMove(float _target);
 
-private:
+  private:
     stage::Ref<GrayscaleEffectApplier> grayscale;
 };

@@ -9,8 +9,12 @@ STAGE_REGISTER(SynchronizeImageFill) {
 }
 
 namespace {
-float Read(stage::Image& t) { return t.fillAmount(); }
-void Write(stage::Image& t, float v) { t.SetFillAmount(v); }
+float Read(stage::Image& t) {
+    return t.fillAmount();
+}
+void Write(stage::Image& t, float v) {
+    t.SetFillAmount(v);
+}
 }  // namespace
 
 void SynchronizeImageFill::OnBeat() {
@@ -23,4 +27,6 @@ void SynchronizeImageFill::OnUpdate() {
     if (!m_IsBeat) EaseComponentFloat<stage::Image>(min, TotalTimeT, Read, Write);
 }
 
-stage::Task SynchronizeImageFill::ImageFill(float _target) { return MoveComponentFloat<stage::Image>(_target, Read, Write); }
+stage::Task SynchronizeImageFill::ImageFill(float _target) {
+    return MoveComponentFloat<stage::Image>(_target, Read, Write);
+}

@@ -1,5 +1,5 @@
-// SynchronizeImageFill — pulses the fill amount of the UI image on its object: to `max` on a beat, back toward `min` between.
-// Without that component on its object it drives nothing.
+// SynchronizeImageFill — pulses the fill amount of the UI image on its object: to `max` on a beat,
+// back toward `min` between. Without that component on its object it drives nothing.
 #pragma once
 
 #include "src/beat/sound_syncer.h"
@@ -7,7 +7,7 @@
 class SynchronizeImageFill : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeImageFill, SoundSyncer)
 
-public:
+  public:
     float max = 1;
     float min = 0.1f;
     bool _IsAffectedToUserSetting = false;

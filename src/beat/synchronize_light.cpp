@@ -9,8 +9,12 @@ STAGE_REGISTER(SynchronizeLight) {
 }
 
 namespace {
-float Read(stage::Light& t) { return t.GetIntensity(); }
-void Write(stage::Light& t, float v) { t.SetIntensity(v); }
+float Read(stage::Light& t) {
+    return t.GetIntensity();
+}
+void Write(stage::Light& t, float v) {
+    t.SetIntensity(v);
+}
 }  // namespace
 
 void SynchronizeLight::OnBeat() {
@@ -23,4 +27,6 @@ void SynchronizeLight::OnUpdate() {
     if (!m_IsBeat) EaseComponentFloat<stage::Light>(min, TotalTimeT, Read, Write);
 }
 
-stage::Task SynchronizeLight::LightIntensity(float _target) { return MoveComponentFloat<stage::Light>(_target, Read, Write); }
+stage::Task SynchronizeLight::LightIntensity(float _target) {
+    return MoveComponentFloat<stage::Light>(_target, Read, Write);
+}

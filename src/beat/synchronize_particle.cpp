@@ -9,8 +9,12 @@ STAGE_REGISTER(SynchronizeParticle) {
 }
 
 namespace {
-float Read(stage::ParticleSystem& t) { return t.main.simulationSpeed; }
-void Write(stage::ParticleSystem& t, float v) { t.main.simulationSpeed = v; }
+float Read(stage::ParticleSystem& t) {
+    return t.main.simulationSpeed;
+}
+void Write(stage::ParticleSystem& t, float v) {
+    t.main.simulationSpeed = v;
+}
 }  // namespace
 
 void SynchronizeParticle::OnBeat() {
@@ -23,4 +27,6 @@ void SynchronizeParticle::OnUpdate() {
     if (!m_IsBeat) EaseComponentFloat<stage::ParticleSystem>(min, TotalTimeT, Read, Write);
 }
 
-stage::Task SynchronizeParticle::ParticleSimmulation(float _target) { return MoveComponentFloat<stage::ParticleSystem>(_target, Read, Write); }
+stage::Task SynchronizeParticle::ParticleSimmulation(float _target) {
+    return MoveComponentFloat<stage::ParticleSystem>(_target, Read, Write);
+}

@@ -1,5 +1,5 @@
-// SynchronizeParticle — pulses the simulation speed of the particle system on its object: to `max` on a beat, back toward `min` between.
-// Without that component on its object it drives nothing.
+// SynchronizeParticle — pulses the simulation speed of the particle system on its object: to `max`
+// on a beat, back toward `min` between. Without that component on its object it drives nothing.
 #pragma once
 
 #include "src/beat/sound_syncer.h"
@@ -7,7 +7,7 @@
 class SynchronizeParticle : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeParticle, SoundSyncer)
 
-public:
+  public:
     float max = 0;
     float min = 0;
     bool _IsAffectedToUserSetting = false;

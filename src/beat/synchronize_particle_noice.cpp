@@ -11,8 +11,12 @@ STAGE_REGISTER(SynchronizeParticleNoice) {
 }
 
 namespace {
-float ReadStrength(stage::ParticleSystem& t) { return t.noise.strengthValue(); }
-void WriteStrength(stage::ParticleSystem& t, float v) { t.noise.strength = v; }
+float ReadStrength(stage::ParticleSystem& t) {
+    return t.noise.strengthValue();
+}
+void WriteStrength(stage::ParticleSystem& t, float v) {
+    t.noise.strength = v;
+}
 
 void WritePerAxis(stage::ParticleSystem& t, stage::Vector3 v) {
     t.noise.strengthX = v.x;

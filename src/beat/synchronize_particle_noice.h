@@ -10,7 +10,7 @@
 class SynchronizeParticleNoice : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeParticleNoice, SoundSyncer)
 
-public:
+  public:
     float max = 0;
     float min = 0;
     stage::Vector3 _beatNoice;

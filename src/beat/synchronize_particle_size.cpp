@@ -17,10 +17,14 @@ namespace {
 // The multipliers `axis` chooses: 0 = x, 1 = y, 2 = z.
 std::vector<int> ChosenAxes(Axis axis) {
     switch (axis) {
-        case Axis::XYZ: return {0, 1, 2};
-        case Axis::x: return {0};
-        case Axis::y: return {1};
-        case Axis::z: return {2};
+        case Axis::XYZ:
+            return {0, 1, 2};
+        case Axis::x:
+            return {0};
+        case Axis::y:
+            return {1};
+        case Axis::z:
+            return {2};
     }
     return {};
 }

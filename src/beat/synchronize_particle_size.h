@@ -11,7 +11,7 @@
 class SynchronizeParticleSize : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeParticleSize, SoundSyncer)
 
-public:
+  public:
     Axis axis = Axis::XYZ;
     float max = 0;
     float min = 0;

@@ -5,7 +5,8 @@
 STAGE_REGISTER(SynchronizeParticleSpwamedSize) {
     type.Field("max", &SynchronizeParticleSpwamedSize::max)
         .Field("min", &SynchronizeParticleSpwamedSize::min)
-        .Field("_IsAffectedToUserSetting", &SynchronizeParticleSpwamedSize::_IsAffectedToUserSetting);
+        .Field("_IsAffectedToUserSetting",
+               &SynchronizeParticleSpwamedSize::_IsAffectedToUserSetting);
 }
 
 void SynchronizeParticleSpwamedSize::OnBeat() {
@@ -14,7 +15,8 @@ void SynchronizeParticleSpwamedSize::OnBeat() {
 }
 
 void SynchronizeParticleSpwamedSize::OnUpdate() {
-    if (auto* renderer = GetComponent<stage::ParticleSystemRenderer>()) renderer->minParticleSize = current;
+    if (auto* renderer = GetComponent<stage::ParticleSystemRenderer>())
+        renderer->minParticleSize = current;
     SoundSyncer::OnUpdate();
     if (!m_IsBeat) current = current + (min - current) * RestStep(TotalTimeT);
 }

@@ -9,7 +9,7 @@
 class SynchronizeParticleSpwamedSize : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeParticleSpwamedSize, SoundSyncer)
 
-public:
+  public:
     float max = 0;
     float min = 0;
     bool _IsAffectedToUserSetting = false;
@@ -20,6 +20,6 @@ public:
 
     float currentSize() const { return current; }
 
-private:
+  private:
     float current = 0;
 };

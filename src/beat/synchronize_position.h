@@ -6,7 +6,7 @@
 class SynchronizePosition : public SoundSyncer {
     STAGE_COMPONENT(SynchronizePosition, SoundSyncer)
 
-public:
+  public:
     float max = 0;
     float min = 0;
     bool _IsAffectedToUserSetting = false;

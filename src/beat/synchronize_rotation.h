@@ -7,7 +7,7 @@
 class SynchronizeRotation : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeRotation, SoundSyncer)
 
-public:
+  public:
     float max = 0;
     float min = 0;
     float defaultPos = 0;  // the current spin speed

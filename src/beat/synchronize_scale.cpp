@@ -24,11 +24,20 @@ stage::Task SynchronizeScale::MoveToScale(stage::Vector3 _target) {
         _target, [this] { return transform().localScale(); },
         [this](stage::Vector3 r) {
             switch (axiss) {
-                case Axis::XYZ: transform().SetLocalScale(r); break;
-                case Axis::x: transform().SetLocalScale({r.x, min.y, min.z}); break;
-                case Axis::y: transform().SetLocalScale({min.x, r.y, min.z}); break;
-                case Axis::z: transform().SetLocalScale({min.x, min.y, r.z}); break;
-                default: break;  // an unknown axis writes nothing; the move still runs its course
+                case Axis::XYZ:
+                    transform().SetLocalScale(r);
+                    break;
+                case Axis::x:
+                    transform().SetLocalScale({r.x, min.y, min.z});
+                    break;
+                case Axis::y:
+                    transform().SetLocalScale({min.x, r.y, min.z});
+                    break;
+                case Axis::z:
+                    transform().SetLocalScale({min.x, min.y, r.z});
+                    break;
+                default:
+                    break;  // an unknown axis writes nothing; the move still runs its course
             }
         });
 }

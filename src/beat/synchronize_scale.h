@@ -8,7 +8,7 @@
 class SynchronizeScale : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeScale, SoundSyncer)
 
-public:
+  public:
     stage::Vector3 max{1.01f, 1.01f, 1.01f};
     stage::Vector3 min{1, 1, 1};
     Axis axiss = Axis::XYZ;

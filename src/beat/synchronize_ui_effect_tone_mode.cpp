@@ -9,8 +9,12 @@ STAGE_REGISTER(SynchronizeUiEffectToneMode) {
 }
 
 namespace {
-float Read(stage::ToneEffect& t) { return t.effectFactor(); }
-void Write(stage::ToneEffect& t, float v) { t.SetEffectFactor(v); }
+float Read(stage::ToneEffect& t) {
+    return t.effectFactor();
+}
+void Write(stage::ToneEffect& t, float v) {
+    t.SetEffectFactor(v);
+}
 }  // namespace
 
 void SynchronizeUiEffectToneMode::OnBeat() {
@@ -23,4 +27,6 @@ void SynchronizeUiEffectToneMode::OnUpdate() {
     if (!m_IsBeat) EaseComponentFloat<stage::ToneEffect>(min, TotalTimeT, Read, Write);
 }
 
-stage::Task SynchronizeUiEffectToneMode::ToneMove(float _target) { return MoveComponentFloat<stage::ToneEffect>(_target, Read, Write); }
+stage::Task SynchronizeUiEffectToneMode::ToneMove(float _target) {
+    return MoveComponentFloat<stage::ToneEffect>(_target, Read, Write);
+}

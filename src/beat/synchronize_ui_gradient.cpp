@@ -2,7 +2,8 @@
 
 STAGE_REGISTER(SynchronizeUIGradient) {
     type.Field("IsSynchronizeOffset", &SynchronizeUIGradient::IsSynchronizeOffset)
-        .Field("IsSynchronizeVerticleHorizontalOffset", &SynchronizeUIGradient::IsSynchronizeVerticleHorizontalOffset)
+        .Field("IsSynchronizeVerticleHorizontalOffset",
+               &SynchronizeUIGradient::IsSynchronizeVerticleHorizontalOffset)
         .Field("IsSynchronizeRotation", &SynchronizeUIGradient::IsSynchronizeRotation)
         .Field("IsSynchronizeTwoColor", &SynchronizeUIGradient::IsSynchronizeTwoColor)
         .Field("IsSynchronizeFourColor", &SynchronizeUIGradient::IsSynchronizeFourColor)
@@ -17,7 +18,9 @@ STAGE_REGISTER(SynchronizeUIGradient) {
 }
 
 namespace {
-stage::Vector3 Widen(stage::Vector2 v) { return {v.x, v.y, 0}; }
+stage::Vector3 Widen(stage::Vector2 v) {
+    return {v.x, v.y, 0};
+}
 }  // namespace
 
 void SynchronizeUIGradient::OnBeat() {
@@ -41,7 +44,8 @@ void SynchronizeUIGradient::OnUpdate() {
     if (g && IsSynchronizeRotation && rotatinType == RotationType::BySpeed) {
         // The spin wraps: an angled gradient past 180 jumps back to -180 before it advances.
         const auto direction = g->direction();
-        if ((direction == stage::GradientDirection::Angle || direction == stage::GradientDirection::Diagonal) &&
+        if ((direction == stage::GradientDirection::Angle ||
+             direction == stage::GradientDirection::Diagonal) &&
             g->storedAngle() > 180)
             g->SetRotation(rotaionVal);
         g->SetRotation(g->rotation() + stage::Time::deltaTime() * current);
@@ -51,10 +55,12 @@ void SynchronizeUIGradient::OnUpdate() {
     if (m_IsBeat) return;
 
     const float s = RestStep(TotalTimeT);
-    if (IsSynchronizeRotation && rotatinType == RotationType::BySpeed) current = current + (gradiantRotateMin - current) * s;
+    if (IsSynchronizeRotation && rotatinType == RotationType::BySpeed)
+        current = current + (gradiantRotateMin - current) * s;
     if (!g) return;
     if (IsSynchronizeOffset) g->SetOffset(g->offset() + (minGradiant - g->offset()) * s);
-    if (IsSynchronizeVerticleHorizontalOffset) g->SetOffset2(g->offset2() + (minVgOffset - g->offset2()) * s);
+    if (IsSynchronizeVerticleHorizontalOffset)
+        g->SetOffset2(g->offset2() + (minVgOffset - g->offset2()) * s);
     if (IsSynchronizeRotation && rotatinType != RotationType::BySpeed) {
         const float angle = g->rotation();
         g->SetRotation(angle + (gradiantRotateMin - angle) * s);
@@ -69,7 +75,8 @@ stage::Task SynchronizeUIGradient::EndAtOnce() {
 stage::Task SynchronizeUIGradient::OffsetMove(float _target) {
     if (!IsSynchronizeOffset) return EndAtOnce();
     return MoveComponentFloat<stage::UIGradient>(
-        _target, [](stage::UIGradient& g) { return g.offset(); }, [](stage::UIGradient& g, float v) { g.SetOffset(v); });
+        _target, [](stage::UIGradient& g) { return g.offset(); },
+        [](stage::UIGradient& g, float v) { g.SetOffset(v); });
 }
 
 stage::Task SynchronizeUIGradient::VerticalHorizontalOffsetMove(stage::Vector2 _target) {
@@ -91,5 +98,6 @@ stage::Task SynchronizeUIGradient::RotationMove(float _target) {
         return FloatMove(
             _target, [this] { return current; }, [this](float v) { current = v; });
     return MoveComponentFloat<stage::UIGradient>(
-        _target, [](stage::UIGradient& g) { return g.rotation(); }, [](stage::UIGradient& g, float v) { g.SetRotation(v); });
+        _target, [](stage::UIGradient& g) { return g.rotation(); },
+        [](stage::UIGradient& g, float v) { g.SetRotation(v); });
 }

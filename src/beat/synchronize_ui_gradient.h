@@ -14,7 +14,7 @@
 class SynchronizeUIGradient : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeUIGradient, SoundSyncer)
 
-public:
+  public:
     bool IsSynchronizeOffset = false;
     bool IsSynchronizeVerticleHorizontalOffset = false;
     bool IsSynchronizeRotation = false;
@@ -37,7 +37,7 @@ public:
 
     float spinSpeed() const { return current; }
 
-private:
+  private:
     stage::UIGradient* gradient() { return GetComponent<stage::UIGradient>(); }
     // A move whose switch is off ends at once, letting the rest easing resume.
     stage::Task EndAtOnce();

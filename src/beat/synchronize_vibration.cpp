@@ -6,7 +6,9 @@ STAGE_REGISTER(SynchronizeVibration) {
         .Field("_IsAffectedToUserSetting", &SynchronizeVibration::_IsAffectedToUserSetting);
 }
 
-void SynchronizeVibration::OnStart() { currPos = transform().localPosition(); }
+void SynchronizeVibration::OnStart() {
+    currPos = transform().localPosition();
+}
 
 void SynchronizeVibration::OnBeat() {
     SoundSyncer::OnBeat();

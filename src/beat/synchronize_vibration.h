@@ -8,7 +8,7 @@
 class SynchronizeVibration : public SoundSyncer {
     STAGE_COMPONENT(SynchronizeVibration, SoundSyncer)
 
-public:
+  public:
     float max = 10;
     float min = 0;
     bool _IsAffectedToUserSetting = false;
@@ -20,7 +20,7 @@ public:
 
     float amplitude() const { return scaleQty; }
 
-private:
+  private:
     float scaleQty = 0;
     stage::Vector3 currPos;
 };

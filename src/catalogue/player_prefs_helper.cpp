@@ -11,11 +11,16 @@ STAGE_REGISTER(PlayerPrefsHelper) {
 }
 
 void PlayerPrefsHelper::Awake() {
-    if (!instance) instance = *this;  // a destroyed instance reads empty, so a new one takes the slot
+    if (!instance)
+        instance = *this;  // a destroyed instance reads empty, so a new one takes the slot
 }
 
-void PlayerPrefsHelper::WatermarkEnable() { stage::SettingsStore::Main().SetInt(AppConstant::WATERMARKKEY, 1); }
-void PlayerPrefsHelper::WatermarkDisable() { stage::SettingsStore::Main().SetInt(AppConstant::WATERMARKKEY, 0); }
+void PlayerPrefsHelper::WatermarkEnable() {
+    stage::SettingsStore::Main().SetInt(AppConstant::WATERMARKKEY, 1);
+}
+void PlayerPrefsHelper::WatermarkDisable() {
+    stage::SettingsStore::Main().SetInt(AppConstant::WATERMARKKEY, 0);
+}
 
 bool PlayerPrefsHelper::GetWatermarkSetting() {
     return stage::SettingsStore::Main().GetInt(AppConstant::WATERMARKKEY, 0) != 0;
@@ -32,12 +37,19 @@ VideoResolution PlayerPrefsHelper::GetVideoResolution() {
         return VideoResolution::FULLHD;
     }
     switch (store.GetInt(AppConstant::VIDEORESOLUTIONKEY, 3)) {
-        case 1: return VideoResolution::SD;
-        case 2: return VideoResolution::HD;
-        default: return VideoResolution::FULLHD;
+        case 1:
+            return VideoResolution::SD;
+        case 2:
+            return VideoResolution::HD;
+        default:
+            return VideoResolution::FULLHD;
     }
 }
 
-std::string PlayerPrefsHelper::DownloadMarkKey(int id) { return std::string(AppConstant::TRANSITION) + std::to_string(id); }
+std::string PlayerPrefsHelper::DownloadMarkKey(int id) {
+    return std::string(AppConstant::TRANSITION) + std::to_string(id);
+}
 
-void PlayerPrefsHelper::DoDownloadMarkBG(int num) { stage::SettingsStore::Main().SetInt(DownloadMarkKey(num), 1); }
+void PlayerPrefsHelper::DoDownloadMarkBG(int num) {
+    stage::SettingsStore::Main().SetInt(DownloadMarkKey(num), 1);
+}

@@ -12,7 +12,7 @@
 class PlayerPrefsHelper : public stage::Component {
     STAGE_COMPONENT(PlayerPrefsHelper, stage::Component)
 
-public:
+  public:
     static inline stage::Ref<PlayerPrefsHelper> instance;
 
     void WatermarkEnable();
@@ -26,6 +26,6 @@ public:
     // The stored-setting key that marks bundle `id` as downloaded ("TRANS12", "TRANS-3").
     static std::string DownloadMarkKey(int id);
 
-protected:
+  protected:
     void Awake() override;
 };

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "engine/platform/application.h"
-#include "engine/ui/log_viewer.h"
 #include "engine/platform/java_interop.h"
+#include "engine/ui/log_viewer.h"
 
 STAGE_REGISTER(LoggerHelper) {
     type.Field("appManager", &LoggerHelper::appManager).Field("reporter", &LoggerHelper::reporter);
@@ -42,14 +42,17 @@ void LoggerHelper::Start() {
     if (!viewerTemplate) return;
     stage::GameObject* parent = gameObject().parent();
     stage::GameObject& viewer = viewerTemplate->Instantiate(parent);
-    if (auto* logViewer = viewer.GetComponentInChildren<stage::LogViewer>(true)) logViewer->show = false;
+    if (auto* logViewer = viewer.GetComponentInChildren<stage::LogViewer>(true))
+        logViewer->show = false;
 }
 
 void LoggerHelper::PrintLog(const std::string& msg) const {
     if (appManager && appManager->isLogEnabled) stage::Log::Info(msg);
 }
 
-void LoggerHelper::PrintLog(int msg) const { PrintLog(std::to_string(msg)); }
+void LoggerHelper::PrintLog(int msg) const {
+    PrintLog(std::to_string(msg));
+}
 
 void LoggerHelper::PrintLog(float msg) const {
     std::ostringstream text;

@@ -17,7 +17,7 @@
 // The settings asset: ad identifiers, test switches and the logging switch. Its values are
 // set by content and never change at run time.
 class APPMANAGER : public stage::SettingsAsset {
-public:
+  public:
     std::string GoogleBannerId;
     std::string GoogleInterId;
     std::string GoogleRewardId;
@@ -34,7 +34,7 @@ public:
 class LoggerHelper : public stage::Component {
     STAGE_COMPONENT(LoggerHelper, stage::Component)
 
-public:
+  public:
     static inline stage::Ref<LoggerHelper> instance;
 
     // The settings asset, set by content (the asset database keeps it loaded).
@@ -52,7 +52,7 @@ public:
     // A short toast notice on Android; nothing elsewhere or without an activity.
     static void _ShowAndroidToastMessage(const std::string& message);
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
 };

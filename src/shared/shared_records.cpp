@@ -14,7 +14,8 @@ using Json = nlohmann::json;
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -34,7 +35,8 @@ const Json* Member(const Json& object, std::string_view field) {
 }
 
 // A JSON null counts as a missing key: serialisers write null for a text without a value.
-void Read(const Json& object, std::string_view record, std::string_view field, std::optional<std::string>& out) {
+void Read(const Json& object, std::string_view record, std::string_view field,
+          std::optional<std::string>& out) {
     const Json* value = Member(object, field);
     if (!value || value->is_null()) return;
     if (!value->is_string()) Wrong(record, field, "a text", *value);
@@ -53,7 +55,8 @@ void Read(const Json& object, std::string_view record, std::string_view field, i
     // Above the signed 64-bit range the parser keeps the number unsigned; read as signed, it
     // would wrap round to a small negative number.
     if (value->is_number_unsigned() &&
-        value->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+        value->get<unsigned long long>() >
+            static_cast<unsigned long long>(std::numeric_limits<int>::max()))
         Wrong(record, field, "a whole number that fits 32 bits", *value);
     if (value->is_number_integer()) {
         auto wide = value->get<long long>();
@@ -107,7 +110,8 @@ ThemeData ReadThemeData(std::string_view json) {
     constexpr std::string_view record = "ThemeData";
     Json object = Parse(json, "the user data");
     if (!object.is_object())
-        throw std::invalid_argument(std::string("the user data: expected a JSON object, found ") + object.type_name());
+        throw std::invalid_argument(std::string("the user data: expected a JSON object, found ") +
+                                    object.type_name());
     ThemeData data;
     Read(object, record, "song", data.song);
     Read(object, record, "imagepath", data.imagepath);
@@ -123,7 +127,8 @@ std::vector<WebBundle> ReadWebCatalogue(std::string_view json) {
     std::vector<WebBundle> entries;
     if (list.is_null()) return entries;
     if (!list.is_array())
-        throw std::invalid_argument(std::string("the web catalogue: expected a JSON array, found ") + list.type_name());
+        throw std::invalid_argument(
+            std::string("the web catalogue: expected a JSON array, found ") + list.type_name());
     entries.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i].is_object())
@@ -132,7 +137,8 @@ std::vector<WebBundle> ReadWebCatalogue(std::string_view json) {
         try {
             entries.push_back(ReadWebBundle(list[i]));
         } catch (const std::invalid_argument& e) {
-            throw std::invalid_argument("the web catalogue: entry " + std::to_string(i) + ": " + e.what());
+            throw std::invalid_argument("the web catalogue: entry " + std::to_string(i) + ": " +
+                                        e.what());
         }
     }
     return entries;

@@ -17,12 +17,12 @@
 #include <vector>
 
 struct ThemeData {
-    std::optional<std::string> song;       // the song's local file path
-    std::optional<std::string> imagepath;  // the photos' local paths joined by '?'
-    std::optional<std::string> canvasMode; // "P", "S" or "L"
-    int particleId = 0;                    // -1: a random built-in effect
-    int transitionId = 0;                  // -1: random-transition mode; -2: one random built-in
-    std::optional<std::string> BGParticle; // stored, read by nothing
+    std::optional<std::string> song;        // the song's local file path
+    std::optional<std::string> imagepath;   // the photos' local paths joined by '?'
+    std::optional<std::string> canvasMode;  // "P", "S" or "L"
+    int particleId = 0;                     // -1: a random built-in effect
+    int transitionId = 0;                   // -1: random-transition mode; -2: one random built-in
+    std::optional<std::string> BGParticle;  // stored, read by nothing
 };
 
 struct WebBundle {

@@ -24,7 +24,8 @@ bool Utility::FileChk(const std::string& url, bool shouldLog) {
 }
 
 void Utility::DestroyAllChild(stage::Transform& transform) {
-    for (stage::GameObject* child : transform.gameObject().children()) stage::Engine::Destroy(*child);
+    for (stage::GameObject* child : transform.gameObject().children())
+        stage::Engine::Destroy(*child);
 }
 
 void Utility::SetDefaultSettingToGo(stage::RectTransform& rect) {

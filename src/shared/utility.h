@@ -16,8 +16,9 @@ class Transform;
 }  // namespace stage
 
 class Utility {
-public:
-    // Whether a file exists at `url`; with `shouldLog`, also says so (and its size) in the engine log.
+  public:
+    // Whether a file exists at `url`; with `shouldLog`, also says so (and its size) in the engine
+    // log.
     static bool FileChk(const std::string& url, bool shouldLog);
     // Destroys every child of `transform` at the end of the frame.
     static void DestroyAllChild(stage::Transform& transform);

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/content/bundle.h"
@@ -28,7 +28,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 // Decodes at full size; none when the bytes are no picture (the loader logs why).
 std::shared_ptr<stage::Texture> DecodeTexture(const std::string& bytes, const std::string& name) {
-    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
     stage::LoadedPhoto photo = stage::PhotoLoader::LoadMemory(view, name, {0});
     if (!photo.ok()) return nullptr;
     return stage::PhotoTexture::FromPhoto(std::move(photo));
@@ -38,8 +39,9 @@ std::shared_ptr<stage::Texture> DecodeTexture(const std::string& bytes, const st
 // laid out with; UI images do not read a sprite's pivot.
 std::shared_ptr<stage::Sprite> WholeSprite(std::shared_ptr<stage::Texture> texture) {
     const int w = texture->width(), h = texture->height();
-    return std::make_shared<stage::Sprite>(texture, stage::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
-                                           stage::Vector2{static_cast<float>(w / 2), static_cast<float>(h / 2)});
+    return std::make_shared<stage::Sprite>(
+        texture, stage::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
+        stage::Vector2{static_cast<float>(w / 2), static_cast<float>(h / 2)});
 }
 
 // Old particle shader names that content bundles still use, and the app's shader for each.
@@ -98,7 +100,8 @@ void Utility::ReShaderMapping(stage::Bundle& bundle) {
             material->SetShader(shader);
             LoggerHelper::Print("Done with shader apply process.!");
         } else {
-            stage::Log::Warning("unable to refresh shader: " + name + " in material " + material->name());
+            stage::Log::Warning("unable to refresh shader: " + name + " in material " +
+                                material->name());
         }
     }
 }

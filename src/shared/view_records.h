@@ -14,7 +14,7 @@
 class ThemeButtons : public stage::Component {
     STAGE_COMPONENT(ThemeButtons, stage::Component)
 
-public:
+  public:
     stage::Ref<stage::Button> mainButton;
     stage::Ref<stage::Image> icon;
     stage::Ref<stage::Text> themeName;
@@ -24,7 +24,7 @@ public:
 class CategorizedParticleButton : public stage::Component {
     STAGE_COMPONENT(CategorizedParticleButton, stage::Component)
 
-public:
+  public:
     stage::Ref<stage::Button> Button;
     stage::Ref<stage::Image> SelectedMark;
     stage::Ref<stage::Text> Name;

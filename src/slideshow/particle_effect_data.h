@@ -9,6 +9,6 @@
 class ParticleEffectData : public stage::Component {
     STAGE_COMPONENT(ParticleEffectData, stage::Component)
 
-public:
+  public:
     SynchronizablePlugins AllUsedSynchronizablePlugins;
 };

@@ -16,7 +16,7 @@
 namespace {
 
 class Flow : public stage::Component {
-public:
+  public:
     AdGate gate;
     int continued = 0;
     void Run(ADSPlatform interAd) {
@@ -26,7 +26,7 @@ public:
 };
 
 class AdGateTest : public ::testing::Test {
-protected:
+  protected:
     AdGateTest() : engine(std::make_unique<stage::FixedClock>(0.1), stage::EngineOptions{1}) {
         google = std::make_shared<stage::SimulatedAdNetwork>(engine, "Google");
         facebook = std::make_shared<stage::SimulatedAdNetwork>(engine, "Facebook");
@@ -77,7 +77,8 @@ TEST_F(AdGateTest, AFailedLoadOpensTheGateWithoutShowingAnything) {
     EXPECT_EQ(flow->continued, 1);
     Frames(5);
     EXPECT_EQ(flow->continued, 1);
-    EXPECT_THAT(google->requests(), ::testing::ElementsAre("interstitial load google-inter", "initialize"));
+    EXPECT_THAT(google->requests(),
+                ::testing::ElementsAre("interstitial load google-inter", "initialize"));
 }
 
 struct NetworkCase {
@@ -99,7 +100,8 @@ TEST_P(LoadedInterstitial, ContinuesExactlyOnceWhenTheShownAdIsClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, LoadedInterstitial,
-                         ::testing::Values(NetworkCase{"Google", ADSPlatform::G}, NetworkCase{"Facebook", ADSPlatform::F}),
+                         ::testing::Values(NetworkCase{"Google", ADSPlatform::G},
+                                           NetworkCase{"Facebook", ADSPlatform::F}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdGateTest, TestModeAsksTheHostForGoogleUnitsAndUsesTheFixedFacebookPlacement) {
@@ -115,9 +117,12 @@ TEST_F(AdGateTest, TestModeAsksTheHostForGoogleUnitsAndUsesTheFixedFacebookPlace
     GoogleADHandlers::instance->RequestInterstitialAd({}, {}, {});
     GoogleADHandlers::instance->RequestBanner(stage::AdSize::Banner());
     FaceBookADHandler::instance->LoadInterstitial(flow->gameObject(), {}, {}, {});
-    EXPECT_THAT(google->requests(), ::testing::Contains("interstitial load " + host->settings().interstitialId));
-    EXPECT_THAT(google->requests(), ::testing::Contains("banner load " + host->settings().bannerId));
-    EXPECT_THAT(facebook->requests(), ::testing::Contains("interstitial load IMG_16_9_APP_INSTALL#YOUR_PLACEMENT_ID"));
+    EXPECT_THAT(google->requests(),
+                ::testing::Contains("interstitial load " + host->settings().interstitialId));
+    EXPECT_THAT(google->requests(),
+                ::testing::Contains("banner load " + host->settings().bannerId));
+    EXPECT_THAT(facebook->requests(),
+                ::testing::Contains("interstitial load IMG_16_9_APP_INSTALL#YOUR_PLACEMENT_ID"));
     EXPECT_EQ(host->CallsNamed("getInter").size(), 1u);
 }
 
@@ -130,7 +135,8 @@ TEST_F(AdGateTest, ASecondHandlerRemovesItsObjectAndBothSurviveSceneLoads) {
     EXPECT_EQ(GoogleADHandlers::instance->gameObject().scene(), &engine.scenes().persistentScene());
     EXPECT_TRUE(GoogleADHandlers::instance->isGoogleInitilzied == false);
     Frames(5);
-    EXPECT_TRUE(GoogleADHandlers::instance->isGoogleInitilzied) << "the simulated adapter reports ready";
+    EXPECT_TRUE(GoogleADHandlers::instance->isGoogleInitilzied)
+        << "the simulated adapter reports ready";
     EXPECT_TRUE(log.Contains("Adapter: Google (simulated) is initialized.")) << log.Text();
 }
 

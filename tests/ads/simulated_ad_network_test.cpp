@@ -9,14 +9,16 @@ namespace stage {
 namespace {
 
 class RecordingPresenter : public AdPresenter {
-public:
+  public:
     std::vector<std::string> events;
     std::function<void()> closeControl;
     void ShowBanner(std::uint64_t, const std::string& label, AdSize size, AdPosition) override {
-        events.push_back("show banner " + label + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+        events.push_back("show banner " + label + " " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height));
     }
     void HideBanner(std::uint64_t) override { events.push_back("hide banner"); }
-    void ShowFullScreen(std::uint64_t, const std::string& label, std::function<void()> close) override {
+    void ShowFullScreen(std::uint64_t, const std::string& label,
+                        std::function<void()> close) override {
         events.push_back("show " + label);
         closeControl = std::move(close);
     }
@@ -24,8 +26,9 @@ public:
 };
 
 class AdNetworkTest : public ::testing::Test {
-protected:
-    AdNetworkTest() : engine(std::make_unique<FixedClock>(0.1), EngineOptions{1}), network(engine, "Google") {
+  protected:
+    AdNetworkTest()
+        : engine(std::make_unique<FixedClock>(0.1), EngineOptions{1}), network(engine, "Google") {
         presenter = std::make_shared<RecordingPresenter>();
         network.SetPresenter(presenter);
         network.settings().latencySeconds = 0.3;
@@ -89,9 +92,10 @@ TEST_P(InterstitialFill, AnswersAsSet) {
     EXPECT_TRUE(presenter->events.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fills, InterstitialFill,
-                         ::testing::Values(FillCase{AdFill::Fill, "loaded"}, FillCase{AdFill::NoFill, "failed: No fill"},
-                                           FillCase{AdFill::Failure, "failed: Network error (simulated)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Fills, InterstitialFill,
+    ::testing::Values(FillCase{AdFill::Fill, "loaded"}, FillCase{AdFill::NoFill, "failed: No fill"},
+                      FillCase{AdFill::Failure, "failed: Network error (simulated)"}));
 
 TEST_F(AdNetworkTest, AutoCloseEndsAShownAdByItself) {
     network.settings().autoCloseSeconds = 0.5;
@@ -101,7 +105,8 @@ TEST_F(AdNetworkTest, AutoCloseEndsAShownAdByItself) {
     Frames(4);
     ad->Show();
     Frames(8);
-    EXPECT_THAT(outcomes, ::testing::ElementsAre("loaded", "opened", "impression", "rewarded", "closed"));
+    EXPECT_THAT(outcomes,
+                ::testing::ElementsAre("loaded", "opened", "impression", "rewarded", "closed"));
 }
 
 TEST_F(AdNetworkTest, ADestroyedAdReportsNothingAndBannersShowAfterLoading) {
@@ -109,15 +114,18 @@ TEST_F(AdNetworkTest, ADestroyedAdReportsNothingAndBannersShowAfterLoading) {
     Listen(interstitial->callbacks);
     interstitial->Load();
     interstitial.reset();
-    auto banner = network.CreateBanner("banner-unit", AdSize::MediumRectangle(), AdPosition::Bottom);
+    auto banner =
+        network.CreateBanner("banner-unit", AdSize::MediumRectangle(), AdPosition::Bottom);
     banner->callbacks.loaded = [&] { banner->Show(); };
     banner->Load();
     Frames(5);
     EXPECT_TRUE(outcomes.empty());
     EXPECT_TRUE(banner->isVisible());
     banner->Destroy();
-    EXPECT_THAT(presenter->events, ::testing::ElementsAre("show banner Google test banner 300x250", "hide banner"));
-    EXPECT_THAT(network.requests(), ::testing::ElementsAre("interstitial load unit", "banner load banner-unit"));
+    EXPECT_THAT(presenter->events,
+                ::testing::ElementsAre("show banner Google test banner 300x250", "hide banner"));
+    EXPECT_THAT(network.requests(),
+                ::testing::ElementsAre("interstitial load unit", "banner load banner-unit"));
 }
 
 // At exit the ads' owners (scene objects) may go after the network that made them.

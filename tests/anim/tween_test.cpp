@@ -10,25 +10,25 @@ namespace {
 
 // A stand-in graphic and group, shaped as the UI module's are.
 class FakeGraphic : public Component {
-public:
+  public:
     Color color() const { return color_; }
     void SetColor(Color c) { color_ = c; }
 
-private:
+  private:
     Color color_ = Color::white();
 };
 
 class FakeGroup : public Component {
-public:
+  public:
     float alpha() const { return alpha_; }
     void SetAlpha(float a) { alpha_ = a; }
 
-private:
+  private:
     float alpha_ = 1;
 };
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr double kFrame = 1.0 / 30.0;
     TweenTest() : engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1}) {}
     void Frames(int n) {
@@ -70,11 +70,14 @@ TEST_F(TweenTest, CompletionRunsAfterEveryTweenHasSteppedAndMayStartTheNextTween
     // A title swap: shrink, then change the text and grow back.
     Tweens::Scale(header.transform(), 0.0f, 0.1f).SetIgnoreTimeScale().OnComplete([&] {
         order.push_back("shrunk at " + std::to_string(header.transform().localScale().x));
-        Tweens::Scale(header.transform(), 1.0f, 0.1f).SetIgnoreTimeScale().OnComplete([&] { order.push_back("grown"); });
+        Tweens::Scale(header.transform(), 1.0f, 0.1f).SetIgnoreTimeScale().OnComplete([&] {
+            order.push_back("grown");
+        });
     });
     Frames(3);
     EXPECT_THAT(order, ::testing::ElementsAre("shrunk at 0.000000"));
-    EXPECT_EQ(header.transform().localScale().x, 0.0f) << "the chained tween starts moving next frame";
+    EXPECT_EQ(header.transform().localScale().x, 0.0f)
+        << "the chained tween starts moving next frame";
     Frames(3);
     EXPECT_THAT(order, ::testing::ElementsAre("shrunk at 0.000000", "grown"));
     EXPECT_EQ(header.transform().localScale().x, 1.0f);
@@ -83,7 +86,8 @@ TEST_F(TweenTest, CompletionRunsAfterEveryTweenHasSteppedAndMayStartTheNextTween
 TEST_F(TweenTest, ATweenWhoseTargetIsDestroyedStopsQuietly) {
     auto& doomed = GameObject::Create("doomed");
     bool completed = false;
-    Tweens::AnchoredPosition(*GameObject::Create("rect", doomed, TransformKind::Rect).rectTransform(), {100, 0}, 0.2f)
+    Tweens::AnchoredPosition(
+        *GameObject::Create("rect", doomed, TransformKind::Rect).rectTransform(), {100, 0}, 0.2f)
         .OnComplete([&] { completed = true; });
     Frames(2);
     Engine::Destroy(doomed);
@@ -115,7 +119,8 @@ TEST_F(TweenTest, ColourAndOpacityTweensGoThroughTheTargetsSetters) {
     Frames(3);
     EXPECT_EQ(graphic.color(), Color(1, 0, 0, 1));
     EXPECT_EQ(group.alpha(), 0.0f);
-    Tweens::Alpha(graphic, 0.25f, 0.1f);  // a graphic without a group alpha tweens its colour's alpha
+    Tweens::Alpha(graphic, 0.25f,
+                  0.1f);  // a graphic without a group alpha tweens its colour's alpha
     Frames(3);
     EXPECT_EQ(graphic.color(), Color(1, 0, 0, 0.25f));
 }
@@ -133,8 +138,8 @@ TEST_F(TweenTest, ADelayHoldsTheStartAndTheStartValueIsReadWhenTheDelayEnds) {
 }
 
 TEST(Easing, EndsAreFixedAndNamesResolve) {
-    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic, Ease::InOutSine,
-                   Ease::OutBack, Ease::OutBounce}) {
+    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic,
+                   Ease::InOutSine, Ease::OutBack, Ease::OutBounce}) {
         EXPECT_NEAR(Evaluate(e, 0), 0, 1e-6);
         EXPECT_NEAR(Evaluate(e, 1), 1, 1e-6);
     }

@@ -10,8 +10,9 @@
 namespace {
 
 class PackageManagerTest : public ::testing::Test {
-protected:
-    PackageManagerTest() : engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1}) {
+  protected:
+    PackageManagerTest()
+        : engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1}) {
         stage::ApplicationIdentity identity;
         identity.identifier = "com.example.reel";
         stage::Application::SetIdentity(identity);
@@ -24,7 +25,8 @@ protected:
     // Plays the host app: the platform reads Android and the simulator answers the calls.
     pulsereel::HostSimulator& PlayHost() {
         host = std::make_shared<pulsereel::HostSimulator>(
-            engine, pulsereel::HostSettings{"com.example.reel", "/sdcard/DCIM/Reels", "/sdcard/Music/a.mp3"});
+            engine, pulsereel::HostSettings{"com.example.reel", "/sdcard/DCIM/Reels",
+                                            "/sdcard/Music/a.mp3"});
         stage::JavaInterop::Install(host);
         stage::Application::SetPlatform(stage::RuntimePlatform::Android);
         return *host;
@@ -52,13 +54,15 @@ TEST_F(PackageManagerTest, EachCallVariantPassesTheArgumentsOfThePluginsSignatur
     bridge.CallStaticAndroidMethod("CallHome");
     bridge.CallStaticAndroidMethod("videoComplete", "/sdcard/DCIM/Reels/Pulsereel_1.mp4");
     bridge.CallStaticAndroidMethodWithDataContext("SetTextData", "Happy birthday");
-    bridge.CallAndroidMethodWithoutContextData("playerscreen", {"/sdcard/DCIM/Reels/Pulsereel_1.mp4"});
+    bridge.CallAndroidMethodWithoutContextData("playerscreen",
+                                               {"/sdcard/DCIM/Reels/Pulsereel_1.mp4"});
     EXPECT_EQ(bridge.CallStaticAndroidMethodwithContext("getDirectoryDCIM"), "/sdcard/DCIM/Reels");
-    EXPECT_THAT(Calls(), ::testing::ElementsAre("instance()", "setContext(activity)", "CallHome(activity)",
-                                                "videoComplete(\"/sdcard/DCIM/Reels/Pulsereel_1.mp4\")",
-                                                "SetTextData(activity, \"Happy birthday\")",
-                                                "playerscreen([\"/sdcard/DCIM/Reels/Pulsereel_1.mp4\"])",
-                                                "getDirectoryDCIM(activity)"));
+    EXPECT_THAT(Calls(),
+                ::testing::ElementsAre("instance()", "setContext(activity)", "CallHome(activity)",
+                                       "videoComplete(\"/sdcard/DCIM/Reels/Pulsereel_1.mp4\")",
+                                       "SetTextData(activity, \"Happy birthday\")",
+                                       "playerscreen([\"/sdcard/DCIM/Reels/Pulsereel_1.mp4\"])",
+                                       "getDirectoryDCIM(activity)"));
 }
 
 TEST_F(PackageManagerTest, UiThreadCallsReturnBeforeTheHostActsAndReadTheReferencesWhenTheyRun) {

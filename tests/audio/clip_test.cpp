@@ -14,13 +14,16 @@ struct BadClipCase {
     int frequency;
 };
 
-void PrintTo(const BadClipCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BadClipCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BadClip : public testing::TestWithParam<BadClipCase> {};
 
 TEST_P(BadClip, IsRefused) {
     const BadClipCase& c = GetParam();
-    EXPECT_THROW(AudioClip::Create("bad", std::vector<float>(c.samples), c.channels, c.frequency), std::invalid_argument);
+    EXPECT_THROW(AudioClip::Create("bad", std::vector<float>(c.samples), c.channels, c.frequency),
+                 std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BadClip,

@@ -37,7 +37,8 @@ TEST(AudioContent, AFileThatIsNotSoundIsAContentProblem) {
         FAIL() << "a text file should not load as a clip";
     } catch (const stage::ContentError& e) {
         EXPECT_NE(std::string(e.what()).find("songs/broken.mp3"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("not a readable audio file"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("not a readable audio file"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -47,8 +48,8 @@ TEST(AudioContent, AClipFieldIsSetByContentPath) {
         return stage::LoadAssetFromBytes(path, song, {});
     });
     stage::Ref<stage::AudioClip> field;
-    stage::FieldCodecs::Global().Read(typeid(stage::Ref<stage::AudioClip>), stage::Json("songs/default.mp3"), &field,
-                                      context);
+    stage::FieldCodecs::Global().Read(typeid(stage::Ref<stage::AudioClip>),
+                                      stage::Json("songs/default.mp3"), &field, context);
     EXPECT_FALSE(context.HasProblems());
     ASSERT_TRUE(field);
     EXPECT_EQ(field->contentPath(), "songs/default.mp3");

@@ -148,8 +148,8 @@ std::vector<std::uint8_t> PcmWavWithRate(std::uint32_t rate) {
     text("WAVE");
     text("fmt ");
     number(16, 4);
-    number(1, 2);     // PCM
-    number(1, 2);     // mono
+    number(1, 2);  // PCM
+    number(1, 2);  // mono
     number(rate, 4);
     number(rate, 4);  // bytes per second
     number(1, 2);     // bytes per frame

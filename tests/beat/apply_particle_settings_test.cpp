@@ -16,14 +16,19 @@ TEST_F(BeatTest, ApplyPaticlesSettingsWritesWhatTheEditorsSlidersReach) {
     record.simulationValue = 2.5f;
 
     auto& particle = stage::GameObject::Create("particle object");
-    auto& speedFlagged = stage::GameObject::Create("speed", particle).AddComponent<SynchronizeParticle>();
+    auto& speedFlagged =
+        stage::GameObject::Create("speed", particle).AddComponent<SynchronizeParticle>();
     speedFlagged._IsAffectedToUserSetting = true;
-    auto& speedUnflagged = stage::GameObject::Create("speed 2", particle).AddComponent<SynchronizeParticle>();
-    auto& scaleFlagged = stage::GameObject::Create("scale", particle).AddComponent<SynchronizeScale>();
+    auto& speedUnflagged =
+        stage::GameObject::Create("speed 2", particle).AddComponent<SynchronizeParticle>();
+    auto& scaleFlagged =
+        stage::GameObject::Create("scale", particle).AddComponent<SynchronizeScale>();
     scaleFlagged._IsAffectedToUserSetting = true;
-    auto& gradientUnflagged = stage::GameObject::Create("gradient", particle, stage::TransformKind::Rect)
-                                  .AddComponent<SynchronizeUIGradient>();
-    auto& spawned = stage::GameObject::Create("spawned", particle).AddComponent<SynchronizeParticleSpwamedSize>();
+    auto& gradientUnflagged =
+        stage::GameObject::Create("gradient", particle, stage::TransformKind::Rect)
+            .AddComponent<SynchronizeUIGradient>();
+    auto& spawned = stage::GameObject::Create("spawned", particle)
+                        .AddComponent<SynchronizeParticleSpwamedSize>();
     spawned._IsAffectedToUserSetting = true;
     auto& gone = stage::GameObject::Create("gone", particle).AddComponent<SynchronizeScale>();
     gone._IsAffectedToUserSetting = true;

@@ -19,7 +19,7 @@
 namespace {
 
 class AttacherTest : public BeatTest {
-protected:
+  protected:
     stage::GameObject& root = stage::GameObject::Create("particle object");
     ParticleEffectData& data = root.AddComponent<ParticleEffectData>();
     SynchronizablePlugins& registry = data.AllUsedSynchronizablePlugins;
@@ -97,7 +97,9 @@ TEST_F(AttacherTest, OnlyFlaggedAttachersWithTheObjectsDataRegisterTheirEffect) 
     ASSERT_EQ(registry._SynchronizeParticle.size(), 1u);
     EXPECT_EQ(registry._SynchronizeParticle[0]->gameObject().name(), "flagged with data");
     EXPECT_TRUE(registry._SynchronizeParticle[0]->_IsAffectedToUserSetting);
-    EXPECT_TRUE(root.Find("flagged without data")->GetComponent<SynchronizeParticle>()->_IsAffectedToUserSetting)
+    EXPECT_TRUE(root.Find("flagged without data")
+                    ->GetComponent<SynchronizeParticle>()
+                    ->_IsAffectedToUserSetting)
         << "the flag is copied even when the effect is not registered";
     EXPECT_TRUE(registry._SynchronizeScale.empty());
 }
@@ -121,7 +123,8 @@ TEST_F(AttacherTest, AnAttacherOnAnInactivePartRunsWhenThePartIsFirstActivated) 
 }
 
 TEST_F(AttacherTest, ATemplateComesAliveWithItsListedAndAttachedEffectsRegistered) {
-    const auto folder = std::filesystem::temp_directory_path() / ("attacher-test-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("attacher-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "templates");
     std::ofstream(folder / "templates/hearts.json") << R"({
       "kind": "template",
@@ -147,12 +150,14 @@ TEST_F(AttacherTest, ATemplateComesAliveWithItsListedAndAttachedEffectsRegistere
         Frame(0);
         auto& plugins = hearts.GetComponent<ParticleEffectData>()->AllUsedSynchronizablePlugins;
         ASSERT_EQ(plugins._SynchronizeRotation.size(), 1u);
-        EXPECT_EQ(plugins._SynchronizeRotation[0]->max, 180) << "the listed effect is the instance's own";
+        EXPECT_EQ(plugins._SynchronizeRotation[0]->max, 180)
+            << "the listed effect is the instance's own";
         EXPECT_EQ(&plugins._SynchronizeRotation[0]->gameObject(), hearts.Find("Spinner"));
         ASSERT_EQ(plugins._SynchronizeScale.size(), 1u);
         EXPECT_EQ(plugins._SynchronizeScale[0]->bias, 12);
         EXPECT_EQ(plugins._SynchronizeScale[0]->axiss, Axis::x);
-        EXPECT_EQ(hearts.Find("Shine")->GetComponent<SynchronizeUIGradient>()->rotatinType, RotationType::Inherent);
+        EXPECT_EQ(hearts.Find("Shine")->GetComponent<SynchronizeUIGradient>()->rotatinType,
+                  RotationType::Inherent);
         EXPECT_TRUE(plugins._SynchronizeUIGradient.empty());
     }
     std::filesystem::remove_all(folder);

@@ -18,7 +18,7 @@ std::shared_ptr<stage::AudioClip> Tone(float hz, float amplitude, float seconds)
 }
 
 class SamplerTest : public BeatTest {
-protected:
+  protected:
     AudioSpectrum& Sampler(float multiplier) {
         auto& sampler = stage::GameObject::Create("AudioSpectrum").AddComponent<AudioSpectrum>();
         sampler.specturmMultipler = multiplier;

@@ -12,7 +12,7 @@
 #include "src/beat/audio_spectrum.h"
 
 class BeatTest : public ::testing::Test {
-protected:
+  protected:
     BeatTest() : engine(std::make_unique<stage::FixedClock>(1.0 / 60.0), stage::EngineOptions{1}) {
         AudioSpectrum::spectrumValue = 0;
     }

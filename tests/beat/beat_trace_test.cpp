@@ -32,7 +32,8 @@ std::string WriteKickTrack(double seconds, double period) {
     for (std::uint32_t i = 0; i < n; ++i) {
         double t = i / static_cast<double>(rate);
         double tk = std::fmod(t, period);
-        double v = 0.8 * std::sin(2 * M_PI * 55 * tk) * std::exp(-tk / 0.1) + 0.1 * std::sin(2 * M_PI * 440 * t);
+        double v = 0.8 * std::sin(2 * M_PI * 55 * tk) * std::exp(-tk / 0.1) +
+                   0.1 * std::sin(2 * M_PI * 440 * t);
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))));
     }
     return path;

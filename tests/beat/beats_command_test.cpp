@@ -43,7 +43,7 @@ void WriteKickWav(const fs::path& path, double seconds, const std::vector<double
 }
 
 class BeatsCommandTest : public ::testing::Test {
-protected:
+  protected:
     BeatsCommandTest() { fs::create_directories(folder); }
     ~BeatsCommandTest() override { fs::remove_all(folder); }
     pulsereeltest::PlayerRun Run(std::vector<std::string> arguments) {
@@ -72,18 +72,21 @@ TEST_F(BeatsCommandTest, EveryKickFiresABeatAndTheJsonSaysSoInTheDocumentedShape
     }
     int flagged = 0;
     for (const auto& frame : json["frames"]) flagged += frame["beat"].get<bool>();
-    EXPECT_EQ(flagged, static_cast<int>(beats.size())) << "the frames flag exactly the listed beats";
+    EXPECT_EQ(flagged, static_cast<int>(beats.size()))
+        << "the frames flag exactly the listed beats";
 
     auto table = Run({song.string(), "--fps", "60", "--multiplier", "1000"});
     ASSERT_EQ(table.exitCode, 0) << table.err;
-    EXPECT_NE(table.out.find("0 beats"), std::string::npos) << "a threshold above any kick fires nothing: " << table.out;
+    EXPECT_NE(table.out.find("0 beats"), std::string::npos)
+        << "a threshold above any kick fires nothing: " << table.out;
     EXPECT_NE(table.out.find("60 fps"), std::string::npos) << table.out;
 }
 
 TEST_F(BeatsCommandTest, AFileThatIsNoSongFailsWithItsReason) {
     const fs::path text = folder / "notes.mp3";
     std::ofstream(text) << "not a song";
-    const std::pair<fs::path, const char*> cases[] = {{text, "beats: "}, {folder / "missing.mp3", "does not exist"}};
+    const std::pair<fs::path, const char*> cases[] = {{text, "beats: "},
+                                                      {folder / "missing.mp3", "does not exist"}};
     for (const auto& [song, reason] : cases) {
         auto run = Run({song.string()});
         EXPECT_NE(run.exitCode, 0) << song;

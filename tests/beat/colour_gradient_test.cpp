@@ -16,11 +16,12 @@ const stage::Color kRed{1, 0, 0, 1};
 const stage::Color kGrey{0.5f, 0.5f, 0.5f, 1};
 
 bool Same(stage::Color a, stage::Color b) {
-    return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f && std::abs(a.b - b.b) < 1e-4f && std::abs(a.a - b.a) < 1e-4f;
+    return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f &&
+           std::abs(a.b - b.b) < 1e-4f && std::abs(a.a - b.a) < 1e-4f;
 }
 
 class ColourTest : public BeatTest {
-protected:
+  protected:
     void BeatNow() {
         Frame(0);
         Frame(20);
@@ -34,11 +35,13 @@ TEST_F(ColourTest, ListModeSetsImagesAndTextsAtOnceRampsMaterialsInTurnAndLights
     effect.colors = {kRed};
     effect.defaultColor = kGrey;
     for (int i = 0; i < 2; ++i) {
-        auto& image = stage::GameObject::Create("image", root, stage::TransformKind::Rect).AddComponent<stage::Image>();
+        auto& image = stage::GameObject::Create("image", root, stage::TransformKind::Rect)
+                          .AddComponent<stage::Image>();
         image.SetColor(kGrey);
         effect._ImageList.emplace_back(&image);
     }
-    auto& text = stage::GameObject::Create("text", root, stage::TransformKind::Rect).AddComponent<stage::Text>();
+    auto& text = stage::GameObject::Create("text", root, stage::TransformKind::Rect)
+                     .AddComponent<stage::Text>();
     text.SetColor(kGrey);
     effect._TextList.emplace_back(&text);
     std::vector<stage::ParticleSystemRenderer*> renderers;
@@ -116,7 +119,8 @@ TEST_F(ColourTest, AtTimeScaleZeroChangesAtOnceCompleteWhileRampsHold) {
     effect.shouldChangeParticleMatColor = true;
     effect.colors = {kRed};
     effect.defaultColor = kGrey;
-    auto& image = stage::GameObject::Create("image", root, stage::TransformKind::Rect).AddComponent<stage::Image>();
+    auto& image = stage::GameObject::Create("image", root, stage::TransformKind::Rect)
+                      .AddComponent<stage::Image>();
     image.SetColor(kGrey);
     effect._ImageList.emplace_back(&image);
     auto& layer = stage::GameObject::Create("layer", root);
@@ -128,11 +132,12 @@ TEST_F(ColourTest, AtTimeScaleZeroChangesAtOnceCompleteWhileRampsHold) {
     Frame(20);
     for (int i = 0; i < 10; ++i) Frame(20);
     EXPECT_TRUE(Same(image.color(), kRed));
-    EXPECT_TRUE(Same(renderer.material().GetColor("_TintColor"), kGrey)) << "the ramp holds its start";
+    EXPECT_TRUE(Same(renderer.material().GetColor("_TintColor"), kGrey))
+        << "the ramp holds its start";
 }
 
 class GradientTest : public ColourTest {
-protected:
+  protected:
     stage::UIGradient& MakeGradient(stage::GradientDirection direction) {
         auto& object = stage::GameObject::Create("gradient", stage::TransformKind::Rect);
         object.AddComponent<stage::Image>();
@@ -158,7 +163,8 @@ TEST_F(GradientTest, ASpinningAngledGradientWrapsFrom180ToMinus180) {
     Frame(20);
     EXPECT_NEAR(gradient.rotation(), 180.5f, 1e-3);
     Frame(20);
-    EXPECT_NEAR(gradient.rotation(), -180.0f + 1.5f, 1e-3) << "past 180 it jumps to -180, then advances";
+    EXPECT_NEAR(gradient.rotation(), -180.0f + 1.5f, 1e-3)
+        << "past 180 it jumps to -180, then advances";
 }
 
 TEST_F(GradientTest, AHorizontalGradientNeverAccumulatesItsSpin) {

@@ -8,7 +8,7 @@
 namespace {
 
 class EffectTest : public BeatTest {
-protected:
+  protected:
     void BeatNow() {
         Frame(0);
         Frame(20);  // rising crossing: the move's first step runs in this frame

@@ -1,11 +1,11 @@
 // Beat detection: crossings of the threshold by the published loudness.
-#include "beat_fixture.h"
 #include "src/beat/sound_syncer.h"
+#include "beat_fixture.h"
 
 namespace {
 
 class BeatCounter : public SoundSyncer {
-public:
+  public:
     std::vector<int> beatFrames;
     void OnBeat() override {
         SoundSyncer::OnBeat();
@@ -17,7 +17,7 @@ struct CrossingCase {
     const char* name;
     std::vector<float> values;  // one per frame, from the component's first frame
     double frameTime;
-    std::vector<int> beats;     // frames (1-based) that beat
+    std::vector<int> beats;  // frames (1-based) that beat
 };
 
 class Crossings : public BeatTest, public ::testing::WithParamInterface<CrossingCase> {};
@@ -32,15 +32,15 @@ const float kNaN = std::nanf("");
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Crossings,
-    ::testing::Values(
-        CrossingCase{"RisingThenFalling", {0, 0, 12, 12, 8}, 1.0 / 60, {3, 5}},
-        CrossingCase{"UpToTheBiasIsNoCrossing", {8, 10}, 1.0 / 60, {}},
-        CrossingCase{"FallingOntoTheBias", {12, 10}, 1.0 / 60, {2}},
-        CrossingCase{"RisingFromTheBias", {10, 12}, 1.0 / 60, {2}},
-        CrossingCase{"FirstFrameNeverBeats", {50}, 1.0 / 60, {}},
-        CrossingCase{"NaNNeverBeats", {0, kNaN, 12, kNaN, 0}, 1.0 / 60, {}},
-        // At 300 fps the timer after a beat is 0.0033 s, under the 0.005 s step; one frame later it is over.
-        CrossingCase{"TimeStepAt300Fps", {0, 12, 0, 12, 0, 12}, 1.0 / 300, {3, 5}}),
+    ::testing::Values(CrossingCase{"RisingThenFalling", {0, 0, 12, 12, 8}, 1.0 / 60, {3, 5}},
+                      CrossingCase{"UpToTheBiasIsNoCrossing", {8, 10}, 1.0 / 60, {}},
+                      CrossingCase{"FallingOntoTheBias", {12, 10}, 1.0 / 60, {2}},
+                      CrossingCase{"RisingFromTheBias", {10, 12}, 1.0 / 60, {2}},
+                      CrossingCase{"FirstFrameNeverBeats", {50}, 1.0 / 60, {}},
+                      CrossingCase{"NaNNeverBeats", {0, kNaN, 12, kNaN, 0}, 1.0 / 60, {}},
+                      // At 300 fps the timer after a beat is 0.0033 s, under the 0.005 s step; one
+                      // frame later it is over.
+                      CrossingCase{"TimeStepAt300Fps", {0, 12, 0, 12, 0, 12}, 1.0 / 300, {3, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BeatTest, AtTimeScaleZeroTheTimerHoldsButCrossingsStillBeat) {
@@ -49,9 +49,11 @@ TEST_F(BeatTest, AtTimeScaleZeroTheTimerHoldsButCrossingsStillBeat) {
     Frame(0);  // the timer is past the step now
     stage::Time::SetTimeScale(0);
     Frame(12);
-    EXPECT_EQ(counter.beatFrames.size(), 1u) << "a crossing with the timer already past the step beats";
+    EXPECT_EQ(counter.beatFrames.size(), 1u)
+        << "a crossing with the timer already past the step beats";
     Frame(0);
-    EXPECT_EQ(counter.beatFrames.size(), 1u) << "the timer was zeroed by the beat and cannot grow at time scale 0";
+    EXPECT_EQ(counter.beatFrames.size(), 1u)
+        << "the timer was zeroed by the beat and cannot grow at time scale 0";
 }
 
 TEST_F(BeatTest, ADisabledSourceStandsStillAndComparesWithItsStaleValueWhenEnabled) {
@@ -64,7 +66,8 @@ TEST_F(BeatTest, ADisabledSourceStandsStillAndComparesWithItsStaleValueWhenEnabl
     EXPECT_TRUE(counter.beatFrames.empty());
     counter.SetEnabled(true);
     Frame(12);
-    EXPECT_EQ(counter.beatFrames, std::vector<int>{5}) << "stale 0 against the new 12 is a rising crossing";
+    EXPECT_EQ(counter.beatFrames, std::vector<int>{5})
+        << "stale 0 against the new 12 is a rising crossing";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 namespace {
 
 class TargetEffectTest : public BeatTest {
-protected:
+  protected:
     void BeatNow() {
         Frame(0);
         Frame(20);
@@ -51,33 +51,44 @@ Effect& AddEffect(stage::GameObject& object, float max, float min) {
 }
 
 const DrivenCase kDrivenCases[] = {
-    {"ImageFill", true, [](auto& o) { o.template AddComponent<stage::Image>().SetFillAmount(0.1f); },
-     AddEffect<SynchronizeImageFill>, [](auto& o) { return o.template GetComponent<stage::Image>()->fillAmount(); }},
+    {"ImageFill", true,
+     [](auto& o) { o.template AddComponent<stage::Image>().SetFillAmount(0.1f); },
+     AddEffect<SynchronizeImageFill>,
+     [](auto& o) { return o.template GetComponent<stage::Image>()->fillAmount(); }},
     {"Light", false, [](auto& o) { o.template AddComponent<stage::Light>().SetIntensity(0.1f); },
-     AddEffect<SynchronizeLight>, [](auto& o) { return o.template GetComponent<stage::Light>()->GetIntensity(); }},
-    {"Flare", false, [](auto& o) { o.template AddComponent<stage::LensFlare>().SetBrightness(0.1f); },
-     AddEffect<SynchronizeFlare>, [](auto& o) { return o.template GetComponent<stage::LensFlare>()->GetBrightness(); }},
-    {"ParticleSpeed", false, [](auto& o) { o.template AddComponent<stage::ParticleSystem>().main.simulationSpeed = 0.1f; },
+     AddEffect<SynchronizeLight>,
+     [](auto& o) { return o.template GetComponent<stage::Light>()->GetIntensity(); }},
+    {"Flare", false,
+     [](auto& o) { o.template AddComponent<stage::LensFlare>().SetBrightness(0.1f); },
+     AddEffect<SynchronizeFlare>,
+     [](auto& o) { return o.template GetComponent<stage::LensFlare>()->GetBrightness(); }},
+    {"ParticleSpeed", false,
+     [](auto& o) { o.template AddComponent<stage::ParticleSystem>().main.simulationSpeed = 0.1f; },
      AddEffect<SynchronizeParticle>,
-     [](auto& o) { return o.template GetComponent<stage::ParticleSystem>()->main.simulationSpeed; }},
+     [](auto& o) {
+         return o.template GetComponent<stage::ParticleSystem>()->main.simulationSpeed;
+     }},
     {"ToneEffect", true,
      [](auto& o) {
          o.template AddComponent<stage::Image>();
          o.template AddComponent<stage::ToneEffect>().SetEffectFactor(0.1f);
      },
-     AddEffect<SynchronizeUiEffectToneMode>, [](auto& o) { return o.template GetComponent<stage::ToneEffect>()->effectFactor(); }},
+     AddEffect<SynchronizeUiEffectToneMode>,
+     [](auto& o) { return o.template GetComponent<stage::ToneEffect>()->effectFactor(); }},
     {"Grayscale", true,
      [](auto& o) {
          o.template AddComponent<stage::RawImage>();
          o.template AddComponent<GrayscaleEffectApplier>().effect = 0.1f;
      },
-     AddEffect<SynchronizeGrayscaleToneMode>, [](auto& o) { return o.template GetComponent<GrayscaleEffectApplier>()->effect; }},
+     AddEffect<SynchronizeGrayscaleToneMode>,
+     [](auto& o) { return o.template GetComponent<GrayscaleEffectApplier>()->effect; }},
 };
 
 class DrivenProperty : public TargetEffectTest, public ::testing::WithParamInterface<DrivenCase> {
-protected:
+  protected:
     stage::GameObject& MakeObject(const char* name) {
-        return GetParam().rectObject ? stage::GameObject::Create(name, stage::TransformKind::Rect) : stage::GameObject::Create(name);
+        return GetParam().rectObject ? stage::GameObject::Create(name, stage::TransformKind::Rect)
+                                     : stage::GameObject::Create(name);
     }
 };
 
@@ -93,7 +104,8 @@ TEST_P(DrivenProperty, ABeatMovesItToMaxInTimeToBeatAndItEasesBackToMin) {
     EXPECT_EQ(GetParam().read(object), 1.0f);
     Frame(20);  // the move ends
     Frame(20);
-    EXPECT_NEAR(GetParam().read(object), 1.0f + (0.1f - 1.0f) * (7.0f / 60.0f), 1e-5) << "12% of the way back";
+    EXPECT_NEAR(GetParam().read(object), 1.0f + (0.1f - 1.0f) * (7.0f / 60.0f), 1e-5)
+        << "12% of the way back";
 }
 
 TEST_P(DrivenProperty, WithoutItsTargetTheEffectDrivesNothingAndTheFrameGoesOn) {
@@ -178,7 +190,8 @@ TEST_F(TargetEffectTest, NoiseDrivesTheOneStrengthOrThePerAxisStrengthsAsTheModu
             EXPECT_TRUE(stage::NearlyEqual(system.noise.strengthPerAxis(), {0.5f, 0.5f, 0.5f}));
         }
         for (int i = 0; i < 120; ++i) Frame(20);
-        EXPECT_NEAR(separate ? system.noise.strengthPerAxis().z : system.noise.strengthValue(), 0.5f, 1e-3);
+        EXPECT_NEAR(separate ? system.noise.strengthPerAxis().z : system.noise.strengthValue(),
+                    0.5f, 1e-3);
         stage::Engine::DestroyImmediate(object);
     }
 }
@@ -192,7 +205,8 @@ TEST_F(TargetEffectTest, SpawnedSizeIsCopiedIntoTheRenderersMinimumEveryFrame) {
     effect.max = 0.2f;
     effect.min = 0.05f;
     Frame(0);
-    EXPECT_EQ(renderer.minParticleSize, 0) << "current starts at 0 and is copied before anything else";
+    EXPECT_EQ(renderer.minParticleSize, 0)
+        << "current starts at 0 and is copied before anything else";
     Frame(20);  // beat: current moves from where the rest easing left it toward 0.2
     Frame(20);
     Frame(20);  // current reaches 0.2
@@ -212,7 +226,8 @@ TEST_F(TargetEffectTest, GrayscaleAppliersShareTheBuiltInMaterialAndWriteTheirAm
     ASSERT_TRUE(firstImage.hasOwnMaterial());
     EXPECT_EQ(firstImage.material()->name(), "GrayscaleEffect");
     EXPECT_EQ(firstImage.material(), secondImage.material()) << "one shared material";
-    EXPECT_EQ(firstImage.material()->GetFloat("_EffectAmount"), 0.75f) << "the amount written last in the frame";
+    EXPECT_EQ(firstImage.material()->GetFloat("_EffectAmount"), 0.75f)
+        << "the amount written last in the frame";
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 namespace {
 
 class StoredFlagsTest : public ::testing::Test {
-protected:
-    StoredFlagsTest() : engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1}) {
+  protected:
+    StoredFlagsTest()
+        : engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1}) {
         folder = std::filesystem::path(::testing::TempDir()) /
-                 ("flags-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("flags-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         stage::SettingsStore::CloseMain();
         stage::Application::SetPersistentDataPath(folder);
@@ -39,12 +41,14 @@ TEST_F(StoredFlagsTest, StoredResolutionsMapToTheEnumAndAnythingElseIsFullHd) {
     struct Case {
         int stored;
         VideoResolution read;
-    } cases[] = {{1, VideoResolution::SD}, {2, VideoResolution::HD}, {3, VideoResolution::FULLHD},
-                 {0, VideoResolution::FULLHD}, {4, VideoResolution::FULLHD}, {-1, VideoResolution::FULLHD}};
+    } cases[] = {{1, VideoResolution::SD},     {2, VideoResolution::HD},
+                 {3, VideoResolution::FULLHD}, {0, VideoResolution::FULLHD},
+                 {4, VideoResolution::FULLHD}, {-1, VideoResolution::FULLHD}};
     for (auto& c : cases) {
         prefs->SetVideoResolution(c.stored);
         EXPECT_EQ(prefs->GetVideoResolution(), c.read) << c.stored;
-        EXPECT_EQ(stage::SettingsStore::Main().GetInt("VIDEORESOLUTION"), c.stored) << "stored unchanged";
+        EXPECT_EQ(stage::SettingsStore::Main().GetInt("VIDEORESOLUTION"), c.stored)
+            << "stored unchanged";
     }
 }
 

@@ -58,7 +58,8 @@ class DecodeRecorder {
     }
     ~DecodeRecorder() {
         for (const Registration& registration : originals_)
-            AssetLoaders::Global().RegisterExtension(registration.extension, registration.loader, registration.safety);
+            AssetLoaders::Global().RegisterExtension(registration.extension, registration.loader,
+                                                     registration.safety);
     }
 
     // Every decode of each path, by thread.
@@ -125,7 +126,8 @@ constexpr const char* kBrokenScene = R"({"kind": "scene", "roots": [
 class BackgroundPictureTest : public ContentTest {
   protected:
     BackgroundPictureTest() : loader(database) {
-        const Rgba8 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+        const Rgba8 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+            white{255, 255, 255, 255};
         folder.Write("pictures/photo.png", QuadrantPng(40, 20, red, green, blue, white));
         folder.Write("pictures/sheet.png", QuadrantPng(16, 16, blue, blue, green, green));
         folder.Write("pictures/pattern.png", QuadrantPng(4, 4, white, red, red, white));
@@ -212,7 +214,8 @@ TEST_F(BackgroundPictureTest, PicturesDecodeOnWorkersAndTheSceneDrawsAsASynchron
     // And it is the photo that is drawn, not an empty screen on both sides: the left half
     // holds the photo's quadrants.
     auto at = [&](int x, int y) {
-        const std::uint8_t* p = &background.pixels[static_cast<std::size_t>((y * background.width + x) * 4)];
+        const std::uint8_t* p =
+            &background.pixels[static_cast<std::size_t>((y * background.width + x) * 4)];
         return Rgba8{p[0], p[1], p[2], p[3]};
     };
     std::set<std::tuple<int, int, int>> leftColours;
@@ -244,7 +247,8 @@ TEST_F(BackgroundPictureTest, ABrokenPictureFailsTheLoadWithTheMessageASynchrono
     EXPECT_TRUE(load.failed());
     const std::string background = message();
     EXPECT_THAT(background, ::testing::HasSubstr("scenes/Broken.json"));
-    EXPECT_THAT(background, ::testing::HasSubstr("roots[0].children[1].components[1].fields.texture"));
+    EXPECT_THAT(background,
+                ::testing::HasSubstr("roots[0].children[1].components[1].fields.texture"));
     EXPECT_THAT(background, ::testing::HasSubstr("'pictures/torn.png' could not be loaded"));
     ASSERT_THAT(ThreadsThatDecoded("pictures/torn.png"), ::testing::SizeIs(1));
     EXPECT_NE(ThreadsThatDecoded("pictures/torn.png")[0], mainThread);
@@ -263,7 +267,8 @@ TEST_F(BackgroundPictureTest, ABrokenPictureFailsTheLoadWithTheMessageASynchrono
 TEST_F(BackgroundPictureTest, ABundlesTemplateLoadedAsynchronouslyDecodesItsPicturesOnWorkers) {
     ScratchFolder pack;
     pack.Write("pictures/card.png", QuadrantPng(8, 8, {}, {}, {}, {}));
-    pack.Write("templates/card.json", R"({"kind": "template", "name": "Card", "root": {"name": "Card",
+    pack.Write("templates/card.json",
+               R"({"kind": "template", "name": "Card", "root": {"name": "Card",
       "components": [{"type": "RectTransform"}, {"type": "RawImage", "fields": {"texture": "pictures/card.png"}}]}})");
     const std::filesystem::path file = folder.path() / "cards.bundle";
     PackBundle(pack.path(), file);

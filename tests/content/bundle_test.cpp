@@ -391,12 +391,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "manifest.json: not valid JSON at line 1"},
         // Good syntax, but a number no double holds: still refused as bad JSON, by name.
-        HostileZip{"manifest_number_overflow",
-                   [](const ScratchFolder& f) {
-                       return MakeZip(f, {{"manifest.json", R"({"kind": "bundle", "name": 1e309})"}});
-                   },
-                   {},
-                   "manifest.json: not valid JSON: number overflow"}),
+        HostileZip{
+            "manifest_number_overflow",
+            [](const ScratchFolder& f) {
+                return MakeZip(f, {{"manifest.json", R"({"kind": "bundle", "name": 1e309})"}});
+            },
+            {},
+            "manifest.json: not valid JSON: number overflow"}),
     [](const ::testing::TestParamInfo<HostileZip>& info) { return std::string(info.param.label); });
 
 }  // namespace

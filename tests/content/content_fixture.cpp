@@ -9,7 +9,8 @@
 namespace stage::testing {
 
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pulsereel-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pulsereel-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
@@ -19,7 +20,8 @@ ScratchFolder::~ScratchFolder() {
     std::filesystem::remove_all(path_, error);
 }
 
-std::filesystem::path ScratchFolder::Write(const std::string& relative, const std::string& text) const {
+std::filesystem::path ScratchFolder::Write(const std::string& relative,
+                                           const std::string& text) const {
     std::filesystem::path full = path_ / relative;
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << text;

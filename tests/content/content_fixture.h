@@ -16,19 +16,19 @@ namespace stage::testing {
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder();
     ~ScratchFolder();
     const std::filesystem::path& path() const { return path_; }
     // Writes `text` to `relative` (folders are made as needed) and returns the full path.
     std::filesystem::path Write(const std::string& relative, const std::string& text) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class ContentTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr double kFrame = 1.0 / 30.0;
 
     ContentTest();

@@ -3,7 +3,9 @@
 namespace stage::testing {
 
 STAGE_REGISTER(Recorder) {
-    type.Field("label", &Recorder::label).Operation("Ping", &Recorder::Ping).Operation("Say", &Recorder::Say);
+    type.Field("label", &Recorder::label)
+        .Operation("Ping", &Recorder::Ping)
+        .Operation("Say", &Recorder::Say);
 }
 
 }  // namespace stage::testing

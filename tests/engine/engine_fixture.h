@@ -16,7 +16,7 @@
 namespace stage::testing {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr double kFrame = 1.0 / 30.0;
 
     EngineTest() : engine(std::make_unique<FixedClock>(kFrame), EngineOptions{2}) {}
@@ -36,7 +36,7 @@ protected:
 class Recorder : public Component {
     STAGE_COMPONENT(Recorder, Component)
 
-public:
+  public:
     // Where every Recorder writes unless it has its own journal; tests set it.
     static inline std::vector<std::string>* sharedJournal = nullptr;
     std::vector<std::string>* journal = nullptr;
@@ -50,7 +50,7 @@ public:
     void Ping() { Note("Ping"); }
     void Say(const std::string& text) { Note("Say:" + text); }
 
-protected:
+  protected:
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }

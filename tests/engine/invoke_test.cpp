@@ -7,7 +7,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class InvokeTest : public EngineTest {
-protected:
+  protected:
     InvokeTest() {
         auto& r = GameObject::Create("invoker").AddComponent<Recorder>();
         r.journal = &journal;

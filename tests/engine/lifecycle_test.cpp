@@ -7,7 +7,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class LifecycleTest : public EngineTest {
-protected:
+  protected:
     LifecycleTest() { Recorder::sharedJournal = &journal; }
     ~LifecycleTest() override { Recorder::sharedJournal = nullptr; }
 
@@ -21,12 +21,14 @@ protected:
     }
 };
 
-TEST_F(LifecycleTest, AwakeAndOnEnableRunInsideAddComponentAndStartPrecedesTheFirstUpdateOfTheNextFrame) {
+TEST_F(LifecycleTest,
+       AwakeAndOnEnableRunInsideAddComponentAndStartPrecedesTheFirstUpdateOfTheNextFrame) {
     auto& object = GameObject::Create("a");
     Add(object, "r");
     EXPECT_THAT(journal, ElementsAre("r.Awake", "r.OnEnable", "r.added"));
     Frames(1);
-    EXPECT_THAT(journal, ElementsAre("r.Awake", "r.OnEnable", "r.added", "r.Start", "r.Update", "r.LateUpdate"));
+    EXPECT_THAT(journal, ElementsAre("r.Awake", "r.OnEnable", "r.added", "r.Start", "r.Update",
+                                     "r.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, ComponentCreatedDuringUpdateStartsInTheNextFrame) {
@@ -45,7 +47,8 @@ TEST_F(LifecycleTest, ComponentCreatedDuringUpdateStartsInTheNextFrame) {
     EXPECT_THAT(journal, ElementsAre("child.Awake", "child.OnEnable"))
         << "the new component must not start or update in the frame it was made";
     Frames(1);
-    EXPECT_THAT(journal, ElementsAre("child.Awake", "child.OnEnable", "child.Start", "child.Update", "child.LateUpdate"));
+    EXPECT_THAT(journal, ElementsAre("child.Awake", "child.OnEnable", "child.Start", "child.Update",
+                                     "child.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, AwakeWaitsForActivationAndStartWaitsForEnabling) {
@@ -57,10 +60,12 @@ TEST_F(LifecycleTest, AwakeWaitsForActivationAndStartWaitsForEnabling) {
     object.SetActive(true);
     EXPECT_TRUE(r.isAwake());
     Frames(2);
-    EXPECT_THAT(journal, ElementsAre("r.added", "r.Awake")) << "a disabled component wakes but does not start";
+    EXPECT_THAT(journal, ElementsAre("r.added", "r.Awake"))
+        << "a disabled component wakes but does not start";
     r.SetEnabled(true);
     Frames(1);
-    EXPECT_THAT(journal, ElementsAre("r.added", "r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"));
+    EXPECT_THAT(journal, ElementsAre("r.added", "r.Awake", "r.OnEnable", "r.Start", "r.Update",
+                                     "r.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, DeactivatingAParentDisablesChildrenAndReactivatingDoesNotWakeOrStartAgain) {
@@ -88,17 +93,19 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndTheObjectStaysVisibl
         void Update() override {
             if (!target) return;
             Engine::Destroy(*target);
-            visibleAfterDestroy = static_cast<bool>(target) && GameObject::FindByName("victim") != nullptr;
+            visibleAfterDestroy =
+                static_cast<bool>(target) && GameObject::FindByName("victim") != nullptr;
         }
     };
     auto& killer = GameObject::Create("killer").AddComponent<Killer>();
     killer.target = victim;
     Ref<GameObject> handle(victim);
     Frames(1);
-    EXPECT_TRUE(killer.visibleAfterDestroy) << "a destroyed object is visible until the end of the frame";
+    EXPECT_TRUE(killer.visibleAfterDestroy)
+        << "a destroyed object is visible until the end of the frame";
     EXPECT_FALSE(handle) << "gone after the frame";
-    EXPECT_THAT(journal, ElementsAre("v.Awake", "v.OnEnable", "v.added", "v.Start", "v.Update", "v.LateUpdate",
-                                     "v.OnDisable", "v.OnDestroy"));
+    EXPECT_THAT(journal, ElementsAre("v.Awake", "v.OnEnable", "v.added", "v.Start", "v.Update",
+                                     "v.LateUpdate", "v.OnDisable", "v.OnDestroy"));
 }
 
 TEST_F(LifecycleTest, DestroyImmediateRunsCallbacksAtOnceForTheWholeTree) {
@@ -110,7 +117,8 @@ TEST_F(LifecycleTest, DestroyImmediateRunsCallbacksAtOnceForTheWholeTree) {
     Ref<GameObject> childRef(child);
     Engine::DestroyImmediate(root);
     EXPECT_FALSE(childRef);
-    EXPECT_THAT(journal, ElementsAre("root.OnDisable", "child.OnDisable", "root.OnDestroy", "child.OnDestroy"));
+    EXPECT_THAT(journal, ElementsAre("root.OnDisable", "child.OnDisable", "root.OnDestroy",
+                                     "child.OnDestroy"));
     EXPECT_EQ(engine.scenes().activeScene().rootCount(), 0u);
 }
 
@@ -139,7 +147,8 @@ TEST_F(LifecycleTest, AnExceptionInUpdateIsLoggedWithTypeAndObjectAndTheFrameGoe
     Frames(2);
     EXPECT_EQ(good.updates, 2) << "later components still update";
     EXPECT_EQ(bad.updates, 2) << "the failing component is called again next frame";
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Update of Recorder on 'Troublemaker' failed: boom in update"))
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "Update of Recorder on 'Troublemaker' failed: boom in update"))
         << log.Text();
 }
 
@@ -152,7 +161,9 @@ TEST_F(LifecycleTest, AnExceptionInAwakeIsLoggedAndTheComponentStillWorks) {
     auto& object = GameObject::Create("Fragile object");
     auto& f = object.AddComponent<Fragile>();
     Frames(1);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Awake of Component on 'Fragile object' failed: no config")) << log.Text();
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error, "Awake of Component on 'Fragile object' failed: no config"))
+        << log.Text();
     EXPECT_EQ(f.updates, 1);
 }
 
@@ -165,8 +176,8 @@ TEST_F(LifecycleTest, UpdatesRunInCreationOrder) {
     Frames(1);
     journal.clear();
     Frames(1);
-    EXPECT_THAT(journal, ElementsAre("first.Update", "second.Update", "third.Update", "first.LateUpdate",
-                                     "second.LateUpdate", "third.LateUpdate"));
+    EXPECT_THAT(journal, ElementsAre("first.Update", "second.Update", "third.Update",
+                                     "first.LateUpdate", "second.LateUpdate", "third.LateUpdate"));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class MessageTest : public EngineTest {
-protected:
+  protected:
     MessageTest() {
         auto& r = GameObject::Create("ButtonGenerator").AddComponent<Recorder>();
         r.journal = &journal;
@@ -21,7 +21,8 @@ protected:
 
 TEST_F(MessageTest, SendMessageCallsTheOperationWithItsText) {
     EXPECT_TRUE(engine.SendMessage("ButtonGenerator", "Say", std::string("hello")));
-    EXPECT_TRUE(engine.SendMessage("ButtonGenerator", "Ping", std::string("ignored by a no-argument operation")));
+    EXPECT_TRUE(engine.SendMessage("ButtonGenerator", "Ping",
+                                   std::string("ignored by a no-argument operation")));
     EXPECT_THAT(journal, ElementsAre("bg.Say:hello", "bg.Ping"));
 }
 
@@ -35,15 +36,18 @@ class MessageFailure : public MessageTest, public ::testing::WithParamInterface<
 
 TEST_P(MessageFailure, IsLoggedAndNeverThrown) {
     bool received = true;
-    EXPECT_NO_THROW(received = engine.SendMessage(GetParam().object, GetParam().operation, std::string("x")));
+    EXPECT_NO_THROW(
+        received = engine.SendMessage(GetParam().object, GetParam().operation, std::string("x")));
     EXPECT_FALSE(received);
     EXPECT_TRUE(log.Contains(LogLevel::Error, GetParam().logged)) << log.Text();
     EXPECT_TRUE(journal.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MessageFailure,
-                         ::testing::Values(BadMessage{"Nobody", "Say", "no active object named 'Nobody'"},
-                                           BadMessage{"ButtonGenerator", "Fly", "has no component with the operation Fly"}));
+                         ::testing::Values(BadMessage{"Nobody", "Say",
+                                                      "no active object named 'Nobody'"},
+                                           BadMessage{"ButtonGenerator", "Fly",
+                                                      "has no component with the operation Fly"}));
 
 TEST_F(MessageTest, ATextOperationCalledWithoutTextIsLogged) {
     engine.SendMessage("ButtonGenerator", "Say");

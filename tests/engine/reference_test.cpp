@@ -7,18 +7,20 @@ namespace {
 class Linker : public Component {
     STAGE_COMPONENT(Linker, Component)
 
-public:
+  public:
     Ref<GameObject> target;
     Ref<Linker> peer;
     std::vector<Ref<GameObject>> list;
     int value = 0;
     static inline int awakeCount = 0;
 
-protected:
+  protected:
     void Awake() override { ++awakeCount; }
 };
 
-STAGE_REGISTER(Linker) { type.Field("value", &Linker::value); }
+STAGE_REGISTER(Linker) {
+    type.Field("value", &Linker::value);
+}
 
 using ReferenceTest = EngineTest;
 

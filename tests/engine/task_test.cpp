@@ -9,10 +9,12 @@ namespace {
 using ::testing::ElementsAre;
 
 class TaskTest : public EngineTest {
-protected:
+  protected:
     struct Host : Component {};
 
-    Host& NewHost(const std::string& name = "host") { return GameObject::Create(name).AddComponent<Host>(); }
+    Host& NewHost(const std::string& name = "host") {
+        return GameObject::Create(name).AddComponent<Host>();
+    }
     std::vector<std::string> steps;
 };
 
@@ -45,7 +47,8 @@ TEST_F(TaskTest, AWaitBegunInAFrameEndsNoEarlierThanTheNextFrame) {
     Frames(1);  // Starter starts
     starter.onUpdate = [&] { starter.StartTask(body()); };
     Frames(1);
-    EXPECT_TRUE(steps.empty()) << "a task that began waiting in this frame's update resumes next frame";
+    EXPECT_TRUE(steps.empty())
+        << "a task that began waiting in this frame's update resumes next frame";
     Frames(1);
     EXPECT_THAT(steps, ElementsAre("resumed"));
 }
@@ -70,14 +73,32 @@ TEST_P(TaskWaitAtTimeScaleZero, GameWaitsHoldAndRealTimeWaitsRun) {
     EXPECT_TRUE(done) << "every wait is over once game time runs again";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, TaskWaitAtTimeScaleZero,
-    ::testing::Values(
-        WaitCase{"GameSeconds", [](bool& done) -> Task { co_await WaitForSeconds{1}; done = true; }, false},
-        WaitCase{"RealSeconds", [](bool& done) -> Task { co_await WaitForSecondsRealtime{1}; done = true; }, true},
-        WaitCase{"NextFrame", [](bool& done) -> Task { co_await NextFrame{}; done = true; }, true},
-        WaitCase{"Condition", [](bool& done) -> Task { co_await WaitUntil{[] { return true; }}; done = true; }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Waits, TaskWaitAtTimeScaleZero,
+                         ::testing::Values(WaitCase{"GameSeconds",
+                                                    [](bool& done) -> Task {
+                                                        co_await WaitForSeconds{1};
+                                                        done = true;
+                                                    },
+                                                    false},
+                                           WaitCase{"RealSeconds",
+                                                    [](bool& done) -> Task {
+                                                        co_await WaitForSecondsRealtime{1};
+                                                        done = true;
+                                                    },
+                                                    true},
+                                           WaitCase{"NextFrame",
+                                                    [](bool& done) -> Task {
+                                                        co_await NextFrame{};
+                                                        done = true;
+                                                    },
+                                                    true},
+                                           WaitCase{"Condition",
+                                                    [](bool& done) -> Task {
+                                                        co_await WaitUntil{[] { return true; }};
+                                                        done = true;
+                                                    },
+                                                    true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaskTest, GameSecondsAreCountedInFramesOfTheFixedClock) {
     auto& host = NewHost();
@@ -182,7 +203,8 @@ TEST_F(TaskTest, SubTasksRunToTheirEndAndPassExceptionsToTheirCaller) {
     host.StartTask(parent());
     Frames(6);
     EXPECT_THAT(steps, ElementsAre("child done", "parent resumed", "caught child failed"));
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "Task of Component on 'Waiter' failed: child failed")) << log.Text();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Task of Component on 'Waiter' failed: child failed"))
+        << log.Text();
 }
 
 TEST_F(TaskTest, AwaitsABackgroundOperationThatCompletesThroughTheInbox) {
@@ -210,7 +232,8 @@ TEST_F(TaskTest, AwaitsABackgroundOperationThatCompletesThroughTheInbox) {
 }
 
 TEST_F(TaskTest, AFailedBackgroundOperationReportsItsError) {
-    AsyncResult<int> op = engine.workers().Run([](AsyncOperation&) -> int { throw std::runtime_error("disk on fire"); });
+    AsyncResult<int> op = engine.workers().Run(
+        [](AsyncOperation&) -> int { throw std::runtime_error("disk on fire"); });
     for (int i = 0; i < 3000 && !op.isDone(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Frames(1);

@@ -27,10 +27,12 @@ TEST_F(TimeTest, PhaseHandlersRunInFrameOrderAndMayRemoveThemselves) {
         order.push_back("once");
         engine.RemovePhaseHandler(once);
     });
-    engine.AddPhaseHandler(FramePhase::Late, "throws", [] { throw std::runtime_error("late failure"); });
+    engine.AddPhaseHandler(FramePhase::Late, "throws",
+                           [] { throw std::runtime_error("late failure"); });
     Frames(2);
     EXPECT_THAT(order, ::testing::ElementsAre("once", "render", "capture", "render", "capture"));
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "The late handler 'throws' failed: late failure")) << log.Text();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "The late handler 'throws' failed: late failure"))
+        << log.Text();
 }
 
 TEST(RandomTest, TheSeedMakesSequencesRepeatAndRangesHold) {

@@ -7,7 +7,8 @@ namespace {
 using TransformTest = EngineTest;
 
 TEST(EulerAngles, RoundTripThroughQuaternions) {
-    const Vector3 cases[] = {{0, 0, 0}, {0, 0, 90}, {30, 0, 0}, {0, 45, 0}, {10, 20, 30}, {80, 170, 250}, {0, 0, 359}};
+    const Vector3 cases[] = {{0, 0, 0},    {0, 0, 90},     {30, 0, 0}, {0, 45, 0},
+                             {10, 20, 30}, {80, 170, 250}, {0, 0, 359}};
     for (Vector3 e : cases) {
         Vector3 back = Quaternion::Euler(e).eulerAngles();
         Quaternion a = Quaternion::Euler(e), b = Quaternion::Euler(back);
@@ -90,11 +91,20 @@ TEST_P(RectLayout, PlacesTheRectangleInsideItsParent) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectLayout,
     ::testing::Values(
-        LayoutCase{"Centered", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {-50, -25, 100, 50}},
+        LayoutCase{
+            "Centered", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {-50, -25, 100, 50}},
         LayoutCase{"Stretched", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}, {-200, -100, 400, 200}},
-        LayoutCase{"StretchedWithMargins", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -10}, {-190, -95, 380, 190}},
-        LayoutCase{"BottomLeftCorner", {0, 0}, {0, 0}, {0, 0}, {10, 5}, {50, 20}, {-190, -95, 50, 20}},
-        LayoutCase{"TopStretchedBar", {0, 1}, {1, 1}, {.5f, 1}, {0, 0}, {0, 30}, {-200, 70, 400, 30}}),
+        LayoutCase{"StretchedWithMargins",
+                   {0, 0},
+                   {1, 1},
+                   {.5f, .5f},
+                   {0, 0},
+                   {-20, -10},
+                   {-190, -95, 380, 190}},
+        LayoutCase{
+            "BottomLeftCorner", {0, 0}, {0, 0}, {0, 0}, {10, 5}, {50, 20}, {-190, -95, 50, 20}},
+        LayoutCase{
+            "TopStretchedBar", {0, 1}, {1, 1}, {.5f, 1}, {0, 0}, {0, 30}, {-200, 70, 400, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransformTest, EdgeOffsetsAreTheSamePlacementSeenFromTheEdges) {

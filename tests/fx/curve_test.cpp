@@ -18,7 +18,9 @@ struct CurveCase {
     float expected;
 };
 
-void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CurveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CurveTest : public ::testing::TestWithParam<CurveCase> {};
 
@@ -26,8 +28,10 @@ TEST_P(CurveTest, Evaluates) {
     EXPECT_NEAR(GetParam().curve.Evaluate(GetParam().time), GetParam().expected, 1e-4f);
 }
 
-const AnimationCurve kPolyline = AnimationCurve::Through({{0, 0}, {1, 2}, {3, 0}}, TangentMode::Linear);
-const AnimationCurve kSmooth = AnimationCurve::Through({{0, 0}, {1, 1}, {2, 0}}, TangentMode::Smooth);
+const AnimationCurve kPolyline =
+    AnimationCurve::Through({{0, 0}, {1, 2}, {3, 0}}, TangentMode::Linear);
+const AnimationCurve kSmooth =
+    AnimationCurve::Through({{0, 0}, {1, 1}, {2, 0}}, TangentMode::Smooth);
 
 INSTANTIATE_TEST_SUITE_P(
     Fx, CurveTest,
@@ -36,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveCase{"HoldsAfterLastKey", AnimationCurve::Linear(1, 5, 2, 7), 9, 7},
                       CurveCase{"PolylineRising", kPolyline, 0.5f, 1},
                       CurveCase{"PolylineFalling", kPolyline, 2, 1},
-                      CurveCase{"EaseIsFlatNearTheStart", AnimationCurve::EaseInOut(0, 0, 1, 1), 0.1f, 0.028f},
+                      CurveCase{"EaseIsFlatNearTheStart", AnimationCurve::EaseInOut(0, 0, 1, 1),
+                                0.1f, 0.028f},
                       CurveCase{"EaseMidpoint", AnimationCurve::EaseInOut(0, 0, 1, 1), 0.5f, 0.5f},
                       CurveCase{"SmoothPeakKeepsItsValue", kSmooth, 1, 1},
                       CurveCase{"SmoothRoundsThePeak", kSmooth, 0.9f, 0.981f},
@@ -68,7 +73,8 @@ TEST(FxMinMaxTest, PicksBetweenTwoValuesByTheParticlesNumber) {
     EXPECT_FLOAT_EQ(between.Evaluate(0, 0), 2);
     EXPECT_FLOAT_EQ(between.Evaluate(0, 0.5f), 3);
     EXPECT_FLOAT_EQ(between.MaxValue(), 4);
-    MinMaxCurve curves = MinMaxCurve::BetweenCurves(AnimationCurve::Linear(0, 0, 1, 0), AnimationCurve::Linear(0, 0, 1, 2), 3);
+    MinMaxCurve curves = MinMaxCurve::BetweenCurves(AnimationCurve::Linear(0, 0, 1, 0),
+                                                    AnimationCurve::Linear(0, 0, 1, 2), 3);
     EXPECT_FLOAT_EQ(curves.Evaluate(1, 0.5f), 3);
 
     MinMaxGradient two = MinMaxGradient::Between(Color::red(), Color::blue());

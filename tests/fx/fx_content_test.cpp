@@ -24,7 +24,7 @@ std::string ParticleTemplate(const std::string& fields) {
 }
 
 class FxContentTest : public ContentTest {
-protected:
+  protected:
     // The template's own (inert) particle system, read from `fields`.
     const ParticleSystem& Load(const std::string& fields) {
         folder.Write("templates/effect.json", ParticleTemplate(fields));
@@ -43,7 +43,9 @@ struct FieldCase {
     std::function<void(const ParticleSystem&)> check;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModuleFieldTest : public FxContentTest, public ::testing::WithParamInterface<FieldCase> {};
 
@@ -87,7 +89,8 @@ const FieldCase kFieldCases[] = {
          EXPECT_NEAR(s.sizeOverLifetime.x.Evaluate(0.5f), 3, kNear);  // linear keys: 1 × 3
          EXPECT_EQ(s.sizeOverLifetime.y.mode, CurveMode::Constant);
      }},
-    {"ABareListOfKeysIsACurve", R"({"rotationOverLifetime": {"enabled": true, "angularVelocity": [[0, 90], [1, 0]]}})",
+    {"ABareListOfKeysIsACurve",
+     R"({"rotationOverLifetime": {"enabled": true, "angularVelocity": [[0, 90], [1, 0]]}})",
      [](const ParticleSystem& s) {
          EXPECT_EQ(s.rotationOverLifetime.angularVelocity.mode, CurveMode::Curve);
          EXPECT_NEAR(s.rotationOverLifetime.angularVelocity.Evaluate(0.25f), 67.5f, kNear);
@@ -99,7 +102,8 @@ const FieldCase kFieldCases[] = {
          EXPECT_NEAR(s.noise.strength.Evaluate(1, 0), 2, kNear);
          EXPECT_NEAR(s.noise.strength.Evaluate(1, 1), 6, kNear);
      }},
-    {"KeysWithTheirOwnTangents", R"({"main": {"startSize": {"curve": [[0, 0, 0, 0], [1, 1, 0, 0]]}}})",
+    {"KeysWithTheirOwnTangents",
+     R"({"main": {"startSize": {"curve": [[0, 0, 0, 0], [1, 1, 0, 0]]}}})",
      [](const ParticleSystem& s) {
          // Flat tangents ease in: a quarter of the way the value is well below a quarter.
          EXPECT_NEAR(s.main.startSize.Evaluate(0.25f), 0.15625f, kNear);
@@ -129,7 +133,9 @@ const FieldCase kFieldCases[] = {
      }},
     {"AGradientWithoutAlphaKeysTakesTheColoursAlphas",
      R"({"colorOverLifetime": {"enabled": true, "color": {"colors": [[0, "#FFFFFF00"], [1, "#FFFFFFFF"]]}}})",
-     [](const ParticleSystem& s) { EXPECT_NEAR(s.colorOverLifetime.color.Evaluate(0.25f).a, 0.25f, kNear); }},
+     [](const ParticleSystem& s) {
+         EXPECT_NEAR(s.colorOverLifetime.color.Evaluate(0.25f).a, 0.25f, kNear);
+     }},
     {"BetweenTwoGradients",
      R"({"colorOverLifetime": {"enabled": true, "color": {"min": {"alphas": [[0, 0]]}, "max": {"alphas": [[0, 1]]}}}})",
      [](const ParticleSystem& s) {
@@ -192,7 +198,9 @@ struct BadValueCase {
     const char* message;  // what the report says
 };
 
-void PrintTo(const BadValueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadValueTest : public FxContentTest, public ::testing::WithParamInterface<BadValueCase> {};
 
@@ -200,7 +208,8 @@ TEST_P(BadValueTest, IsReportedWhereItIsWithTheFormsThatWouldDo) {
     const BadValueCase& c = GetParam();
     folder.Write("templates/effect.json", ParticleTemplate(c.fields));
     std::string error = LoadError("templates/effect.json");
-    EXPECT_THAT(error, HasSubstr(std::string("root.components[0].fields.") + c.path + ": " + c.message));
+    EXPECT_THAT(error,
+                HasSubstr(std::string("root.components[0].fields.") + c.path + ": " + c.message));
 }
 
 const BadValueCase kBadValueCases[] = {
@@ -208,29 +217,33 @@ const BadValueCase kBadValueCases[] = {
      "expected a number, a curve, {\"curve\": curve"},
     {"AnUnknownEnumName", R"({"main": {"simulationSpace": "Global"}})", "main.simulationSpace",
      "expected a simulation space: one of Local (0), World (1)"},
-    {"AMisspeltModuleMember", R"({"noise": {"strenght": 1}})", "noise.strenght", "noise module has no member 'strenght'"},
-    {"AMisspeltCurveMember", R"({"main": {"startSize": {"curve": [[0, 1]], "scale": 2}}})", "main.startSize.scale",
-     "a MinMaxCurve has no member 'scale'"},
+    {"AMisspeltModuleMember", R"({"noise": {"strenght": 1}})", "noise.strenght",
+     "noise module has no member 'strenght'"},
+    {"AMisspeltCurveMember", R"({"main": {"startSize": {"curve": [[0, 1]], "scale": 2}}})",
+     "main.startSize.scale", "a MinMaxCurve has no member 'scale'"},
     {"OnlyOneBound", R"({"main": {"startLifetime": {"min": 1}}})", "main.startLifetime",
      "a value between two needs both \"min\" and \"max\""},
-    {"BoundsOfDifferentKinds", R"({"main": {"startLifetime": {"min": 1, "max": [[0, 1]]}}})", "main.startLifetime",
-     "\"min\" and \"max\" must both be numbers or both be curves"},
+    {"BoundsOfDifferentKinds", R"({"main": {"startLifetime": {"min": 1, "max": [[0, 1]]}}})",
+     "main.startLifetime", "\"min\" and \"max\" must both be numbers or both be curves"},
     {"KeysOutOfOrder", R"({"main": {"startSize": [[0.5, 1], [0.2, 2]]}})", "main.startSize[1]",
      "key times must not decrease"},
     {"AKeyOfThreeNumbers", R"({"main": {"startSize": [[0, 1, 2]]}})", "main.startSize[0]",
      "expected a key: [time, value] or [time, value, inTangent, outTangent]"},
     {"ABadColourInAGradient", R"({"colorOverLifetime": {"color": {"colors": [[0, "pink"]]}}})",
      "colorOverLifetime.color.colors[0][1]", "expected a colour"},
-    {"ColourAndGradientAsBounds", R"({"main": {"startColor": {"min": "#FFFFFF", "max": {"alphas": [[0, 1]]}}}})",
+    {"ColourAndGradientAsBounds",
+     R"({"main": {"startColor": {"min": "#FFFFFF", "max": {"alphas": [[0, 1]]}}}})",
      "main.startColor", "\"min\" and \"max\" must both be colours or both be gradients"},
-    {"AListForABurst", R"({"emission": {"bursts": [[0, 30]]}})", "emission.bursts[0]", "expected a burst (an object)"},
+    {"AListForABurst", R"({"emission": {"bursts": [[0, 30]]}})", "emission.bursts[0]",
+     "expected a burst (an object)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, BadValueTest, ::testing::ValuesIn(kBadValueCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FxContentTest, AnUnknownFieldOfTheSystemStaysAnError) {
-    folder.Write("templates/effect.json", ParticleTemplate(R"({"sizeOverLifeTime": {"enabled": true}})"));
+    folder.Write("templates/effect.json",
+                 ParticleTemplate(R"({"sizeOverLifeTime": {"enabled": true}})"));
     std::string error = LoadError("templates/effect.json");
     EXPECT_THAT(error, HasSubstr("'ParticleSystem' has no field 'sizeOverLifeTime'"));
     EXPECT_THAT(error, HasSubstr("sizeOverLifetime"));  // among the names that would do
@@ -246,7 +259,8 @@ std::string Picture() {
 
 TEST_F(FxContentTest, RendererLightAndFlareFieldsArrive) {
     folder.Write("textures/dot.png", Picture());
-    folder.Write("materials/dot.json", R"({"kind": "material", "shader": "Mobile/Particles/Additive",
+    folder.Write("materials/dot.json",
+                 R"({"kind": "material", "shader": "Mobile/Particles/Additive",
         "colors": {"_TintColor": "#FF8000"}, "textures": {"_MainTex": "textures/dot.png"}})");
     folder.Write("templates/lit.json", R"({"kind": "template", "root": {"name": "Lit", "children": [
       {"name": "Particles", "components": [

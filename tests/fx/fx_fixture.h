@@ -15,7 +15,7 @@
 namespace stage::testing {
 
 class FxTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr double kFrame = 1.0 / 30.0;
 
     FxTest() : engine(std::make_unique<FixedClock>(kFrame), EngineOptions{1}) {}

@@ -21,7 +21,7 @@
 namespace stage::testing {
 
 class FxRenderTest : public FxTest {
-protected:
+  protected:
     // A `width`×`height` screen and a camera `viewHeight` world units tall, black behind.
     void StartScreen(int width, int height, float viewHeight);
     PixelLevel Frame();

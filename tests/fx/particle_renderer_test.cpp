@@ -25,7 +25,9 @@ struct QuadSizeCase {
     Vector2 expected;  // in a view 10 units tall
 };
 
-void PrintTo(const QuadSizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QuadSizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QuadSizeTest : public FxTest, public ::testing::WithParamInterface<QuadSizeCase> {};
 
@@ -59,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QuadSizeCase{"XMultiplierWidensOnly", 2, {2, 1, 1}, 0, 0.5f, {4, 2}},
                       QuadSizeCase{"TinyHeldAtTheMinimum", 0.01f, {1, 1, 1}, 0.1f, 0.5f, {1, 1}},
                       QuadSizeCase{"MinimumKeepsTheShape", 0.02f, {2, 1, 1}, 0.1f, 0.5f, {1, 0.5f}},
-                      QuadSizeCase{"NoSizeBecomesTheMinimumSquare", 0, {1, 1, 1}, 0.05f, 0.5f, {0.5f, 0.5f}},
+                      QuadSizeCase{
+                          "NoSizeBecomesTheMinimumSquare", 0, {1, 1, 1}, 0.05f, 0.5f, {0.5f, 0.5f}},
                       QuadSizeCase{"HugeHeldAtTheMaximum", 40, {1, 1, 1}, 0, 0.2f, {2, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -112,7 +115,8 @@ TEST_F(FxTest, EachRendererGetsItsOwnCopyOfTheSharedMaterial) {
 
     auto other = Material::WithShader("Mobile/Particles/Alpha Blended", "other");
     a.sharedMaterial = other;
-    EXPECT_EQ(a.material().shader()->name(), "Mobile/Particles/Alpha Blended") << "a new shared material is copied anew";
+    EXPECT_EQ(a.material().shader()->name(), "Mobile/Particles/Alpha Blended")
+        << "a new shared material is copied anew";
 
     auto& plain = MakeSystem("plain").gameObject().AddComponent<ParticleSystemRenderer>();
     EXPECT_EQ(plain.material().GetColor("_TintColor", Color::clear()), Color::white());
@@ -139,9 +143,10 @@ TEST_F(FxTest, LightAndFlareValuesShapeTheirGlow) {
 // --- on the GPU
 
 class FxDrawTest : public FxRenderTest {
-protected:
+  protected:
     // A system of one square particle at (x, 0), `size` units across, white, never moving.
-    ParticleSystemRenderer& Square(const std::string& name, float x, float size, std::shared_ptr<Material> material) {
+    ParticleSystemRenderer& Square(const std::string& name, float x, float size,
+                                   std::shared_ptr<Material> material) {
         ParticleSystem& system = MakeSystem(name);
         system.emission.enabled = false;
         system.shape.shapeType = ShapeType::Point;
@@ -154,7 +159,8 @@ protected:
         return renderer;
     }
 
-    std::shared_ptr<Material> WhiteParticleMaterial(const char* shader = "Mobile/Particles/Alpha Blended") {
+    std::shared_ptr<Material> WhiteParticleMaterial(
+        const char* shader = "Mobile/Particles/Alpha Blended") {
         auto texture = WhiteTexture();
         auto material = Material::WithShader(shader, "white");
         material->SetTexture("_MainTex", texture);
@@ -260,13 +266,15 @@ TEST_F(FxDrawTest, GoldenImageOfASmallSeededEffect) {
     system.main.startLifetime = MinMaxCurve::Between(1, 2);
     system.main.startSpeed = MinMaxCurve::Between(0.5f, 1.5f);
     system.main.startSize = MinMaxCurve::Between(0.2f, 0.5f);
-    system.main.startColor = MinMaxGradient::Between(Color(1, 0.8f, 0.2f, 1), Color(0.3f, 0.8f, 1, 1));
+    system.main.startColor =
+        MinMaxGradient::Between(Color(1, 0.8f, 0.2f, 1), Color(0.3f, 0.8f, 1, 1));
     system.main.gravityModifier = 0.1f;
     system.shape.shapeType = ShapeType::Circle;
     system.shape.radius = 0.3f;
     system.emission.rateOverTime = 20.0f;
     system.colorOverLifetime.enabled = true;
-    system.colorOverLifetime.color = MinMaxGradient::OfGradient(Gradient({{Color::white(), 0}}, {{1, 0}, {1, 0.6f}, {0, 1}}));
+    system.colorOverLifetime.color =
+        MinMaxGradient::OfGradient(Gradient({{Color::white(), 0}}, {{1, 0}, {1, 0.6f}, {0, 1}}));
     system.sizeOverLifetime.enabled = true;
     system.sizeOverLifetime.size = MinMaxCurve::OfCurve(AnimationCurve::Linear(0, 1, 1, 0.3f));
     system.noise.enabled = true;

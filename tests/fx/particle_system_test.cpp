@@ -6,7 +6,9 @@
 namespace stage::testing {
 namespace {
 
-float Distance(Vector3 a, Vector3 b) { return (a - b).Length(); }
+float Distance(Vector3 a, Vector3 b) {
+    return (a - b).Length();
+}
 
 struct EmissionCase {
     const char* name;
@@ -17,7 +19,9 @@ struct EmissionCase {
     std::size_t expected;
 };
 
-void PrintTo(const EmissionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EmissionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EmissionTest : public FxTest, public ::testing::WithParamInterface<EmissionCase> {};
 
@@ -43,13 +47,14 @@ Burst MakeBurst(float time, float count, int cycles, float interval) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fx, EmissionTest,
-    ::testing::Values(EmissionCase{"Rate10For1s", 10, {}, 1000, 30, 10},
-                      EmissionCase{"Rate25For2s", 25, {}, 1000, 60, 50},
-                      EmissionCase{"Rate7For3s", 7, {}, 1000, 90, 21},
-                      EmissionCase{"BurstRepeatedThreeTimes", 0, {MakeBurst(0.5f, 5, 3, 0.1f)}, 1000, 30, 15},
-                      EmissionCase{"BurstNotYetDue", 0, {MakeBurst(2.0f, 5, 1, 0.1f)}, 1000, 30, 0},
-                      EmissionCase{"RatePlusBurstAtZero", 10, {MakeBurst(0, 4, 1, 0.1f)}, 1000, 30, 14},
-                      EmissionCase{"CappedByMaxParticles", 100, {}, 25, 30, 25}),
+    ::testing::Values(
+        EmissionCase{"Rate10For1s", 10, {}, 1000, 30, 10},
+        EmissionCase{"Rate25For2s", 25, {}, 1000, 60, 50},
+        EmissionCase{"Rate7For3s", 7, {}, 1000, 90, 21},
+        EmissionCase{"BurstRepeatedThreeTimes", 0, {MakeBurst(0.5f, 5, 3, 0.1f)}, 1000, 30, 15},
+        EmissionCase{"BurstNotYetDue", 0, {MakeBurst(2.0f, 5, 1, 0.1f)}, 1000, 30, 0},
+        EmissionCase{"RatePlusBurstAtZero", 10, {MakeBurst(0, 4, 1, 0.1f)}, 1000, 30, 14},
+        EmissionCase{"CappedByMaxParticles", 100, {}, 25, 30, 25}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FxTest, LoopingCyclesRepeatBurstsAndNonLoopingSystemsStopByThemselves) {
@@ -124,7 +129,8 @@ TEST_F(FxTest, HalvingTheSimulationSpeedHalvesTheDistanceTravelled) {
     float halfDistance = Distance(half.particles()[0].position, halfStart);
     EXPECT_NEAR(fullDistance, 2.0f, 1e-3f);
     EXPECT_NEAR(halfDistance, 1.0f, 1e-3f);
-    EXPECT_NEAR(full.particles()[0].position.x - fullStart.x, 2.0f, 1e-3f) << "the edge was turned to send it along +x";
+    EXPECT_NEAR(full.particles()[0].position.x - fullStart.x, 2.0f, 1e-3f)
+        << "the edge was turned to send it along +x";
 }
 
 TEST_F(FxTest, TimeScaleZeroFreezesTheSimulation) {
@@ -154,7 +160,9 @@ struct NoiseCase {
     bool movesX, movesY, movesZ;
 };
 
-void PrintTo(const NoiseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoiseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NoiseAxesTest : public FxTest, public ::testing::WithParamInterface<NoiseCase> {};
 
@@ -193,12 +201,13 @@ TEST_P(NoiseAxesTest, NoiseMovesParticlesOnlyOnAxesWithStrength) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fx, NoiseAxesTest,
-                         ::testing::Values(NoiseCase{"OnlyY", true, {0, 2, 0}, false, true, false},
-                                           NoiseCase{"XAndZ", true, {1.5f, 0, 1.5f}, true, false, true},
-                                           NoiseCase{"SingleStrengthMovesAll", false, {2, 0, 0}, true, true, true},
-                                           NoiseCase{"SingleStrengthZero", false, {0, 5, 5}, false, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fx, NoiseAxesTest,
+    ::testing::Values(NoiseCase{"OnlyY", true, {0, 2, 0}, false, true, false},
+                      NoiseCase{"XAndZ", true, {1.5f, 0, 1.5f}, true, false, true},
+                      NoiseCase{"SingleStrengthMovesAll", false, {2, 0, 0}, true, true, true},
+                      NoiseCase{"SingleStrengthZero", false, {0, 5, 5}, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SizeCase {
     const char* name;
@@ -207,7 +216,9 @@ struct SizeCase {
     Vector3 expected;  // for a start size of 2
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SizeOverLifetimeTest : public FxTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -226,12 +237,13 @@ TEST_P(SizeOverLifetimeTest, MultipliersScaleTheirOwnAxes) {
     EXPECT_TRUE(NearlyEqual(size, c.expected)) << size.x << " " << size.y << " " << size.z;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fx, SizeOverLifetimeTest,
-                         ::testing::Values(SizeCase{"XOnlyWidens", true, {3, 1, 1}, {6, 2, 2}},
-                                           SizeCase{"YOnlyHeightens", true, {1, 0.5f, 1}, {2, 1, 2}},
-                                           SizeCase{"AllThree", true, {2, 3, 4}, {4, 6, 8}},
-                                           SizeCase{"NotSeparateXScalesAll", false, {3, 7, 7}, {6, 6, 6}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fx, SizeOverLifetimeTest,
+    ::testing::Values(SizeCase{"XOnlyWidens", true, {3, 1, 1}, {6, 2, 2}},
+                      SizeCase{"YOnlyHeightens", true, {1, 0.5f, 1}, {2, 1, 2}},
+                      SizeCase{"AllThree", true, {2, 3, 4}, {4, 6, 8}},
+                      SizeCase{"NotSeparateXScalesAll", false, {3, 7, 7}, {6, 6, 6}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FxTest, SizeAndColourFollowTheirLifetimeCurves) {
     ParticleSystem& system = MakeSystem();
@@ -241,7 +253,8 @@ TEST_F(FxTest, SizeAndColourFollowTheirLifetimeCurves) {
     system.sizeOverLifetime.enabled = true;
     system.sizeOverLifetime.size = MinMaxCurve::OfCurve(AnimationCurve::Linear(0, 0, 1, 1));
     system.colorOverLifetime.enabled = true;
-    system.colorOverLifetime.color = MinMaxGradient::OfGradient(Gradient::TwoColors({1, 1, 1, 1}, {0, 1, 1, 0}));
+    system.colorOverLifetime.color =
+        MinMaxGradient::OfGradient(Gradient::TwoColors({1, 1, 1, 1}, {0, 1, 1, 0}));
     Frames(1);
     system.Emit(1);
     Frames(30);  // half its life
@@ -384,7 +397,9 @@ ShapeModule Shape(ShapeType type, float radius = 1, float thickness = 1, float a
     return s;
 }
 
-void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ShapeTest : public FxTest, public ::testing::WithParamInterface<ShapeCase> {};
 
@@ -395,32 +410,42 @@ TEST_P(ShapeTest, EveryParticleStartsWhereItsShapeSays) {
     system.main.startSpeed = 1.0f;
     system.shape = c.shape;
     system.Emit(200);
-    for (const Particle& p : system.particles()) ASSERT_TRUE(c.holds(p)) << p.position.x << " " << p.position.y << " " << p.position.z;
+    for (const Particle& p : system.particles())
+        ASSERT_TRUE(c.holds(p)) << p.position.x << " " << p.position.y << " " << p.position.z;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fx, ShapeTest,
-    ::testing::Values(
-        ShapeCase{"PointAtOriginAnyDirection", Shape(ShapeType::Point),
-                  [](const Particle& p) { return p.position == Vector3{} && std::fabs(p.velocity.Length() - 1) < 1e-4f; }},
-        ShapeCase{"CircleRimRadial", Shape(ShapeType::Circle, 2, 0),
-                  [](const Particle& p) {
-                      return std::fabs(p.position.Length() - 2) < 1e-4f && p.position.z == 0 &&
-                             Vector3::Dot(p.velocity, p.position / 2) > 0.999f;
-                  }},
-        ShapeCase{"CircleAreaInside", Shape(ShapeType::Circle, 3, 1),
-                  [](const Particle& p) { return p.position.Length() <= 3.0001f; }},
-        ShapeCase{"EdgeAlongXUp", Shape(ShapeType::Edge, 4),
-                  [](const Particle& p) {
-                      return std::fabs(p.position.x) <= 4 && p.position.y == 0 && p.velocity == Vector3(0, 1, 0);
-                  }},
-        ShapeCase{"BoxInsideTowardZ", Shape(ShapeType::Box),
-                  [](const Particle& p) {
-                      return std::fabs(p.position.x) <= 0.5f && std::fabs(p.position.y) <= 0.5f &&
-                             std::fabs(p.position.z) <= 0.5f && p.velocity == Vector3(0, 0, 1);
-                  }},
-        ShapeCase{"ConeWithinItsAngle", Shape(ShapeType::Cone, 1, 1, 30),
-                  [](const Particle& p) { return p.velocity.z >= std::cos(30.0f * 3.14159265f / 180.0f) - 1e-4f; }}),
+    ::testing::Values(ShapeCase{"PointAtOriginAnyDirection", Shape(ShapeType::Point),
+                                [](const Particle& p) {
+                                    return p.position == Vector3{} &&
+                                           std::fabs(p.velocity.Length() - 1) < 1e-4f;
+                                }},
+                      ShapeCase{"CircleRimRadial", Shape(ShapeType::Circle, 2, 0),
+                                [](const Particle& p) {
+                                    return std::fabs(p.position.Length() - 2) < 1e-4f &&
+                                           p.position.z == 0 &&
+                                           Vector3::Dot(p.velocity, p.position / 2) > 0.999f;
+                                }},
+                      ShapeCase{"CircleAreaInside", Shape(ShapeType::Circle, 3, 1),
+                                [](const Particle& p) { return p.position.Length() <= 3.0001f; }},
+                      ShapeCase{"EdgeAlongXUp", Shape(ShapeType::Edge, 4),
+                                [](const Particle& p) {
+                                    return std::fabs(p.position.x) <= 4 && p.position.y == 0 &&
+                                           p.velocity == Vector3(0, 1, 0);
+                                }},
+                      ShapeCase{"BoxInsideTowardZ", Shape(ShapeType::Box),
+                                [](const Particle& p) {
+                                    return std::fabs(p.position.x) <= 0.5f &&
+                                           std::fabs(p.position.y) <= 0.5f &&
+                                           std::fabs(p.position.z) <= 0.5f &&
+                                           p.velocity == Vector3(0, 0, 1);
+                                }},
+                      ShapeCase{"ConeWithinItsAngle", Shape(ShapeType::Cone, 1, 1, 30),
+                                [](const Particle& p) {
+                                    return p.velocity.z >=
+                                           std::cos(30.0f * 3.14159265f / 180.0f) - 1e-4f;
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FxTest, TextureSheetTilesAdvanceOverTheParticleLife) {

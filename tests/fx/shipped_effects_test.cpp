@@ -23,12 +23,14 @@ struct CanvasShape {
     const char* name;
     int width, height;
 };
-const CanvasShape kShapes[] = {{"portrait", 180, 320}, {"square", 240, 240}, {"landscape", 320, 180}};
+const CanvasShape kShapes[] = {
+    {"portrait", 180, 320}, {"square", 240, 240}, {"landscape", 320, 180}};
 
 class ShippedEffectFixture : public FxRenderTest {
-protected:
+  protected:
     ShippedEffectFixture()
-        : database(std::make_shared<DirectorySource>(std::string(PULSEREEL_SOURCE_DIR) + "/content")) {}
+        : database(
+              std::make_shared<DirectorySource>(std::string(PULSEREEL_SOURCE_DIR) + "/content")) {}
 
     // Makes the effect live in front of a view 10 units tall, as the composition shows it,
     // and returns its root.
@@ -40,7 +42,8 @@ protected:
     }
 
     static void Keep(const PixelLevel& image, const std::string& name) {
-        std::filesystem::path out = std::filesystem::path(PULSEREEL_BINARY_DIR) / "fx-effects" / (name + ".png");
+        std::filesystem::path out =
+            std::filesystem::path(PULSEREEL_BINARY_DIR) / "fx-effects" / (name + ".png");
         std::filesystem::create_directories(out.parent_path());
         WritePngRgba(image, out.string());
     }
@@ -51,12 +54,14 @@ protected:
 
 // How many pixels of the columns [fromX, toX) are visibly not the background.
 std::size_t PixelsDrawn(const PixelLevel& image, int fromX, int toX) {
-    const int background[3] = {static_cast<int>(kBackground.r * 255 + 0.5f), static_cast<int>(kBackground.g * 255 + 0.5f),
+    const int background[3] = {static_cast<int>(kBackground.r * 255 + 0.5f),
+                               static_cast<int>(kBackground.g * 255 + 0.5f),
                                static_cast<int>(kBackground.b * 255 + 0.5f)};
     std::size_t drawn = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = fromX; x < toX; ++x) {
-            const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+            const std::uint8_t* p =
+                image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
             int difference = 0;
             for (int c = 0; c < 3; ++c) difference += std::abs(p[c] - background[c]);
             if (difference > 24) ++drawn;
@@ -64,8 +69,9 @@ std::size_t PixelsDrawn(const PixelLevel& image, int fromX, int toX) {
     return drawn;
 }
 
-class ShippedEffectTest : public ShippedEffectFixture,
-                          public ::testing::WithParamInterface<std::tuple<const char*, CanvasShape>> {};
+class ShippedEffectTest
+    : public ShippedEffectFixture,
+      public ::testing::WithParamInterface<std::tuple<const char*, CanvasShape>> {};
 
 TEST_P(ShippedEffectTest, LoadsAndShowsLiveParticlesAcrossTheCanvasWithinASecond) {
     const std::string name = std::get<0>(GetParam());
@@ -94,16 +100,18 @@ TEST_P(ShippedEffectTest, LoadsAndShowsLiveParticlesAcrossTheCanvasWithinASecond
     // somewhere outside the view.
     const int quarter = picture.width / 4;
     const std::size_t least = static_cast<std::size_t>(quarter * picture.height / 400);
-    EXPECT_GT(PixelsDrawn(picture, 0, quarter), least) << "left; see " << PULSEREEL_BINARY_DIR << "/fx-effects/"
-                                                        << picturePath << ".png";
+    EXPECT_GT(PixelsDrawn(picture, 0, quarter), least)
+        << "left; see " << PULSEREEL_BINARY_DIR << "/fx-effects/" << picturePath << ".png";
     EXPECT_GT(PixelsDrawn(picture, picture.width - quarter, picture.width), least)
         << "right; see " << PULSEREEL_BINARY_DIR << "/fx-effects/" << picturePath << ".png";
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, ShippedEffectTest,
-                         ::testing::Combine(::testing::ValuesIn(kEffects), ::testing::ValuesIn(kShapes)),
+                         ::testing::Combine(::testing::ValuesIn(kEffects),
+                                            ::testing::ValuesIn(kShapes)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 TEST_F(ShippedEffectFixture, SeededSnowLooksAsItDid) {

@@ -14,18 +14,21 @@ namespace {
 class Receiver : public stage::Component {
     STAGE_COMPONENT(Receiver, stage::Component)
 
-public:
+  public:
     std::vector<std::string> got;
     void LoadPreviewAndroidScreen() { got.push_back("go-ahead"); }
 };
 
-STAGE_REGISTER(Receiver) { type.Operation("LoadPreviewAndroidScreen", &Receiver::LoadPreviewAndroidScreen); }
+STAGE_REGISTER(Receiver) {
+    type.Operation("LoadPreviewAndroidScreen", &Receiver::LoadPreviewAndroidScreen);
+}
 
 class HostSimulatorTest : public ::testing::Test {
-protected:
+  protected:
     HostSimulatorTest()
         : engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1}),
-          host(engine, HostSettings{"com.example.reel", "/sdcard/DCIM/Reels", "/sdcard/Music/default.mp3"}) {}
+          host(engine, HostSettings{"com.example.reel", "/sdcard/DCIM/Reels",
+                                    "/sdcard/Music/default.mp3"}) {}
 
     stage::JavaObject PluginClass() { return host.FindClass("com.example.reel.AndroidPlugin"); }
 
@@ -41,7 +44,8 @@ TEST_F(HostSimulatorTest, AnswersThePluginsCallsAndRecordsTheirArguments) {
     ASSERT_FALSE(plugin.IsNull());
     host.CallStaticVoid(cls, "setContext", {activity});
     EXPECT_EQ(host.CallStaticString(cls, "getDirectoryDCIM", {activity}), "/sdcard/DCIM/Reels");
-    EXPECT_EQ(host.CallStaticString(cls, "GetDefaultMusicPath", {activity}), "/sdcard/Music/default.mp3");
+    EXPECT_EQ(host.CallStaticString(cls, "GetDefaultMusicPath", {activity}),
+              "/sdcard/Music/default.mp3");
     host.CallStaticVoid(cls, "SetTextData", {activity, std::string("Happy birthday")});
     host.CallVoid(plugin, "playerscreen", {std::vector<std::string>{"/sdcard/DCIM/Reels/a.mp4"}});
     auto calls = host.calls();
@@ -59,11 +63,18 @@ TEST_F(HostSimulatorTest, CallsThePluginDoesNotHaveFailAsJavaCallsWould) {
         std::function<void()> call;
     } cases[] = {
         {"unknown method", [&] { host.CallStaticVoid(cls, "SelfDestruct", {activity}); }},
-        {"a path where an array belongs", [&] { host.CallVoid(plugin, "playerscreen", {std::string("/a.mp4")}); }},
+        {"a path where an array belongs",
+         [&] { host.CallVoid(plugin, "playerscreen", {std::string("/a.mp4")}); }},
         {"the activity where only the path belongs",
-         [&] { host.CallStaticVoid(cls, "videoComplete", {activity, std::string("/a.mp4")}); }},
-        {"text and activity swapped", [&] { host.CallStaticVoid(cls, "SetTextData", {std::string("t"), activity}); }},
-        {"an instance method called statically", [&] { host.CallStaticVoid(cls, "playerscreen", {std::vector<std::string>{"x"}}); }},
+         [&] {
+             host.CallStaticVoid(cls, "videoComplete", {activity, std::string("/a.mp4")});
+         }},
+        {"text and activity swapped",
+         [&] {
+             host.CallStaticVoid(cls, "SetTextData", {std::string("t"), activity});
+         }},
+        {"an instance method called statically",
+         [&] { host.CallStaticVoid(cls, "playerscreen", {std::vector<std::string>{"x"}}); }},
         {"a null activity", [&] { host.CallStaticVoid(cls, "CallHome", {stage::JavaObject{}}); }},
         {"a call on no class", [&] { host.CallStaticVoid({}, "CallHome", {activity}); }},
         {"another class", [&] { host.FindClass("com.other.AndroidPlugin"); }},
@@ -92,7 +103,9 @@ TEST_F(HostSimulatorTest, UiThreadCallsReturnAtOnceAndRunOnTheSimulatorsThread) 
 
 TEST_F(HostSimulatorTest, ReactionsSendHostMessagesThatArriveInTheNextFrame) {
     auto& receiver = stage::GameObject::Create("LaunchApp").AddComponent<Receiver>();
-    host.OnCall("POPVideoStart", [&](const HostCall&) { host.SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen"); });
+    host.OnCall("POPVideoStart", [&](const HostCall&) {
+        host.SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen");
+    });
     stage::JavaObject cls = PluginClass();
     stage::JavaObject activity = host.CurrentActivity();
     host.RunOnUiThread(activity, [&] { host.CallStaticVoid(cls, "POPVideoStart", {activity}); });
@@ -108,7 +121,8 @@ TEST(NoJavaInterop, DoesNothingAndReturnsNothing) {
     EXPECT_TRUE(java.CurrentActivity().IsNull());
     stage::JavaObject cls = java.FindClass("com.example.AndroidPlugin");
     EXPECT_TRUE(cls.IsNull());
-    EXPECT_FALSE(java.CallStaticString(cls, "getDirectoryDCIM", {java.CurrentActivity()}).has_value());
+    EXPECT_FALSE(
+        java.CallStaticString(cls, "getDirectoryDCIM", {java.CurrentActivity()}).has_value());
     bool ran = false;
     java.RunOnUiThread({}, [&] { ran = true; });
     EXPECT_FALSE(ran);

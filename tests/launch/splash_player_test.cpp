@@ -60,7 +60,8 @@ TEST(SplashPlayerTest, TheTestInterstitialCoversTheSplashUntilClosedAndEveryRunE
     const std::string content = std::string(PULSEREEL_SOURCE_DIR) + "/content";
     const std::string shot = (scratch / "ad.png").string();
 
-    PlayerRun shown = RunPlayer({"--headless", "--frames", "110", "--screenshot", shot, "--content", content}, scratch);
+    PlayerRun shown = RunPlayer(
+        {"--headless", "--frames", "110", "--screenshot", shot, "--content", content}, scratch);
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_NE(shown.err.find("Show google inter ads.."), std::string::npos) << shown.err;
     stage::PixelLevel image = stage::ReadPngRgba(shot);
@@ -74,10 +75,13 @@ TEST(SplashPlayerTest, TheTestInterstitialCoversTheSplashUntilClosedAndEveryRunE
     EXPECT_NE(closed.err.find("Scene 'MainMenu' couldn't be loaded"), std::string::npos)
         << "closing the ad moves the app on: " << closed.err;
 
-    PlayerRun unfilled = RunPlayer({"--headless", "--frames", "110", "--ads", "nofill", "--content", content}, scratch);
+    PlayerRun unfilled = RunPlayer(
+        {"--headless", "--frames", "110", "--ads", "nofill", "--content", content}, scratch);
     ASSERT_EQ(unfilled.exitCode, 0) << unfilled.err;
-    EXPECT_EQ(unfilled.err.find("Show google inter ads.."), std::string::npos) << "no ad, nothing shown";
-    EXPECT_NE(unfilled.err.find("Scene 'MainMenu' couldn't be loaded"), std::string::npos) << unfilled.err;
+    EXPECT_EQ(unfilled.err.find("Show google inter ads.."), std::string::npos)
+        << "no ad, nothing shown";
+    EXPECT_NE(unfilled.err.find("Scene 'MainMenu' couldn't be loaded"), std::string::npos)
+        << unfilled.err;
     fs::remove_all(scratch);
 }
 

@@ -17,13 +17,14 @@
 namespace stage::testing {
 
 class MediaEngineTest : public ::testing::Test {
-protected:
+  protected:
     MediaEngineTest() : engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{3}) {}
 
     // Runs frames until `done` holds, sleeping between frames so that workers get on;
     // false after `seconds` of wall time.
     bool FramesUntil(const std::function<bool()>& done, double seconds = 20) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             engine.RunFrame();
@@ -40,6 +41,8 @@ protected:
     Engine engine;
 };
 
-inline std::string Fixture(const std::string& name) { return std::string(MEDIA_FIXTURES) + "/" + name; }
+inline std::string Fixture(const std::string& name) {
+    return std::string(MEDIA_FIXTURES) + "/" + name;
+}
 
 }  // namespace stage::testing

@@ -14,7 +14,7 @@ namespace stage::testing {
 class MovingSquare final : public Drawable {
     STAGE_COMPONENT(MovingSquare, Drawable)
 
-public:
+  public:
     float size = 3;
     float phase = 0;  // seconds added to the clock, so that several squares differ
 
@@ -22,7 +22,8 @@ public:
     void Draw(DrawContext& context) override {
         const float t = static_cast<float>(Time::unscaledTime()) + phase;
         const float x = 3.0f * std::sin(t * 2.0f), y = 2.0f * std::cos(t * 1.3f), h = size / 2;
-        const float r = 0.5f + 0.5f * std::sin(t), g = 0.5f + 0.5f * std::sin(t + 2), b = 0.5f + 0.5f * std::sin(t + 4);
+        const float r = 0.5f + 0.5f * std::sin(t), g = 0.5f + 0.5f * std::sin(t + 2),
+                    b = 0.5f + 0.5f * std::sin(t + 4);
         Vertex quad[4];
         const float corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
         for (int i = 0; i < 4; ++i) {

@@ -21,7 +21,8 @@ std::vector<std::string> TopLevelBoxes(const std::string& path) {
     for (int guard = 0; in && guard < 64; ++guard) {
         unsigned char header[16];
         if (!in.read(reinterpret_cast<char*>(header), 8)) break;
-        std::uint64_t size = (std::uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+        std::uint64_t size =
+            (std::uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
         boxes.emplace_back(reinterpret_cast<char*>(header + 4), 4);
         std::uint64_t headerSize = 8;
         if (size == 1) {
@@ -81,8 +82,9 @@ Mp4Probe ProbeMp4(const std::string& path) {
     describe(audioIndex, probe.audio);
 
     // Packets: counts, spans and key frames; the sound is decoded for its level.
-    const AVCodec* audioCodec = audioIndex >= 0 ? avcodec_find_decoder(format->streams[audioIndex]->codecpar->codec_id)
-                                                : nullptr;
+    const AVCodec* audioCodec =
+        audioIndex >= 0 ? avcodec_find_decoder(format->streams[audioIndex]->codecpar->codec_id)
+                        : nullptr;
     AVCodecContext* audioDecoder = nullptr;
     if (audioCodec) {
         audioDecoder = avcodec_alloc_context3(audioCodec);
@@ -104,7 +106,8 @@ Mp4Probe ProbeMp4(const std::string& path) {
     };
 
     struct Span {
-        std::int64_t first = std::numeric_limits<std::int64_t>::max(), end = std::numeric_limits<std::int64_t>::min();
+        std::int64_t first = std::numeric_limits<std::int64_t>::max(),
+                     end = std::numeric_limits<std::int64_t>::min();
     } spans[2];
     std::vector<std::pair<std::int64_t, bool>> videoPts;  // pts, key
     AVPacket* packet = av_packet_alloc();
@@ -118,7 +121,8 @@ Mp4Probe ProbeMp4(const std::string& path) {
             span.first = std::min(span.first, std::max<std::int64_t>(pts, 0));
             span.end = std::max(span.end, pts + packet->duration);
             if (isVideo) videoPts.emplace_back(pts, (packet->flags & AV_PKT_FLAG_KEY) != 0);
-            if (!isVideo && audioDecoder && avcodec_send_packet(audioDecoder, packet) == 0) drainAudio();
+            if (!isVideo && audioDecoder && avcodec_send_packet(audioDecoder, packet) == 0)
+                drainAudio();
         }
         av_packet_unref(packet);
     }
@@ -131,9 +135,11 @@ Mp4Probe ProbeMp4(const std::string& path) {
     for (std::size_t i = 0; i < videoPts.size(); ++i)
         if (videoPts[i].second) probe.video.keyFrameIndices.push_back(static_cast<std::int64_t>(i));
     if (videoIndex >= 0 && probe.video.packets)
-        probe.video.duration = (spans[0].end - spans[0].first) * av_q2d(format->streams[videoIndex]->time_base);
+        probe.video.duration =
+            (spans[0].end - spans[0].first) * av_q2d(format->streams[videoIndex]->time_base);
     if (audioIndex >= 0 && probe.audio.packets)
-        probe.audio.duration = (spans[1].end - spans[1].first) * av_q2d(format->streams[audioIndex]->time_base);
+        probe.audio.duration =
+            (spans[1].end - spans[1].first) * av_q2d(format->streams[audioIndex]->time_base);
 
     av_packet_free(&packet);
     av_frame_free(&frame);

@@ -33,14 +33,15 @@ YuvFrame MovingPattern(int width, int height, std::int64_t index) {
 std::vector<float> Tone(std::int64_t first, int frames, int channels, int rate) {
     std::vector<float> samples(static_cast<std::size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i) {
-        const float value = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * (first + i) / rate));
+        const float value =
+            0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * (first + i) / rate));
         for (int c = 0; c < channels; ++c) samples[i * channels + c] = value;
     }
     return samples;
 }
 
 class Mp4RecorderTest : public MediaEngineTest {
-protected:
+  protected:
     ~Mp4RecorderTest() override {
         for (auto& path : written) std::filesystem::remove(path);
     }

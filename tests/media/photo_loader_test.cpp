@@ -14,29 +14,32 @@
 namespace stage::testing {
 namespace {
 
-constexpr Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+constexpr Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255};
 constexpr Rgba8 kBlack{0, 0, 0, 255}, kClear{0, 0, 0, 0};
 
 ::testing::AssertionResult Near(Rgba8 actual, Rgba8 expected, int tolerance) {
     auto d = [](int a, int b) { return std::abs(a - b); };
     // A fully transparent pixel's colour carries no meaning; only its alpha is checked.
     const bool colourMatters = expected.a != 0;
-    if ((colourMatters && (d(actual.r, expected.r) > tolerance || d(actual.g, expected.g) > tolerance ||
-                           d(actual.b, expected.b) > tolerance)) ||
+    if ((colourMatters &&
+         (d(actual.r, expected.r) > tolerance || d(actual.g, expected.g) > tolerance ||
+          d(actual.b, expected.b) > tolerance)) ||
         d(actual.a, expected.a) > tolerance) {
-        return ::testing::AssertionFailure() << "got (" << +actual.r << "," << +actual.g << "," << +actual.b << ","
-                                             << +actual.a << ") want (" << +expected.r << "," << +expected.g << ","
-                                             << +expected.b << "," << +expected.a << ")";
+        return ::testing::AssertionFailure()
+               << "got (" << +actual.r << "," << +actual.g << "," << +actual.b << "," << +actual.a
+               << ") want (" << +expected.r << "," << +expected.g << "," << +expected.b << ","
+               << +expected.a << ")";
     }
     return ::testing::AssertionSuccess();
 }
 
 struct FixtureCase {
     const char* file;
-    int width = 0, height = 0;                  // 0: the load must fail
+    int width = 0, height = 0;                         // 0: the load must fail
     Rgba8 topLeft, topRight, bottomLeft, bottomRight;  // sampled at the quadrant centres
     int tolerance = 0;
-    const char* reason = "";                    // for failures: part of the logged reason
+    const char* reason = "";  // for failures: part of the logged reason
 };
 
 const FixtureCase kFixtures[] = {
@@ -72,7 +75,9 @@ TEST(PhotoLoader, FixturesLoadUprightOrFailWithAReason) {
             EXPECT_FALSE(photo.ok());
             EXPECT_TRUE(photo.bitmap.empty());
             EXPECT_NE(photo.error.find(c.reason), std::string::npos) << photo.error;
-            EXPECT_TRUE(log.Contains(LogLevel::Error, std::string("photo loader: ") + Fixture(c.file) + ": ")) << log.Text();
+            EXPECT_TRUE(log.Contains(LogLevel::Error,
+                                     std::string("photo loader: ") + Fixture(c.file) + ": "))
+                << log.Text();
             EXPECT_TRUE(log.Contains(LogLevel::Error, c.reason)) << log.Text();
             continue;
         }
@@ -84,13 +89,15 @@ TEST(PhotoLoader, FixturesLoadUprightOrFailWithAReason) {
         EXPECT_TRUE(Near(photo.bitmap.At(qx, qy), c.topLeft, c.tolerance)) << "top left";
         EXPECT_TRUE(Near(photo.bitmap.At(3 * qx, qy), c.topRight, c.tolerance)) << "top right";
         EXPECT_TRUE(Near(photo.bitmap.At(qx, 3 * qy), c.bottomLeft, c.tolerance)) << "bottom left";
-        EXPECT_TRUE(Near(photo.bitmap.At(3 * qx, 3 * qy), c.bottomRight, c.tolerance)) << "bottom right";
+        EXPECT_TRUE(Near(photo.bitmap.At(3 * qx, 3 * qy), c.bottomRight, c.tolerance))
+            << "bottom right";
     }
 }
 
 TEST(PhotoLoader, OrientationIsReadFromExif) {
     for (int o = 1; o <= 8; ++o) {
-        const LoadedPhoto photo = PhotoLoader::Load(Fixture("orientation-" + std::to_string(o) + ".jpg"));
+        const LoadedPhoto photo =
+            PhotoLoader::Load(Fixture("orientation-" + std::to_string(o) + ".jpg"));
         ASSERT_TRUE(photo.ok()) << photo.error;
         EXPECT_EQ(static_cast<int>(photo.info.orientation), o);
         EXPECT_EQ(photo.info.sourceWidth, o >= 5 ? 16 : 32);
@@ -134,8 +141,7 @@ TEST(PhotoLoader, JpegDecodesAtTheSmallestDctScaleStillAtLeastTheTarget) {
         {800, 800, 600, 800, 600},     // exactly 4/8, nothing left to resize
         {1000, 1000, 750, 1000, 750},  // 5/8
         {1100, 1200, 900, 1100, 825},  // 6/8, then area downscale
-        {1600, 1600, 1200, 1600, 1200},
-        {0, 1600, 1200, 1600, 1200},
+        {1600, 1600, 1200, 1600, 1200}, {0, 1600, 1200, 1600, 1200},
     };
     const Bitmap full = DecodeJpeg(jpeg, 0, 0).bitmap;
     for (const Case& c : cases) {
@@ -182,8 +188,9 @@ TEST(PngWriter, WritesWhatTheDecoderReadsBack) {
     Bitmap picture(7, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            picture.Set(x, y, {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 7,
-                               static_cast<std::uint8_t>(255 - x)});
+            picture.Set(x, y,
+                        {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 7,
+                         static_cast<std::uint8_t>(255 - x)});
     const auto png = EncodePng(picture);
     const Bitmap back = DecodePng(png, 0);
     EXPECT_EQ(back.width, 7);
@@ -195,9 +202,10 @@ TEST(PngWriter, WritesWhatTheDecoderReadsBack) {
 class PhotoBatchTest : public MediaEngineTest {};
 
 TEST_F(PhotoBatchTest, HandsPhotosBackInPathOrder) {
-    const std::vector<std::string> paths = {Fixture("progressive.jpg"), Fixture("missing.jpg"), Fixture("cmyk.jpg"),
-                                            Fixture("orientation-6.jpg"), Fixture("palette.png"), "",
-                                            Fixture("grey.jpg")};
+    const std::vector<std::string> paths = {
+        Fixture("progressive.jpg"),   Fixture("missing.jpg"), Fixture("cmyk.jpg"),
+        Fixture("orientation-6.jpg"), Fixture("palette.png"), "",
+        Fixture("grey.jpg")};
     std::vector<std::size_t> seen;
     auto batch = PhotoLoader::LoadBatch(paths, {16}, [&](std::size_t index, LoadedPhoto& photo) {
         EXPECT_FALSE(photo.path.empty() && index != 5);

@@ -26,9 +26,11 @@ TEST_F(PhotoTextureTest, IsMipmappedSrgbAndDropsItsPixelsAfterUpload) {
 }
 
 TEST_F(PhotoTextureTest, BatchHandsTexturesBackInOrderAndFailuresWithoutOne) {
-    const std::vector<std::string> paths = {Fixture("grey.jpg"), Fixture("text.jpg"), Fixture("palette.png")};
+    const std::vector<std::string> paths = {Fixture("grey.jpg"), Fixture("text.jpg"),
+                                            Fixture("palette.png")};
     std::vector<std::size_t> order;
-    auto batch = PhotoTexture::LoadBatch(paths, {}, [&](std::size_t i, LoadedPhotoTexture&) { order.push_back(i); });
+    auto batch = PhotoTexture::LoadBatch(
+        paths, {}, [&](std::size_t i, LoadedPhotoTexture&) { order.push_back(i); });
     auto single = PhotoTexture::LoadAsync(Fixture("empty.jpg"));
     ASSERT_TRUE(FramesUntil([&] { return batch.isDone() && single.isDone(); }));
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2}));

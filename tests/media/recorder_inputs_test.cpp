@@ -29,7 +29,8 @@ std::shared_ptr<AudioClip> ToneClip(double seconds) {
     const auto frames = static_cast<std::size_t>(seconds * rate);
     std::vector<float> samples(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        samples[i * 2] = samples[i * 2 + 1] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * i / rate));
+        samples[i * 2] = samples[i * 2 + 1] =
+            0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * i / rate));
     }
     return AudioClip::Create("tone", std::move(samples), 2, rate);
 }

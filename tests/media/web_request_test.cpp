@@ -3,8 +3,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -38,16 +38,21 @@ std::string ToneWav() {
     }
     auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-    return "RIFF" + u32(36 + static_cast<std::uint32_t>(pcm.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(2) +
-           u32(rate) + u32(rate * 4) + u16(4) + u16(16) + "data" + u32(static_cast<std::uint32_t>(pcm.size())) + pcm;
+    return "RIFF" + u32(36 + static_cast<std::uint32_t>(pcm.size())) + "WAVEfmt " + u32(16) +
+           u16(1) + u16(2) + u32(rate) + u32(rate * 4) + u16(4) + u16(16) + "data" +
+           u32(static_cast<std::uint32_t>(pcm.size())) + pcm;
 }
 
 // An HTTP server on 127.0.0.1 only, on a port the system picks, for the length of a test.
 class LoopbackServer {
-public:
+  public:
     LoopbackServer() {
-        server_.Get("/small", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
-        server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/small"); });
+        server_.Get("/small", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
+        server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/small");
+        });
         server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("not here", "text/plain");
@@ -60,13 +65,14 @@ public:
         });
         // Half the body, then a pause until the test has seen progress, then the rest.
         server_.Get("/gated", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(kBodySize, "application/octet-stream",
-                                     [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         if (offset >= kBodySize / 2) WaitForGate();
-                                         const std::size_t chunk = std::min<std::size_t>(length, 16 * 1024);
-                                         const std::string body = Pattern(kBodySize);
-                                         return sink.write(body.data() + offset, chunk);
-                                     });
+            res.set_content_provider(
+                kBodySize, "application/octet-stream",
+                [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (offset >= kBodySize / 2) WaitForGate();
+                    const std::size_t chunk = std::min<std::size_t>(length, 16 * 1024);
+                    const std::string body = Pattern(kBodySize);
+                    return sink.write(body.data() + offset, chunk);
+                });
         });
         // Never answers until the server stops (or 10 s pass).
         server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
@@ -77,7 +83,8 @@ public:
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 2000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 2000 && !server_.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
         OpenGate();
@@ -85,7 +92,9 @@ public:
         thread_.join();
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     void OpenGate() {
         std::lock_guard lock(mutex_);
@@ -93,7 +102,7 @@ public:
         gate_.notify_all();
     }
 
-private:
+  private:
     void WaitForGate() {
         std::unique_lock lock(mutex_);
         gate_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
@@ -121,8 +130,10 @@ int RefusedPort() {
 }
 
 class WebRequestTest : public MediaEngineTest {
-protected:
-    WebRequestTest() : folder(std::filesystem::temp_directory_path() / ("web-request-test-" + std::to_string(::getpid()))) {
+  protected:
+    WebRequestTest()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("web-request-test-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(folder);
     }
     ~WebRequestTest() override { std::filesystem::remove_all(folder); }
@@ -174,12 +185,13 @@ TEST_F(WebRequestTest, OutcomesAreTold) {
         {"ok", server.Url("/small"), WebRequestResult::Success, 200, "hello", ""},
         {"redirect", server.Url("/redirect"), WebRequestResult::Success, 200, "hello", ""},
         // An error page is an answer: the request is finished, with its status and body.
-        {"404", server.Url("/missing"), WebRequestResult::ProtocolError, 404, "not here", "HTTP error 404"},
-        {"refused", "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/", WebRequestResult::ConnectionError, 0,
-         "", "onnect"},
+        {"404", server.Url("/missing"), WebRequestResult::ProtocolError, 404, "not here",
+         "HTTP error 404"},
+        {"refused", "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/",
+         WebRequestResult::ConnectionError, 0, "", "onnect"},
         {"file", "file://" + localFile.string(), WebRequestResult::Success, 0, "from disk", ""},
-        {"missing file", "file://" + (folder / "nothing.txt").string(), WebRequestResult::ConnectionError, 0, "",
-         "nothing.txt"},
+        {"missing file", "file://" + (folder / "nothing.txt").string(),
+         WebRequestResult::ConnectionError, 0, "", "nothing.txt"},
         {"unsupported scheme", "gopher://127.0.0.1/", WebRequestResult::ConnectionError, 0, "", ""},
     };
     for (const Case& c : cases) {
@@ -205,7 +217,8 @@ TEST_F(WebRequestTest, AnErrorPageIsLeftInTheDownloadFile) {
     EXPECT_EQ(request.result(), WebRequestResult::ProtocolError);
     EXPECT_EQ(ReadFile(path), "not here");
 
-    auto unwritable = WebRequest::GetFile(server.Url("/small"), (folder / "no-such-folder" / "x").string());
+    auto unwritable =
+        WebRequest::GetFile(server.Url("/small"), (folder / "no-such-folder" / "x").string());
     ASSERT_TRUE(Wait(unwritable));
     EXPECT_EQ(unwritable.result(), WebRequestResult::DataProcessingError);
     EXPECT_NE(unwritable.error().find("cannot create"), std::string::npos) << unwritable.error();
@@ -241,7 +254,8 @@ void WriteSelfSignedCertificate(const std::string& certificatePath, const std::s
     X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(certificate, name);
     X509_sign(certificate, key, EVP_sha256());
     FILE* out = std::fopen(certificatePath.c_str(), "wb");
@@ -256,15 +270,19 @@ void WriteSelfSignedCertificate(const std::string& certificatePath, const std::s
 
 // TLS peers are verified: a server whose certificate no authority signed is not talked to.
 TEST_F(WebRequestTest, AnUntrustedCertificateIsAConnectionError) {
-    const std::string certificate = (folder / "cert.pem").string(), key = (folder / "key.pem").string();
+    const std::string certificate = (folder / "cert.pem").string(),
+                      key = (folder / "key.pem").string();
     WriteSelfSignedCertificate(certificate, key);
     httplib::SSLServer tls(certificate.c_str(), key.c_str());
     ASSERT_TRUE(tls.is_valid());
     tls.set_keep_alive_max_count(1);
-    tls.Get("/small", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    tls.Get("/small", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secret", "text/plain");
+    });
     const int port = tls.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { tls.listen_after_bind(); });
-    for (int i = 0; i < 2000 && !tls.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && !tls.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     auto request = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/small");
     const bool done = Wait(request);
@@ -311,7 +329,6 @@ TEST_F(WebRequestTest, AudioClipsAreDecodedFromTheDownload) {
     EXPECT_EQ(notSound.result(), WebRequestResult::DataProcessingError);
     EXPECT_THROW(notSound.audioClip(), std::runtime_error);
 }
-
 
 }  // namespace
 }  // namespace stage::testing

@@ -18,15 +18,16 @@ namespace {
 
 class Quitter : public Component {
     STAGE_COMPONENT(Quitter, Component)
-protected:
+  protected:
     void Update() override { Application::Quit(); }
 };
 STAGE_REGISTER(Quitter) {}
 
 class ApplicationTest : public ::testing::Test {
-protected:
+  protected:
     ApplicationTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pulsereel-app-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pulsereel-app-XXXXXX").string();
         folder = mkdtemp(pattern.data());
         const char* path = std::getenv("PATH");
         savedPath = path ? path : "";
@@ -94,8 +95,9 @@ TEST_F(ApplicationTest, TheOpenerGetsTheUrlAsOneArgumentWithoutAShell) {
     std::filesystem::create_directories(bin);
     std::filesystem::path record = folder / "opened.txt";
     std::filesystem::path script = bin / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string()
-                          << ".part'; done\nmv '" << record.string() << ".part' '" << record.string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
+                          << record.string() << ".part'; done\nmv '" << record.string()
+                          << ".part' '" << record.string() << "'\n";
     chmod(script.c_str(), 0755);
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
 

@@ -47,9 +47,9 @@ TEST_F(RenderTest, ACameraClearsItsTargetAndSeesOnlyItsLayers) {
 
     PixelLevel frame = Frame();
     Rgba left = PixelAt(frame, 2, 8), right = PixelAt(frame, 12, 8);
-    EXPECT_EQ(left.r, 255);  // the layer-3 quad
-    EXPECT_EQ(left.g, 0);    // and not the layer-4 one over it
-    EXPECT_EQ(right.b, 255); // the clear colour
+    EXPECT_EQ(left.r, 255);   // the layer-3 quad
+    EXPECT_EQ(left.g, 0);     // and not the layer-4 one over it
+    EXPECT_EQ(right.b, 255);  // the clear colour
 }
 
 TEST_F(RenderTest, CamerasDrawInDepthOrderAndTextureTargetsBeforeTheScreen) {

@@ -72,7 +72,8 @@ TEST_F(RenderTest, PixelBuffersHandBackEveryFrameInOrderAndMatchASyncRead) {
     std::vector<std::int64_t> tags;
     while (auto frame = readback.Collect(CollectMode::Wait)) {
         tags.push_back(frame->tag);
-        EXPECT_EQ(frame->pixels.pixels, expected.at(static_cast<std::size_t>(frame->tag)).pixels) << frame->tag;
+        EXPECT_EQ(frame->pixels.pixels, expected.at(static_cast<std::size_t>(frame->tag)).pixels)
+            << frame->tag;
     }
     EXPECT_EQ(tags, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(readback.pending(), 0u);
@@ -87,9 +88,12 @@ TEST_F(RenderTest, YuvPlanesHoldTheStandardValuesOfKnownColours) {
     };
     // Limited-range values of the two standards.
     const Case cases[] = {
-        {YuvMatrix::Bt601, Color(1, 0, 0, 1), 81, 90, 240},  {YuvMatrix::Bt601, Color(0, 1, 0, 1), 145, 54, 34},
-        {YuvMatrix::Bt601, Color(1, 1, 1, 1), 235, 128, 128}, {YuvMatrix::Bt601, Color(0, 0, 0, 1), 16, 128, 128},
-        {YuvMatrix::Bt709, Color(1, 0, 0, 1), 63, 102, 240},  {YuvMatrix::Bt709, Color(0, 0, 1, 1), 32, 240, 118},
+        {YuvMatrix::Bt601, Color(1, 0, 0, 1), 81, 90, 240},
+        {YuvMatrix::Bt601, Color(0, 1, 0, 1), 145, 54, 34},
+        {YuvMatrix::Bt601, Color(1, 1, 1, 1), 235, 128, 128},
+        {YuvMatrix::Bt601, Color(0, 0, 0, 1), 16, 128, 128},
+        {YuvMatrix::Bt709, Color(1, 0, 0, 1), 63, 102, 240},
+        {YuvMatrix::Bt709, Color(0, 0, 1, 1), 32, 240, 118},
     };
     for (YuvPath path : {YuvPath::Gpu, YuvPath::Cpu})
         for (const Case& c : cases) {
@@ -133,9 +137,9 @@ TEST_F(RenderTest, YuvChromaAveragesEachTwoByTwoBlockAndRowsComeTopFirst) {
         yuv.Submit(*rt, 0);
         auto frame = yuv.Collect(CollectMode::Wait);
         ASSERT_TRUE(frame);
-        EXPECT_NEAR(frame->y[0], 235, 1);          // top-left: white
-        EXPECT_NEAR(frame->y[3 * 8 + 1], 16, 1);   // bottom row: black
-        EXPECT_NEAR(frame->y[3 * 8 + 0], 81, 1);   // the red pixel
+        EXPECT_NEAR(frame->y[0], 235, 1);         // top-left: white
+        EXPECT_NEAR(frame->y[3 * 8 + 1], 16, 1);  // bottom row: black
+        EXPECT_NEAR(frame->y[3 * 8 + 0], 81, 1);  // the red pixel
         // Its chroma block: one red pixel among three black ones.
         EXPECT_NEAR(frame->v[1 * 4 + 0], 128 + (240 - 128) / 4, 2);
         EXPECT_NEAR(frame->v[1 * 4 + 1], 128, 1);
@@ -159,14 +163,16 @@ TEST_F(RenderTest, YuvPathsAgreeOnADetailedPictureAndOddSizes) {
                 glClear(GL_COLOR_BUFFER_BIT);
             }
         glDisable(GL_SCISSOR_TEST);
-        YuvReadback gpu(size, size, YuvMatrix::Bt709, 3, YuvPath::Gpu), cpu(size, size, YuvMatrix::Bt709, 3, YuvPath::Cpu);
+        YuvReadback gpu(size, size, YuvMatrix::Bt709, 3, YuvPath::Gpu),
+            cpu(size, size, YuvMatrix::Bt709, 3, YuvPath::Cpu);
         gpu.Submit(*rt, 0);
         cpu.Submit(*rt, 0);
         auto a = gpu.Collect(CollectMode::Wait), b = cpu.Collect(CollectMode::Wait);
         ASSERT_TRUE(a && b);
         ASSERT_EQ(a->y.size(), b->y.size());
         ASSERT_EQ(a->u.size(), b->u.size());
-        for (std::size_t i = 0; i < a->y.size(); ++i) ASSERT_NEAR(a->y[i], b->y[i], 1) << size << " luma " << i;
+        for (std::size_t i = 0; i < a->y.size(); ++i)
+            ASSERT_NEAR(a->y[i], b->y[i], 1) << size << " luma " << i;
         for (std::size_t i = 0; i < a->u.size(); ++i) {
             ASSERT_NEAR(a->u[i], b->u[i], 1) << size << " U " << i;
             ASSERT_NEAR(a->v[i], b->v[i], 1) << size << " V " << i;

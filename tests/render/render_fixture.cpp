@@ -11,7 +11,9 @@
 
 namespace stage::testing {
 
-void RenderTest::StartScreen(int width, int height) { render().StartHeadless(width, height); }
+void RenderTest::StartScreen(int width, int height) {
+    render().StartHeadless(width, height);
+}
 
 GameObject& RenderTest::MakeCanvas(const std::string& name) {
     auto& object = GameObject::Create(name, TransformKind::Rect);
@@ -37,7 +39,8 @@ PixelLevel RenderTest::Frame() {
 
 namespace {
 
-std::shared_ptr<Texture> Make(int w, int h, const std::vector<std::uint8_t>& pixels, FilterMode filter) {
+std::shared_ptr<Texture> Make(int w, int h, const std::vector<std::uint8_t>& pixels,
+                              FilterMode filter) {
     TextureOptions options;
     options.filter = filter;
     return Texture::FromPixels({w, h, pixels.data(), 0}, ColorSpace::Srgb, options);
@@ -52,10 +55,14 @@ std::shared_ptr<Texture> RenderTest::QuadrantTexture(FilterMode filter) {
             std::uint8_t* o = p.data() + (y * 8 + x) * 4;
             bool top = y < 4, left = x < 4;
             std::uint8_t r = 0, g = 0, b = 0;
-            if (top && left) r = 255;
-            else if (top) g = 255;
-            else if (left) b = 255;
-            else r = g = b = 255;
+            if (top && left)
+                r = 255;
+            else if (top)
+                g = 255;
+            else if (left)
+                b = 255;
+            else
+                r = g = b = 255;
             o[0] = r, o[1] = g, o[2] = b, o[3] = 255;
         }
     return Make(8, 8, p, filter);
@@ -88,7 +95,8 @@ std::shared_ptr<Texture> RenderTest::DiscTexture(int size) {
 }
 
 Rgba PixelAt(const PixelLevel& image, int x, int y) {
-    const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+    const std::uint8_t* p =
+        image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -96,9 +104,11 @@ void ExpectGolden(const PixelLevel& image, const std::string& name, int toleranc
     ExpectGoldenIn("render", image, name, tolerance);
 }
 
-void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const std::string& name, int tolerance) {
+void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const std::string& name,
+                    int tolerance) {
     namespace fs = std::filesystem;
-    fs::path golden = fs::path(PULSEREEL_SOURCE_DIR) / "tests" / module / "golden" / (name + ".png");
+    fs::path golden =
+        fs::path(PULSEREEL_SOURCE_DIR) / "tests" / module / "golden" / (name + ".png");
     const char* update = std::getenv("PULSEREEL_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         fs::create_directories(golden.parent_path());
@@ -107,19 +117,22 @@ void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const st
         return;
     }
     if (!fs::exists(golden)) {
-        ADD_FAILURE() << "golden image " << golden << " is missing; run with PULSEREEL_UPDATE_GOLDEN=1 to create it";
+        ADD_FAILURE() << "golden image " << golden
+                      << " is missing; run with PULSEREEL_UPDATE_GOLDEN=1 to create it";
         return;
     }
     PixelLevel expected = ReadPngRgba(golden.string());
     auto writeActual = [&] {
-        fs::path out = fs::path(PULSEREEL_BINARY_DIR) / "golden-failures" / (module + "-" + name + ".png");
+        fs::path out =
+            fs::path(PULSEREEL_BINARY_DIR) / "golden-failures" / (module + "-" + name + ".png");
         fs::create_directories(out.parent_path());
         WritePngRgba(image, out.string());
         return out;
     };
     if (expected.width != image.width || expected.height != image.height) {
-        ADD_FAILURE() << "golden " << name << " is " << expected.width << "×" << expected.height << ", the picture is "
-                      << image.width << "×" << image.height << " (written to " << writeActual() << ")";
+        ADD_FAILURE() << "golden " << name << " is " << expected.width << "×" << expected.height
+                      << ", the picture is " << image.width << "×" << image.height
+                      << " (written to " << writeActual() << ")";
         return;
     }
     std::size_t bad = 0;
@@ -130,8 +143,9 @@ void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const st
         if (d > tolerance) ++bad;
     }
     if (bad > 0)
-        ADD_FAILURE() << "golden " << name << ": " << bad << " channel values differ by more than " << tolerance
-                      << " (largest difference " << worst << "); the picture is in " << writeActual();
+        ADD_FAILURE() << "golden " << name << ": " << bad << " channel values differ by more than "
+                      << tolerance << " (largest difference " << worst << "); the picture is in "
+                      << writeActual();
 }
 
 }  // namespace stage::testing

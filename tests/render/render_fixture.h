@@ -21,7 +21,7 @@
 namespace stage::testing {
 
 class RenderTest : public ::testing::Test {
-protected:
+  protected:
     RenderTest() : engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{1}) {}
 
     // Starts the headless device with a screen of that size.
@@ -65,6 +65,7 @@ Rgba PixelAt(const PixelLevel& image, int x, int y);
 void ExpectGolden(const PixelLevel& image, const std::string& name, int tolerance = 3);
 // The same for another module's goldens, in tests/<module>/golden/NAME.png; a mismatch is
 // written to <build>/golden-failures/<module>-NAME.png.
-void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const std::string& name, int tolerance = 3);
+void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const std::string& name,
+                    int tolerance = 3);
 
 }  // namespace stage::testing

@@ -20,13 +20,16 @@ struct Quad {
 
 // A quad from (x0, y0) to (x1, y1) in pixels of a 64×64 target (uv 0..1), optionally turned
 // about its first corner and drawn with clip-space w per corner.
-Quad MakeQuad(float x0, float y0, float x1, float y1, float turnDegrees = 0, const float w[4] = nullptr) {
+Quad MakeQuad(float x0, float y0, float x1, float y1, float turnDegrees = 0,
+              const float w[4] = nullptr) {
     Quad q;
-    const float px[4] = {x0, x0, x1, x1}, py[4] = {y0, y1, y1, y0}, u[4] = {0, 0, 1, 1}, v[4] = {0, 1, 1, 0};
+    const float px[4] = {x0, x0, x1, x1}, py[4] = {y0, y1, y1, y0}, u[4] = {0, 0, 1, 1},
+                v[4] = {0, 1, 1, 0};
     const float a = turnDegrees * 3.14159265f / 180.0f;
     for (int i = 0; i < 4; ++i) {
         const float dx = px[i] - x0, dy = py[i] - y0;
-        const float x = x0 + dx * std::cos(a) - dy * std::sin(a), y = y0 + dx * std::sin(a) + dy * std::cos(a);
+        const float x = x0 + dx * std::cos(a) - dy * std::sin(a),
+                    y = y0 + dx * std::sin(a) + dy * std::cos(a);
         const float cw = w ? w[i] : 1.0f;
         // Clip space holds x·w: the same pixel whatever w is, as a perspective matrix makes it.
         q.v[i].x = (x / 32.0f - 1.0f) * cw;
@@ -83,7 +86,8 @@ std::shared_ptr<Texture> LevelColouredTexture() {
     data.colorSpace = ColorSpace::Linear;
     const std::uint8_t colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     for (int size = 32, level = 0; size >= 1; size /= 2, ++level) {
-        PixelLevel l{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 255)};
+        PixelLevel l{size, size,
+                     std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 255)};
         if (level < 3)
             for (std::size_t p = 0; p < l.pixels.size(); p += 4)
                 for (int c = 0; c < 3; ++c) l.pixels[p + c] = colours[level][c];
@@ -94,7 +98,8 @@ std::shared_ptr<Texture> LevelColouredTexture() {
     return Texture::Create(std::move(data), options, "levels");
 }
 
-TEST_F(RenderTest, TrilinearTexturesNearTheirSizeShowTheFullSizeLevelAloneAndBlendLevelsWhenSmaller) {
+TEST_F(RenderTest,
+       TrilinearTexturesNearTheirSizeShowTheFullSizeLevelAloneAndBlendLevelsWhenSmaller) {
     StartScreen(64, 64);
     // Two textures, so that the two images are two batches: a batch is sampled as its
     // smallest triangle needs.
@@ -102,9 +107,13 @@ TEST_F(RenderTest, TrilinearTexturesNearTheirSizeShowTheFullSizeLevelAloneAndBle
     GameObject& canvas = MakeCanvas();
     // 32 texels on 26 pixels: a level of detail of 0.3, where trilinear filtering would mix
     // in 30% of the green level.
-    MakeRect(canvas, "Near size", Rect(0, 0, 26, 26)).AddComponent<Image>().SetSprite(SpriteOf(texture));
+    MakeRect(canvas, "Near size", Rect(0, 0, 26, 26))
+        .AddComponent<Image>()
+        .SetSprite(SpriteOf(texture));
     // On 11 pixels: a level of detail of 1.5, between green and blue.
-    MakeRect(canvas, "Small", Rect(40, 40, 11, 11)).AddComponent<Image>().SetSprite(SpriteOf(other));
+    MakeRect(canvas, "Small", Rect(40, 40, 11, 11))
+        .AddComponent<Image>()
+        .SetSprite(SpriteOf(other));
     PixelLevel frame = Frame();
 
     Rgba near = PixelAt(frame, 13, 64 - 13);

@@ -41,8 +41,10 @@ TEST(TextureData, MaxSizeShrinksTheLongerSideAndKeepsTheAspect) {
 
 TEST(TextureData, RejectsEmptyAndShortRows) {
     std::vector<std::uint8_t> pixels(16);
-    EXPECT_THROW(TextureData::FromPixels({0, 2, pixels.data(), 0}, ColorSpace::Srgb), std::invalid_argument);
-    EXPECT_THROW(TextureData::FromPixels({2, 2, pixels.data(), 4}, ColorSpace::Srgb), std::invalid_argument);
+    EXPECT_THROW(TextureData::FromPixels({0, 2, pixels.data(), 0}, ColorSpace::Srgb),
+                 std::invalid_argument);
+    EXPECT_THROW(TextureData::FromPixels({2, 2, pixels.data(), 4}, ColorSpace::Srgb),
+                 std::invalid_argument);
 }
 
 TEST(Texture, WithoutADeviceItKeepsItsPixelsAndCannotUpload) {

@@ -15,9 +15,10 @@
 namespace {
 
 class LogViewerTemplateTest : public stage::testing::RenderTest {
-protected:
+  protected:
     LogViewerTemplateTest()
-        : database(std::make_shared<stage::DirectorySource>(std::string(PULSEREEL_SOURCE_DIR) + "/content")) {
+        : database(std::make_shared<stage::DirectorySource>(std::string(PULSEREEL_SOURCE_DIR) +
+                                                            "/content")) {
         StartScreen(360, 640);
         auto& root = database.Load<stage::Template>("templates/log_viewer.json")->Instantiate();
         viewer = root.GetComponent<stage::LogViewer>();

@@ -11,8 +11,9 @@
 namespace {
 
 class LogViewerTest : public ::testing::Test {
-protected:
-    LogViewerTest() : engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{1}) {
+  protected:
+    LogViewerTest()
+        : engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{1}) {
         LoggerHelper::instance = nullptr;
         auto root = stage::GameObject::CreateDetached("Reporter", stage::TransformKind::Rect);
         auto& viewer = root->AddComponent<stage::LogViewer>();

@@ -41,10 +41,12 @@ TEST(ThemeDataTest, TextThatIsNotTheRecordIsRefusedWithWhatWasWrong) {
     for (const Case& c : {
              Case{"", "not JSON"},
              Case{"{\"song\": ", "not JSON"},
-             // Valid JSON syntax whose number no double holds: the parser's overflow is refused too.
+             // Valid JSON syntax whose number no double holds: the parser's overflow is refused
+             // too.
              Case{R"({"particleId": 1e309})", "not JSON"},
              Case{"[1, 2]", "expected a JSON object, found array"},
-             Case{R"({"particleId": "3"})", "\"particleId\": expected a whole number, found string"},
+             Case{R"({"particleId": "3"})",
+                  "\"particleId\": expected a whole number, found string"},
              Case{R"({"transitionId": 2.5})", "\"transitionId\": expected a whole number"},
              Case{R"({"particleId": 4294967296})", "fits 32 bits"},
              // Above the signed 64-bit range: it must not wrap round to -1 (a random effect).
@@ -55,7 +57,8 @@ TEST(ThemeDataTest, TextThatIsNotTheRecordIsRefusedWithWhatWasWrong) {
             ReadThemeData(c.json);
             ADD_FAILURE() << c.json << " was read";
         } catch (const std::invalid_argument& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.json << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+                << c.json << ": " << e.what();
         }
     }
 }
@@ -85,14 +88,17 @@ TEST(WebCatalogueTest, EntriesKeepTheirOrderAndMissingMembersTheirDefaults) {
         ReadWebCatalogue(R"([{"Id": 1}, {"IsNew": "yes"}])");
         ADD_FAILURE() << "a wrong member was read";
     } catch (const std::invalid_argument& e) {
-        EXPECT_NE(std::string(e.what()).find("entry 1: WebBundle \"IsNew\": expected true or false"), std::string::npos)
+        EXPECT_NE(
+            std::string(e.what()).find("entry 1: WebBundle \"IsNew\": expected true or false"),
+            std::string::npos)
             << e.what();
     }
 }
 
 TEST(ThemeButtonsTest, ATemplateNamesItsButtonParts) {
     stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{1});
-    const auto folder = std::filesystem::temp_directory_path() / ("theme-buttons-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("theme-buttons-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "templates");
     std::ofstream(folder / "templates/button.json") << R"({
       "kind": "template",

@@ -17,8 +17,9 @@
 namespace {
 
 class UtilityContentTest : public ::testing::Test {
-protected:
-    UtilityContentTest() : engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{1}) {
+  protected:
+    UtilityContentTest()
+        : engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{1}) {
         std::filesystem::create_directories(folder);
     }
     ~UtilityContentTest() override { std::filesystem::remove_all(folder); }
@@ -32,9 +33,10 @@ protected:
 
     stage::LogCapture log;
     stage::Engine engine;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("utility-content-" + std::to_string(::getpid()) + "-" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("utility-content-" + std::to_string(::getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 TEST_F(UtilityContentTest, PicturesLoadAtTheirSizeAndMissingOrBrokenFilesGiveNone) {
@@ -64,7 +66,8 @@ TEST_F(UtilityContentTest, PicturesLoadAtTheirSizeAndMissingOrBrokenFilesGiveNon
     EXPECT_THROW(Utility::LoadSpriteAtOnce(text), std::exception);
 }
 
-TEST_F(UtilityContentTest, ReShaderMappingRebindsKnownNamesReplacesOldParticleShadersAndWarnsOnTheRest) {
+TEST_F(UtilityContentTest,
+       ReShaderMappingRebindsKnownNamesReplacesOldParticleShadersAndWarnsOnTheRest) {
     struct Case {
         const char* file;
         const char* shader;
@@ -73,12 +76,14 @@ TEST_F(UtilityContentTest, ReShaderMappingRebindsKnownNamesReplacesOldParticleSh
         {"materials/ui.json", "UI/Default", "UI/Default"},
         {"materials/alpha.json", "Particles/Alpha Blended", "Mobile/Particles/Alpha Blended"},
         {"materials/soft.json", "Particles/Additive (Soft)", "Mobile/Particles/Additive"},
-        {"materials/legacy.json", "Legacy Shaders/Particles/Alpha Blended", "Mobile/Particles/Additive"},
+        {"materials/legacy.json", "Legacy Shaders/Particles/Alpha Blended",
+         "Mobile/Particles/Additive"},
         {"materials/custom.json", "Custom/Wobble", "Custom/Wobble"},
     };
     for (const Case& c : cases)
-        Write("pack/" + std::string(c.file),
-              std::string(R"({"kind": "material", "shader": ")") + c.shader + R"(", "floats": {"_EffectAmount": 0.5}})");
+        Write("pack/" + std::string(c.file), std::string(R"({"kind": "material", "shader": ")") +
+                                                 c.shader +
+                                                 R"(", "floats": {"_EffectAmount": 0.5}})");
     Write("pack/manifest.json", R"({"name": "shaders"})");
     const auto bundlePath = folder / "shaders.bundle";
     stage::PackBundle(folder / "pack", bundlePath);
@@ -93,10 +98,12 @@ TEST_F(UtilityContentTest, ReShaderMappingRebindsKnownNamesReplacesOldParticleSh
         EXPECT_EQ(material->shader()->name(), c.after) << c.file;
         EXPECT_EQ(material->GetFloat("_EffectAmount"), 0.5f) << "values stay";
         if (std::string(c.after) != "Custom/Wobble") {
-            EXPECT_EQ(material->shader(), stage::Shader::Find(c.after)) << "bound to the app's own shader";
+            EXPECT_EQ(material->shader(), stage::Shader::Find(c.after))
+                << "bound to the app's own shader";
         }
     }
-    EXPECT_EQ(log.Count("unable to refresh shader: Custom/Wobble in material custom"), 1u) << log.Text();
+    EXPECT_EQ(log.Count("unable to refresh shader: Custom/Wobble in material custom"), 1u)
+        << log.Text();
     EXPECT_EQ(log.Count("unable to refresh shader"), 1u);
 }
 

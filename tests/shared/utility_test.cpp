@@ -13,8 +13,8 @@ TEST(FormatTime, DropsHoursAndFractions) {
     struct Case {
         float seconds;
         const char* text;
-    } cases[] = {{75.9f, "01 : 15"}, {3600, "00 : 00"}, {59.99f, "00 : 59"}, {0, "00 : 00"}, {3599, "59 : 59"},
-                 {-3, "00 : 00"}};
+    } cases[] = {{75.9f, "01 : 15"}, {3600, "00 : 00"}, {59.99f, "00 : 59"},
+                 {0, "00 : 00"},     {3599, "59 : 59"}, {-3, "00 : 00"}};
     for (auto& c : cases) EXPECT_EQ(Utility::FormatTime(c.seconds), c.text) << c.seconds;
 }
 
@@ -28,8 +28,9 @@ TEST(IsWebUrl, OnlyLowerCaseHttpAndHttpsPrefixes) {
 }
 
 class UtilityTest : public ::testing::Test {
-protected:
-    UtilityTest() : engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{1}) {}
+  protected:
+    UtilityTest()
+        : engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{1}) {}
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.RunFrame();
     }
@@ -83,7 +84,8 @@ TEST_F(UtilityTest, FileChkReportsExistenceAndSizeOnlyWhenAsked) {
     EXPECT_TRUE(log.Contains("4 KB"));
     EXPECT_TRUE(log.Contains(" <color=yellow>" + path + " :||^_^||: File is  exist.! </color>"));
     EXPECT_FALSE(Utility::FileChk(path + ".missing", true));
-    EXPECT_TRUE(log.Contains(" <color=red>" + path + ".missing :||^_^||: File is not exist.! </color>"));
+    EXPECT_TRUE(
+        log.Contains(" <color=red>" + path + ".missing :||^_^||: File is not exist.! </color>"));
 }
 
 TEST_F(UtilityTest, PrintLogWritesOnlyWhileLoggingIsSwitchedOn) {

@@ -18,9 +18,10 @@ namespace stage {
 namespace {
 
 class SettingsStoreTest : public ::testing::Test {
-protected:
+  protected:
     SettingsStoreTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pulsereel-store-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pulsereel-store-XXXXXX").string();
         folder = mkdtemp(pattern.data());
         file = folder / "settings.db";
     }
@@ -32,7 +33,8 @@ protected:
         std::vector<std::filesystem::path> found;
         for (auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.path().filename().string().find(".corrupt-") != std::string::npos &&
-                entry.path().extension() != ".db-wal" && entry.path().string().find("-wal") == std::string::npos &&
+                entry.path().extension() != ".db-wal" &&
+                entry.path().string().find("-wal") == std::string::npos &&
                 entry.path().string().find("-shm") == std::string::npos)
                 found.push_back(entry.path());
         return found;
@@ -92,14 +94,17 @@ struct Damage {
     const char* label;
     std::function<void(const std::filesystem::path&)> apply;
 };
-void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.label; }
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.label;
+}
 
 class DamagedStoreTest : public SettingsStoreTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedStoreTest, IsLoggedMovedAsideAndReplaced) {
     {
         SettingsStore store(file);
-        for (int i = 0; i < 200; ++i) store.SetString("key" + std::to_string(i), std::string(200, 'x'));
+        for (int i = 0; i < 200; ++i)
+            store.SetString("key" + std::to_string(i), std::string(200, 'x'));
     }
     GetParam().apply(file);
     LogCapture log;
@@ -116,17 +121,23 @@ TEST_P(DamagedStoreTest, IsLoggedMovedAsideAndReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedStoreTest,
-    ::testing::Values(
-        Damage{"not_a_database",
-               [](const std::filesystem::path& f) { std::ofstream(f, std::ios::trunc) << "this is not sqlite"; }},
-        Damage{"scrambled_pages",
-               [](const std::filesystem::path& f) {
-                   // Keep the header, scramble the pages after it.
-                   std::fstream stream(f, std::ios::in | std::ios::out | std::ios::binary);
-                   stream.seekp(4096);
-                   for (int i = 0; i < 16384; ++i) stream.put(static_cast<char>(i * 31 + 7));
-               }},
-        Damage{"truncated_header", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 50); }}),
+    ::testing::Values(Damage{"not_a_database",
+                             [](const std::filesystem::path& f) {
+                                 std::ofstream(f, std::ios::trunc) << "this is not sqlite";
+                             }},
+                      Damage{"scrambled_pages",
+                             [](const std::filesystem::path& f) {
+                                 // Keep the header, scramble the pages after it.
+                                 std::fstream stream(
+                                     f, std::ios::in | std::ios::out | std::ios::binary);
+                                 stream.seekp(4096);
+                                 for (int i = 0; i < 16384; ++i)
+                                     stream.put(static_cast<char>(i * 31 + 7));
+                             }},
+                      Damage{"truncated_header",
+                             [](const std::filesystem::path& f) {
+                                 std::filesystem::resize_file(f, 50);
+                             }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.label); });
 
 TEST_F(SettingsStoreTest, AFolderThatCannotHoldTheFileFallsBackToMemory) {
@@ -168,13 +179,15 @@ TEST_F(SettingsStoreTest, EveryAcknowledgedWriteSurvivesAKill) {
     std::map<int, int> lastAcknowledged;  // key index -> last value reported
     int value = 0;
     int received = 0;
-    while (received < kAcknowledgedBeforeKill && read(pipeEnds[0], &value, sizeof value) == sizeof value) {
+    while (received < kAcknowledgedBeforeKill &&
+           read(pipeEnds[0], &value, sizeof value) == sizeof value) {
         lastAcknowledged[value % kKeys] = value;
         ++received;
     }
     kill(child, SIGKILL);
     // Reports already in the pipe were acknowledged before the kill too.
-    while (read(pipeEnds[0], &value, sizeof value) == sizeof value) lastAcknowledged[value % kKeys] = value;
+    while (read(pipeEnds[0], &value, sizeof value) == sizeof value)
+        lastAcknowledged[value % kKeys] = value;
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);

@@ -40,7 +40,8 @@ inline PlayerRun RunPlayer(const std::string& program, std::vector<std::string> 
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const std::filesystem::path out = scratch / "player-stdout.txt", err = scratch / "player-stderr.txt";
+    const std::filesystem::path out = scratch / "player-stdout.txt",
+                                err = scratch / "player-stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -19,8 +19,9 @@ TEST(UIGradient, RotationReadsByDirectionAndWritesOnlyWhenItChanges) {
         float stored;
         float read;
     };
-    for (Case c : {Case{GradientDirection::Horizontal, 30, -90}, Case{GradientDirection::Vertical, 30, 0},
-                   Case{GradientDirection::Angle, 30, 30}, Case{GradientDirection::Diagonal, 200, 200}}) {
+    for (Case c :
+         {Case{GradientDirection::Horizontal, 30, -90}, Case{GradientDirection::Vertical, 30, 0},
+          Case{GradientDirection::Angle, 30, 30}, Case{GradientDirection::Diagonal, 200, 200}}) {
         gradient.SetDirection(c.direction);
         gradient.SetRotation(c.stored);
         EXPECT_EQ(gradient.rotation(), c.read) << static_cast<int>(c.direction);
@@ -60,7 +61,7 @@ TEST(UIGradient, OffsetsMoveTheGradient) {
 }
 
 class EffectGolden : public RenderTest {
-protected:
+  protected:
     void SetUp() override {
         StartScreen(64, 64);
         canvas = &MakeCanvas();

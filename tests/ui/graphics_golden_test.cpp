@@ -16,14 +16,17 @@ namespace stage::testing {
 namespace {
 
 class UiGolden : public RenderTest {
-protected:
+  protected:
     void SetUp() override {
         StartScreen(64, 64);
         canvas = &MakeCanvas();
         // A mid-grey background, so that transparency and tints are visible.
-        MakeRect(*canvas, "Background", Rect(0, 0, 64, 64)).AddComponent<Image>().SetColor(Color(0.5f, 0.5f, 0.5f, 1));
+        MakeRect(*canvas, "Background", Rect(0, 0, 64, 64))
+            .AddComponent<Image>()
+            .SetColor(Color(0.5f, 0.5f, 0.5f, 1));
     }
-    Image& AddImage(GameObject& parent, const std::string& name, Rect area, const std::shared_ptr<Texture>& texture) {
+    Image& AddImage(GameObject& parent, const std::string& name, Rect area,
+                    const std::shared_ptr<Texture>& texture) {
         auto& image = MakeRect(parent, name, area).AddComponent<Image>();
         image.SetSprite(SpriteOf(texture));
         return image;
@@ -69,7 +72,8 @@ TEST_F(UiGolden, EachFillMethodAtThreeTenths) {
     image.fillMethod = FillMethod::Radial360;
     image.fillOrigin = 2;
     PixelLevel frame = Frame();
-    EXPECT_EQ(PixelAt(frame, 40, 14).b, 128);  // inside the first 108°: drawn (blue 128 of the ramp)
+    EXPECT_EQ(PixelAt(frame, 40, 14).b,
+              128);  // inside the first 108°: drawn (blue 128 of the ramp)
     EXPECT_EQ(PixelAt(frame, 20, 14).r, 128);  // top-left: background
 }
 
@@ -122,7 +126,9 @@ TEST_F(UiGolden, GroupOpacityMultipliesIntoChildren) {
     auto& inner = MakeRect(outer, "Inner group", Rect(32, 0, 32, 64));
     inner.AddComponent<CanvasGroup>().SetAlpha(0.5f);
     MakeRect(outer, "Half", Rect(0, 0, 32, 64)).AddComponent<Image>().SetColor(Color(1, 1, 1, 1));
-    MakeRect(inner, "Quarter", Rect(0, 0, 32, 64)).AddComponent<Image>().SetColor(Color(1, 1, 1, 1));
+    MakeRect(inner, "Quarter", Rect(0, 0, 32, 64))
+        .AddComponent<Image>()
+        .SetColor(Color(1, 1, 1, 1));
     PixelLevel frame = Frame();
     EXPECT_NEAR(PixelAt(frame, 16, 32).r, 191, 2);  // 0.5 over grey 0.5
     EXPECT_NEAR(PixelAt(frame, 48, 32).r, 159, 2);  // 0.25 over grey
@@ -142,7 +148,8 @@ TEST_F(UiGolden, CameraRendersItsLayerIntoATextureShownByARawImage) {
     world.SetLayer(8);
     world.GetComponent<Canvas>()->renderMode = CanvasRenderMode::WorldSpace;
     world.rectTransform()->SetSizeDelta({2, 2});
-    auto& picture = MakeRect(world, "Photo", Rect(1, 1, 1, 1));  // the top-right quarter of the view
+    auto& picture =
+        MakeRect(world, "Photo", Rect(1, 1, 1, 1));  // the top-right quarter of the view
     picture.SetLayer(8);
     picture.AddComponent<Image>().SetSprite(SpriteOf(QuadrantTexture()));
     // On the screen canvas (layer 0, not the camera's), a raw image shows the texture.
@@ -158,7 +165,8 @@ TEST_F(UiGolden, CameraRendersItsLayerIntoATextureShownByARawImage) {
 TEST_F(UiGolden, GraphicsSharingTextureAndMaterialAreOneDrawCall) {
     auto texture = QuadrantTexture();
     auto other = RampTexture(4, 4);
-    for (int i = 0; i < 10; ++i) AddImage(*canvas, "Same " + std::to_string(i), Rect(i * 6.0f, 0, 6, 6), texture);
+    for (int i = 0; i < 10; ++i)
+        AddImage(*canvas, "Same " + std::to_string(i), Rect(i * 6.0f, 0, 6, 6), texture);
     Frame();
     // The untextured background, then the ten images.
     EXPECT_EQ(render().lastFrameDrawCalls(), 2u);
