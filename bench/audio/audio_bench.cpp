@@ -13,7 +13,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
-#include "tests/audio/tone_file_writer.h"
+#include "tests/engine/audio/tone_file_writer.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ extern "C" {
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/texture.h"
-#include "tests/media/moving_square.h"
+#include "tests/engine/media/moving_square.h"
 
 namespace stage::testing {
 STAGE_REGISTER(MovingSquare) {}

@@ -1,0 +1,238 @@
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/media/area_resampler.h"
+#include "engine/media/jpeg_decoder.h"
+#include "engine/media/photo_loader.h"
+#include "engine/media/png_decoder.h"
+#include "engine/media/png_writer.h"
+#include "tests/engine/media/media_test_support.h"
+
+namespace stage::testing {
+namespace {
+
+constexpr Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255};
+constexpr Rgba8 kBlack{0, 0, 0, 255}, kClear{0, 0, 0, 0};
+
+::testing::AssertionResult Near(Rgba8 actual, Rgba8 expected, int tolerance) {
+    auto d = [](int a, int b) { return std::abs(a - b); };
+    // A fully transparent pixel's colour carries no meaning; only its alpha is checked.
+    const bool colourMatters = expected.a != 0;
+    if ((colourMatters &&
+         (d(actual.r, expected.r) > tolerance || d(actual.g, expected.g) > tolerance ||
+          d(actual.b, expected.b) > tolerance)) ||
+        d(actual.a, expected.a) > tolerance) {
+        return ::testing::AssertionFailure()
+               << "got (" << +actual.r << "," << +actual.g << "," << +actual.b << "," << +actual.a
+               << ") want (" << +expected.r << "," << +expected.g << "," << +expected.b << ","
+               << +expected.a << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct FixtureCase {
+    const char* file;
+    int width = 0, height = 0;                         // 0: the load must fail
+    Rgba8 topLeft, topRight, bottomLeft, bottomRight;  // sampled at the quadrant centres
+    int tolerance = 0;
+    const char* reason = "";  // for failures: part of the logged reason
+};
+
+const FixtureCase kFixtures[] = {
+    {"orientation-1.jpg", 32, 16, kRed, kGreen, kBlue, kWhite, 40},
+    {"orientation-2.jpg", 32, 16, kRed, kGreen, kBlue, kWhite, 40},
+    {"orientation-3.jpg", 32, 16, kRed, kGreen, kBlue, kWhite, 40},
+    {"orientation-4.jpg", 32, 16, kRed, kGreen, kBlue, kWhite, 40},
+    {"orientation-5.jpg", 32, 16, kRed, kGreen, kBlue, kWhite, 40},
+    {"orientation-6.jpg", 32, 16, kRed, kGreen, kBlue, kWhite, 40},
+    {"orientation-7.jpg", 32, 16, kRed, kGreen, kBlue, kWhite, 40},
+    {"orientation-8.jpg", 32, 16, kRed, kGreen, kBlue, kWhite, 40},
+    {"progressive.jpg", 48, 32, kRed, kGreen, kBlue, kWhite, 40},
+    {"grey.jpg", 40, 24, kBlack, kBlack, kWhite, kWhite, 8},
+    {"cmyk.jpg", 40, 24, kRed, kGreen, kBlue, kWhite, 40},
+    {"rgb16.png", 30, 20, kRed, kGreen, kBlue, kWhite, 0},
+    {"palette.png", 30, 20, kRed, kGreen, kBlue, kClear, 0},
+    {"grey-alpha.png", 30, 20, kBlack, kClear, kWhite, kClear, 0},
+    {"truncated.jpg", 0, 0, {}, {}, {}, {}, 0, "truncated JPEG data"},
+    {"truncated-progressive.jpg", 0, 0, {}, {}, {}, {}, 0, "damaged JPEG data"},
+    {"truncated.png", 0, 0, {}, {}, {}, {}, 0, "truncated PNG data"},
+    {"empty.jpg", 0, 0, {}, {}, {}, {}, 0, "the file is empty"},
+    {"text.jpg", 0, 0, {}, {}, {}, {}, 0, "not a JPEG or PNG picture"},
+    {"huge.jpg", 0, 0, {}, {}, {}, {}, 0, "more than the limit of 100 megapixels"},
+    {"missing.jpg", 0, 0, {}, {}, {}, {}, 0, "no such file"},
+};
+
+TEST(PhotoLoader, FixturesLoadUprightOrFailWithAReason) {
+    for (const FixtureCase& c : kFixtures) {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        const LoadedPhoto photo = PhotoLoader::Load(Fixture(c.file));
+        if (c.width == 0) {
+            EXPECT_FALSE(photo.ok());
+            EXPECT_TRUE(photo.bitmap.empty());
+            EXPECT_NE(photo.error.find(c.reason), std::string::npos) << photo.error;
+            EXPECT_TRUE(log.Contains(LogLevel::Error,
+                                     std::string("photo loader: ") + Fixture(c.file) + ": "))
+                << log.Text();
+            EXPECT_TRUE(log.Contains(LogLevel::Error, c.reason)) << log.Text();
+            continue;
+        }
+        ASSERT_TRUE(photo.ok()) << photo.error;
+        EXPECT_TRUE(photo.bitmap.srgb);
+        ASSERT_EQ(photo.bitmap.width, c.width);
+        ASSERT_EQ(photo.bitmap.height, c.height);
+        const int qx = c.width / 4, qy = c.height / 4;
+        EXPECT_TRUE(Near(photo.bitmap.At(qx, qy), c.topLeft, c.tolerance)) << "top left";
+        EXPECT_TRUE(Near(photo.bitmap.At(3 * qx, qy), c.topRight, c.tolerance)) << "top right";
+        EXPECT_TRUE(Near(photo.bitmap.At(qx, 3 * qy), c.bottomLeft, c.tolerance)) << "bottom left";
+        EXPECT_TRUE(Near(photo.bitmap.At(3 * qx, 3 * qy), c.bottomRight, c.tolerance))
+            << "bottom right";
+    }
+}
+
+TEST(PhotoLoader, OrientationIsReadFromExif) {
+    for (int o = 1; o <= 8; ++o) {
+        const LoadedPhoto photo =
+            PhotoLoader::Load(Fixture("orientation-" + std::to_string(o) + ".jpg"));
+        ASSERT_TRUE(photo.ok()) << photo.error;
+        EXPECT_EQ(static_cast<int>(photo.info.orientation), o);
+        EXPECT_EQ(photo.info.sourceWidth, o >= 5 ? 16 : 32);
+    }
+}
+
+// A smooth, detailed 1600x1200 test picture as a JPEG in memory.
+std::vector<std::uint8_t> SyntheticJpeg(int width, int height) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = static_cast<unsigned char>(x * 255 / width);
+            p[1] = static_cast<unsigned char>(y * 255 / height);
+            p[2] = static_cast<unsigned char>(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.03));
+        }
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 92, 0);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    tjFree(out);
+    tjDestroy(tj);
+    return bytes;
+}
+
+double MeanDifference(const Bitmap& a, const Bitmap& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(a.pixels[i] - b.pixels[i]);
+    return sum / static_cast<double>(a.pixels.size());
+}
+
+TEST(PhotoLoader, JpegDecodesAtTheSmallestDctScaleStillAtLeastTheTarget) {
+    const auto jpeg = SyntheticJpeg(1600, 1200);
+    struct Case {
+        int maxSize;
+        int decodedWidth, decodedHeight, width, height;
+    };
+    const Case cases[] = {
+        {300, 400, 300, 300, 225},     // 2/8: 1/8 would give 200
+        {800, 800, 600, 800, 600},     // exactly 4/8, nothing left to resize
+        {1000, 1000, 750, 1000, 750},  // 5/8
+        {1100, 1200, 900, 1100, 825},  // 6/8, then area downscale
+        {1600, 1600, 1200, 1600, 1200}, {0, 1600, 1200, 1600, 1200},
+    };
+    const Bitmap full = DecodeJpeg(jpeg, 0, 0).bitmap;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxSize);
+        const LoadedPhoto photo = PhotoLoader::LoadMemory(jpeg, "synthetic", {c.maxSize});
+        ASSERT_TRUE(photo.ok()) << photo.error;
+        EXPECT_EQ(photo.info.decodedWidth, c.decodedWidth);
+        EXPECT_EQ(photo.info.decodedHeight, c.decodedHeight);
+        ASSERT_EQ(photo.bitmap.width, c.width);
+        ASSERT_EQ(photo.bitmap.height, c.height);
+        // Scaling in the DCT domain must look like decoding in full and shrinking.
+        const Bitmap reference = ResizeArea(full, c.width, c.height);
+        EXPECT_LT(MeanDifference(photo.bitmap, reference), 2.5);
+    }
+}
+
+TEST(AreaResampler, AveragesCoveredAreaWeightedByAlpha) {
+    Bitmap row(4, 1);
+    const std::uint8_t values[4] = {0, 100, 200, 50};
+    for (int x = 0; x < 4; ++x) row.Set(x, 0, {values[x], values[x], values[x], 255});
+    Bitmap half = ResizeArea(row, 2, 1);
+    EXPECT_EQ(half.At(0, 0), (Rgba8{50, 50, 50, 255}));
+    EXPECT_EQ(half.At(1, 0), (Rgba8{125, 125, 125, 255}));
+
+    // 3 -> 2: each output covers one whole pixel and half of the middle one.
+    Bitmap three(3, 1);
+    three.Set(0, 0, {0, 0, 0, 255});
+    three.Set(1, 0, {90, 90, 90, 255});
+    three.Set(2, 0, {180, 180, 180, 255});
+    Bitmap two = ResizeArea(three, 2, 1);
+    EXPECT_EQ(two.At(0, 0).r, 30);   // (0 + 0.5 * 90) / 1.5
+    EXPECT_EQ(two.At(1, 0).r, 150);  // (0.5 * 90 + 180) / 1.5
+
+    // A transparent neighbour does not darken an opaque red pixel.
+    Bitmap edge(2, 1);
+    edge.Set(0, 0, {255, 0, 0, 255});
+    edge.Set(1, 0, {0, 0, 0, 0});
+    EXPECT_EQ(ResizeArea(edge, 1, 1).At(0, 0), (Rgba8{255, 0, 0, 128}));
+
+    EXPECT_THROW(ResizeArea(edge, 3, 1), std::invalid_argument);
+}
+
+TEST(PngWriter, WritesWhatTheDecoderReadsBack) {
+    Bitmap picture(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            picture.Set(x, y,
+                        {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 7,
+                         static_cast<std::uint8_t>(255 - x)});
+    const auto png = EncodePng(picture);
+    const Bitmap back = DecodePng(png, 0);
+    EXPECT_EQ(back.width, 7);
+    EXPECT_EQ(back.height, 5);
+    EXPECT_EQ(back.pixels, picture.pixels);
+    EXPECT_THROW(WritePng(picture, "/nonexistent-folder/x.png"), std::runtime_error);
+}
+
+class PhotoBatchTest : public MediaEngineTest {};
+
+TEST_F(PhotoBatchTest, HandsPhotosBackInPathOrder) {
+    const std::vector<std::string> paths = {
+        Fixture("progressive.jpg"),   Fixture("missing.jpg"), Fixture("cmyk.jpg"),
+        Fixture("orientation-6.jpg"), Fixture("palette.png"), "",
+        Fixture("grey.jpg")};
+    std::vector<std::size_t> seen;
+    auto batch = PhotoLoader::LoadBatch(paths, {16}, [&](std::size_t index, LoadedPhoto& photo) {
+        EXPECT_FALSE(photo.path.empty() && index != 5);
+        seen.push_back(index);
+    });
+    ASSERT_TRUE(FramesUntil([&] { return batch.isDone(); }));
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
+    const auto& photos = batch.result();
+    ASSERT_EQ(photos.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(photos[i].path, paths[i]);
+    EXPECT_FALSE(photos[1].ok());
+    EXPECT_FALSE(photos[5].ok());
+    EXPECT_EQ(photos[3].bitmap.width, 16);  // upright 32x16 capped at 16
+    EXPECT_EQ(photos[3].bitmap.height, 8);
+    EXPECT_TRUE(log.Contains("photo loader: (empty path): no path given"));
+}
+
+TEST_F(PhotoBatchTest, SingleAsyncLoadFailsWithTheReason) {
+    auto good = PhotoLoader::LoadAsync(Fixture("grey.jpg"));
+    auto bad = PhotoLoader::LoadAsync(Fixture("text.jpg"));
+    auto none = PhotoLoader::LoadBatch({});
+    ASSERT_TRUE(FramesUntil([&] { return good.isDone() && bad.isDone() && none.isDone(); }));
+    EXPECT_EQ(good.result().bitmap.width, 40);
+    EXPECT_TRUE(bad.failed());
+    EXPECT_NE(bad.error().find("not a JPEG or PNG picture"), std::string::npos);
+    EXPECT_TRUE(none.result().empty());
+}
+
+}  // namespace
+}  // namespace stage::testing

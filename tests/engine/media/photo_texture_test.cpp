@@ -1,0 +1,47 @@
+#include "engine/media/photo_texture.h"
+#include "engine/render/render_system.h"
+#include "tests/engine/media/media_test_support.h"
+
+namespace stage::testing {
+namespace {
+
+class PhotoTextureTest : public MediaEngineTest {};
+
+// What a slideshow needs of a photo texture: capped size, mipmaps, sRGB, and no pixels left
+// in main memory once it is on the GPU.
+TEST_F(PhotoTextureTest, IsMipmappedSrgbAndDropsItsPixelsAfterUpload) {
+    engine.Service<RenderSystem>().StartHeadless(16, 16);
+    LoadedPhotoTexture photo = PhotoTexture::Load(Fixture("orientation-8.jpg"), {20});
+    ASSERT_TRUE(photo.ok()) << photo.error;
+    Texture& texture = *photo.texture;
+    EXPECT_EQ(texture.width(), 20);
+    EXPECT_EQ(texture.height(), 10);
+    EXPECT_EQ(texture.mipCount(), 5);  // 20x10, 10x5, 5x2, 2x1, 1x1
+    EXPECT_EQ(texture.colorSpace(), ColorSpace::Srgb);
+    EXPECT_FALSE(texture.isReadable());
+    EXPECT_EQ(texture.filter(), FilterMode::Trilinear);
+    texture.Upload();
+    EXPECT_TRUE(texture.isUploaded());
+    EXPECT_FALSE(texture.hasCpuPixels());
+}
+
+TEST_F(PhotoTextureTest, BatchHandsTexturesBackInOrderAndFailuresWithoutOne) {
+    const std::vector<std::string> paths = {Fixture("grey.jpg"), Fixture("text.jpg"),
+                                            Fixture("palette.png")};
+    std::vector<std::size_t> order;
+    auto batch = PhotoTexture::LoadBatch(
+        paths, {}, [&](std::size_t i, LoadedPhotoTexture&) { order.push_back(i); });
+    auto single = PhotoTexture::LoadAsync(Fixture("empty.jpg"));
+    ASSERT_TRUE(FramesUntil([&] { return batch.isDone() && single.isDone(); }));
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2}));
+    const auto& photos = batch.result();
+    EXPECT_TRUE(photos[0].ok());
+    EXPECT_FALSE(photos[1].ok());
+    EXPECT_NE(photos[1].error.find("not a JPEG or PNG"), std::string::npos);
+    EXPECT_EQ(photos[2].texture->width(), 30);
+    EXPECT_TRUE(single.failed());
+    EXPECT_NE(single.error().find("the file is empty"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace stage::testing
