@@ -30,7 +30,7 @@
 // Host messages: while a JniJavaInterop lives, Stage.sendMessage(object, operation, text)
 // posts into its engine's inbox from any Java thread (text null: an operation without an
 // argument). Without one it throws IllegalStateException in the caller. The latest backend
-// made receives them.
+// made receives them; it must go before its engine does.
 #pragma once
 
 #include <jni.h>

@@ -1,5 +1,8 @@
 #include "tests/engine/platform/jni/java_test_host.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
@@ -7,6 +10,23 @@
 
 namespace stage::testing {
 namespace {
+
+// Everything the VM prints (its -Xcheck:jni reports among it), kept and passed on to stderr.
+std::mutex vm_output_mutex;
+std::string vm_output;
+
+jint JNICALL VmPrint(FILE* stream, const char* format, va_list arguments) {
+    va_list copy;
+    va_copy(copy, arguments);
+    char buffer[4096];
+    int length = std::vsnprintf(buffer, sizeof buffer, format, copy);
+    va_end(copy);
+    if (length > 0) {
+        std::lock_guard lock(vm_output_mutex);
+        vm_output.append(buffer, std::min<std::size_t>(length, sizeof buffer - 1));
+    }
+    return std::vfprintf(stream == stdout ? stderr : stream, format, arguments);
+}
 
 struct TestVm {
     JavaVM* vm = nullptr;
@@ -62,8 +82,9 @@ TestVm StartVm() {
     TestVm made;
     JavaVMOption options[] = {{const_cast<char*>("-Xcheck:jni"), nullptr},
                               {const_cast<char*>("-Xrs"), nullptr},
-                              {const_cast<char*>("-Djava.awt.headless=true"), nullptr}};
-    JavaVMInitArgs arguments{JNI_VERSION_1_8, 3, options, JNI_FALSE};
+                              {const_cast<char*>("-Djava.awt.headless=true"), nullptr},
+                              {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmPrint)}};
+    JavaVMInitArgs arguments{JNI_VERSION_1_8, 4, options, JNI_FALSE};
     JNIEnv* env = nullptr;
     if (JNI_CreateJavaVM(&made.vm, reinterpret_cast<void**>(&env), &arguments) != JNI_OK)
         throw std::runtime_error("JNI_CreateJavaVM failed");
@@ -107,8 +128,25 @@ jobject TestActivity() {
     return Vm().activity;
 }
 
+std::size_t JniReportsSoFar() {
+    std::lock_guard lock(vm_output_mutex);
+    return vm_output.size();
+}
+
+std::string JniReportsSince(std::size_t mark) {
+    std::lock_guard lock(vm_output_mutex);
+    std::string since = vm_output.substr(std::min(mark, vm_output.size()));
+    // Only the checker's reports count; other VM output is not a fault.
+    if (since.find("WARNING in native method") == std::string::npos &&
+        since.find("FATAL ERROR in native method") == std::string::npos &&
+        since.find("JNI local refs") == std::string::npos)
+        return {};
+    return since;
+}
+
 JavaHost::JavaHost(Engine& engine, JniOptions options)
-    : java_(std::make_shared<JniJavaInterop>(engine, TestJavaVm(), TestActivity(),
+    : reportsMark_((TestJavaVm(), JniReportsSoFar())),
+      java_(std::make_shared<JniJavaInterop>(engine, TestJavaVm(), TestActivity(),
                                              std::move(options))) {
     pluginClass_ = java_->FindClass(kPluginClass);
     activity_ = java_->CurrentActivity();
@@ -117,6 +155,8 @@ JavaHost::JavaHost(Engine& engine, JniOptions options)
 
 JavaHost::~JavaHost() {
     WaitForUiThread();
+    std::string reports = JniReportsSince(reportsMark_);
+    EXPECT_EQ(reports, "") << "the VM's JNI checker reported misuse";
 }
 
 void JavaHost::Control(const std::string& method, const std::vector<std::string>& texts) {

@@ -7,7 +7,8 @@
 // (com.example.reel.HostActivity) is launched once and stays the current activity.
 //
 // JavaHost is a JNI backend over that VM, with the stand-in plugin reset for each test: it
-// plays the host for the shared call table and for the other tests.
+// plays the host for the shared call table and for the other tests. When it goes, it fails
+// the test if the JNI checker reported anything meanwhile.
 #pragma once
 
 #include <jni.h>
@@ -25,6 +26,11 @@ namespace stage::testing {
 JavaVM* TestJavaVm();
 jobject TestActivity();
 
+// What the VM has printed so far (a mark), and the JNI checker's reports since a mark (empty
+// when it reported nothing).
+std::size_t JniReportsSoFar();
+std::string JniReportsSince(std::size_t mark);
+
 class JavaHost final : public HostUnderTest {
   public:
     explicit JavaHost(Engine& engine, JniOptions options = {"com.example.reel.Toast"});
@@ -41,6 +47,7 @@ class JavaHost final : public HostUnderTest {
                                            const std::vector<std::string>& texts);
 
   private:
+    std::size_t reportsMark_;
     std::shared_ptr<JniJavaInterop> java_;
     JavaObject pluginClass_;
     JavaObject activity_;
