@@ -193,14 +193,44 @@ TEST_F(JniInteropTest, ToastsAreMadeAndShownOnTheUiThread) {
         << log.Text();
 }
 
-TEST_F(JniInteropTest, PostingNeedsAnObjectThatRunsOnTheUiThread) {
-    JavaObject plugin = java.CallStaticObject(pluginClass, "instance", {});
-    bool ran = false;
-    EXPECT_THROW(java.RunOnUiThread(plugin, [&] { ran = true; }), JavaException);
-    EXPECT_THROW(java.RunOnUiThread({}, [&] { ran = true; }), JavaException);
+TEST_F(JniInteropTest, APostedRunnableRunsOnceAndAFailedPostReleasesItsWork) {
+    // The work's captures go when it has run, and when posting it failed.
+    auto runs = std::make_shared<int>(0);
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    java.RunOnUiThread(activity, [runs, token] { ++*runs; });
+    token.reset();
     host->WaitForUiThread();
-    EXPECT_FALSE(ran);
-    EXPECT_FALSE(MainThreadEnv()->ExceptionCheck());
+    EXPECT_EQ(*runs, 1);
+    EXPECT_TRUE(watch.expired()) << "released after it ran";
+
+    JavaObject finished =
+        java.CallStaticObject(java.FindClass("com.example.reel.HostActivity"), "finished", {});
+    JavaObject plugin = java.CallStaticObject(pluginClass, "instance", {});
+    struct Bad {
+        const char* what;
+        JavaObject target;
+        const char* error;
+    } cases[] = {
+        {"a finished activity", finished, "java.util.concurrent.RejectedExecutionException"},
+        {"an object without runOnUiThread", plugin, "java.lang.NoSuchMethodError"},
+        {"no activity", {}, "java.lang.NullPointerException"},
+    };
+    for (const Bad& c : cases) {
+        auto work = std::make_shared<bool>(false);
+        std::weak_ptr<bool> captured = work;
+        try {
+            java.RunOnUiThread(c.target, [work] { *work = true; });
+            ADD_FAILURE() << c.what << ": posted";
+        } catch (const JavaException& e) {
+            EXPECT_THAT(e.what(), ::testing::StartsWith(c.error)) << c.what;
+        }
+        EXPECT_FALSE(*work) << c.what;
+        work.reset();
+        EXPECT_TRUE(captured.expired()) << c.what << ": the work is released, not leaked";
+        EXPECT_FALSE(MainThreadEnv()->ExceptionCheck()) << c.what;
+    }
+    host->TakeCalls();
 }
 
 }  // namespace

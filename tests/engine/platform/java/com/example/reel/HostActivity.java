@@ -26,6 +26,13 @@ public final class HostActivity {
         return activity;
     }
 
+    /** An activity that has finished: its UI thread has quit, so posting to it fails. */
+    public static HostActivity finished() {
+        HostActivity activity = new HostActivity();
+        activity.uiThread.shutdown();
+        return activity;
+    }
+
     public void runOnUiThread(Runnable work) {
         uiThread.execute(work);
     }
