@@ -214,16 +214,20 @@ def ghost_slide():
                 stretch("Ghost2", [photo_image(color=[1, 1, 1, 0.25])], oid=3),
                 stretch("Ghost1", [photo_image(color=[1, 1, 1, 0.45])], oid=2),
                 stretch("Photo", [photo_image()], oid=1)])])])
+    # The ghosts travel faster than the photo, so they run ahead of it over the previous slide
+    # and fade as it lands.
     slide = ease_out(0, 0.6, 2000, 0)
-    late = [[round(t + 0.07, 4), v] for t, v in slide]
-    later = [[round(t + 0.14, 4), v] for t, v in slide]
+    ahead = ease_out(0, 0.42, 2000, 0)
+    further = ease_out(0, 0.3, 2000, 0)
     anim = animator("GhostSlide", [
         curve("Motion/Beat/Photo", "RectTransform", "anchoredPosition.x",
               then(slide, [HOLD, -24])),
-        curve("Motion/Beat/Ghost1", "RectTransform", "anchoredPosition.x", then(late, [HOLD, -24])),
-        curve("Motion/Beat/Ghost2", "RectTransform", "anchoredPosition.x", then(later, [HOLD, -24])),
-        curve("Motion/Beat/Ghost1", "Image", "color.a", [[0, 0.45], [0.5, 0.45], [0.8, 0]]),
-        curve("Motion/Beat/Ghost2", "Image", "color.a", [[0, 0.25], [0.55, 0.25], [0.85, 0]]),
+        curve("Motion/Beat/Ghost1", "RectTransform", "anchoredPosition.x",
+              then(ahead, [HOLD, -24])),
+        curve("Motion/Beat/Ghost2", "RectTransform", "anchoredPosition.x",
+              then(further, [HOLD, -24])),
+        curve("Motion/Beat/Ghost1", "Image", "color.a", [[0, 0.5], [0.3, 0.5], [0.65, 0]]),
+        curve("Motion/Beat/Ghost2", "Image", "color.a", [[0, 0.3], [0.2, 0.3], [0.55, 0]]),
         *scale_curves("Motion", [[0, 1.06], [HOLD, 1.1]]),
     ])
     return tree, anim
@@ -312,7 +316,7 @@ def framed_print():
     bounce and a tilt; beats lift it."""
     tree = template("FramedPrint", "framed_print", [1, 2], [
         stretch("Backdrop", [], [
-            stretch("Photo", [photo_image(color="#5A5A62")], oid=1)]),
+            stretch("Photo", [photo_image(color="#74747C")], oid=1)]),
         stretch("Print", [], [
             stretch("Lift", [beat_position(14)], [
                 stretch("Shadow", [color_image("#00000070")], position=(14, -20)),
@@ -367,8 +371,9 @@ def mirrored_grid():
         comps = [photo_image()]
         if toned:
             comps += [{"type": "ToneEffect", "fields": {"effectFactor": 0}}, beat_tone(0.85, 0.0)]
-        tiles.append(stretch(name, [], [stretch("Photo", comps, oid=oid, size=(-8, -8))],
-                             anchor_min=lo, anchor_max=hi))
+        tiles.append(stretch(name, [{"type": "RectMask"}],
+                             [stretch("Photo", comps, oid=oid)],
+                             anchor_min=lo, anchor_max=hi, size=(-8, -8)))
         dx = -700 if lo[0] == 0 else 700
         dy = 1000 if hi[1] == 1 else -1000
         delay = 0.06 * n
@@ -377,14 +382,17 @@ def mirrored_grid():
         curves.append(curve("Tiles/" + name, "RectTransform", "anchoredPosition.x", keys_x))
         curves.append(curve("Tiles/" + name, "RectTransform", "anchoredPosition.y", keys_y))
         grow = [[0, 0.6]] + [[round(t + delay, 4), v] for t, v in ease_out(0, 0.55, 0.6, 1.0)]
+        curves += scale_curves("Tiles/" + name, grow)
         curves.append(curve("Tiles/" + name + "/Photo", "RectTransform", "localScale.x",
-                            then([[t, v * sx] for t, v in grow], [HOLD, 1.06 * sx])))
+                            [[0, sx], [HOLD, 1.06 * sx]]))
         curves.append(curve("Tiles/" + name + "/Photo", "RectTransform", "localScale.y",
-                            then([[t, v * sy] for t, v in grow], [HOLD, 1.06 * sy])))
+                            [[0, sy], [HOLD, 1.06 * sy]]))
     tree = template("MirroredGrid", "mirrored_grid", ids, [
-        stretch("Backing", [color_image("#121218")]),
+        stretch("Backing", [color_image("#F4F1EA00")]),
         stretch("Tiles", [{"type": "RectMask"}], tiles)])
-    curves.append(curve("Backing", "Image", "color.a", [[0, 0], [0.3, 1]]))
+    # The white seams fade in only as the tiles land, so the previous slide shows between the
+    # flying tiles.
+    curves.append(curve("Backing", "Image", "color.a", [[0, 0], [0.45, 0], [0.75, 1]]))
     return tree, animator("MirroredGrid", curves)
 
 
@@ -398,7 +406,7 @@ def gradient_sweep():
             stretch("Gradient", [
                 color_image("#FFFFFF", **wipe),
                 {"type": "UIGradient", "fields": {"direction": "Angle", "rotation": 35,
-                                                   "color1": [1, 0.3, 0.43, 0.75],
+                                                   "color1": [1, 0.3, 0.43, 0.6],
                                                    "color2": [1, 0.62, 0.26, 0.0],
                                                    "offset": 0}},
                 beat_gradient(0.45, 0.0, 50, 35)])]),
@@ -413,23 +421,24 @@ def gradient_sweep():
 
 
 def shake():
-    """Slams in from a close zoom with a hard shake that dies away; beats shake it a little."""
+    """Drops in from above, gathering speed, and hits with a hard shake that dies away;
+    beats shake it a little."""
     tree = template("Shake", "shake", [1], [
         stretch("Motion", [], [
             stretch("Beat", [beat_vibration(9)], [
                 stretch("Photo", [photo_image()], oid=1)])]),
-        stretch("Hit", [color_image("#00000000")]),
     ])
-    jolts_x = [[0, 0], [0.3, 0], [0.36, 34], [0.42, -28], [0.48, 20], [0.55, -12], [0.62, 7],
-               [0.7, -3], [0.8, 0], [HOLD, 0]]
-    jolts_y = [[0, 0], [0.3, 0], [0.36, -22], [0.42, 18], [0.48, -14], [0.55, 8], [0.62, -4],
-               [0.72, 0], [HOLD, 0]]
+    land = 0.3
+    fall = [[round(land * i / 6, 4), round(2200 * (1 - (i / 6) ** 2), 2)] for i in range(7)]
+    jolts_y = [[land + 0.05, -40], [land + 0.11, 26], [land + 0.17, -16], [land + 0.24, 9],
+               [land + 0.31, -4], [land + 0.4, 0], [HOLD, 0]]
+    jolts_x = [[0, 0], [land, 0], [land + 0.06, 22], [land + 0.12, -18], [land + 0.18, 11],
+               [land + 0.25, -6], [land + 0.33, 2], [land + 0.42, 0], [HOLD, 0]]
     anim = animator("Shake", [
-        *scale_curves("Motion", then([[t, v] for t, v in ease_out(0, 0.3, 1.35, 1.08, power=2)],
-                                     [HOLD, 1.12])),
+        *scale_curves("Motion", [[0, 1.1], [land, 1.1], [land + 0.06, 1.14], [land + 0.3, 1.08],
+                                 [HOLD, 1.12]]),
+        curve("Motion", "RectTransform", "anchoredPosition.y", fall + jolts_y),
         curve("Motion", "RectTransform", "anchoredPosition.x", jolts_x),
-        curve("Motion", "RectTransform", "anchoredPosition.y", jolts_y),
-        curve("Hit", "Image", "color.a", [[0, 0.6], [0.3, 0.15], [0.5, 0]]),
     ])
     return tree, anim
 

@@ -28,7 +28,7 @@ MOMENTS = {
     "grey_flash": (1.3, [1.2]),
     "mirrored_grid": (1.0, []),
     "gradient_sweep": (0.37, []),
-    "shake": (0.4, []),
+    "shake": (0.29, []),
 }
 
 
