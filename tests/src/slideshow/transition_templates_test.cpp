@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,28 @@ TEST_P(TransitionTemplateTest, AKickChangesThePicture) {
     }
     EXPECT_GT(most, kPortrait.width * kPortrait.height / 100)
         << "a frame on the beat differs from the same frame at rest";
+}
+
+// The built-in set between them carries every beat effect that can drive a UI composition,
+// so the beat reaches every kind of property somewhere in the catalogue.
+TEST(TransitionTemplates, TogetherTheyCarryEveryUiBeatEffect) {
+    stage::AssetDatabase::SetMain(std::make_unique<stage::AssetDatabase>(
+        std::make_shared<stage::DirectorySource>(kContent.string())));
+    std::set<std::string> used;
+    std::function<void(const stage::GameObject&)> collect = [&](const stage::GameObject& object) {
+        for (const auto& component : object.components())
+            used.insert(std::string(component->TypeName()));
+        for (const stage::GameObject* child : object.children()) collect(*child);
+    };
+    for (const std::string& path : TransitionTemplates())
+        collect(stage::AssetDatabase::Main().Load<stage::Template>(path)->root());
+    stage::AssetDatabase::SetMain(nullptr);
+    for (const char* attacher :
+         {"AddInSynchronizeScale", "AddInSynchronizePosition", "AddInSynchronizeRotation",
+          "AddInSynchronizeVibration", "AddInSynchronizeImageFill",
+          "AddInSynchronizeUiEffectToneMode", "AddInSynchronizeGivenGrayscale",
+          "AddInSynchronizeColor", "AddInSynchronizeUIGradient"})
+        EXPECT_TRUE(used.count(attacher)) << "no template carries " << attacher;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TransitionTemplateTest,
