@@ -1,7 +1,5 @@
 #include "engine/content/field_codecs.h"
 
-#include <cxxabi.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -20,11 +18,12 @@
 namespace stage {
 namespace {
 
-std::string Demangle(const char* mangled) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    return status == 0 && text ? std::string(text.get()) : std::string(mangled);
+std::string ReferenceName(const TypeInfo* component) {
+    return component ? "reference to a " + component->name() : "reference to an object";
+}
+
+void CollectReference(const RefBase& ref, std::vector<ObjectId>& out) {
+    if (!ref.id().IsNull()) out.push_back(ref.id());
 }
 
 bool ReadFloat(const Json& value, float& out, ReadContext& context) {
@@ -190,43 +189,55 @@ const FieldCodec* FieldCodecs::Find(std::type_index type) {
         auto found = codecs_.find(type);
         if (found != codecs_.end()) return found->second.get();
     }
-    return GuessReference(type);
+    return DeclaredReference(type);
 }
 
-const FieldCodec* FieldCodecs::GuessReference(std::type_index type) {
-    // A single Ref<C> of a registered component class is common enough in scene content
-    // that requiring a registration for each would only lead to forgotten ones. The class is
-    // recognised by its name, which is how the registry knows it too.
-    std::string name = Demangle(type.name());
-    const std::string prefix = "stage::Ref<";
-    if (name.rfind(prefix, 0) != 0 || name.back() != '>') return nullptr;
-    std::string inner = name.substr(prefix.size(), name.size() - prefix.size() - 1);
-    if (inner.find('<') != std::string::npos) return nullptr;
-    if (auto colon = inner.rfind("::"); colon != std::string::npos) inner = inner.substr(colon + 2);
-    const TypeInfo* component = Registry::Global().Find(inner);
-    if (!component) return nullptr;
-    FieldCodec codec;
-    codec.name = ReferenceName(component);
-    codec.read = [component](const Json& value, void* field, ReadContext& context) {
-        ReadObjectReference(value, *static_cast<RefBase*>(field), component, context);
-    };
-    codec.collect = [](const void* field, std::vector<ObjectId>& out) {
-        auto& ref = *static_cast<const RefBase*>(field);
-        if (!ref.id().IsNull()) out.push_back(ref.id());
-    };
-    Add(type, std::move(codec));
+const FieldCodec* FieldCodecs::DeclaredReference(std::type_index type) {
+    Registry::Reference declared = Registry::Global().FindReference(type);
+    if (!declared.type) return nullptr;
+    AddReferenceCodecs(declared.type, declared.type->references());
     std::lock_guard lock(mutex_);
     return codecs_.at(type).get();
+}
+
+void FieldCodecs::AddReferenceCodecs(const TypeInfo* component, const ReferenceTypes& handles) {
+    FieldCodec single;
+    single.name = ReferenceName(component);
+    single.read = [component](const Json& value, void* field, ReadContext& context) {
+        ReadObjectReference(value, *static_cast<RefBase*>(field), component, context);
+    };
+    single.collect = [](const void* field, std::vector<ObjectId>& out) {
+        CollectReference(*static_cast<const RefBase*>(field), out);
+    };
+    FieldCodec list;
+    list.name = "list of " + single.name;
+    list.read = [component, handles](const Json& value, void* field, ReadContext& context) {
+        if (!value.is_array()) {
+            context.Expected("a list of " + ReferenceName(component), value);
+            return;
+        }
+        // Sized first and read in place, as the reader notes where each handle lives.
+        handles.resize(field, value.size());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            auto at = context.At(i);
+            ReadObjectReference(value[i], handles.element(field, i), component, context);
+        }
+    };
+    list.collect = [handles](const void* field, std::vector<ObjectId>& out) {
+        void* items = const_cast<void*>(field);
+        for (std::size_t i = 0; i < handles.size(field); ++i)
+            CollectReference(handles.element(items, i), out);
+    };
+    Add(handles.single, std::move(single));
+    Add(handles.list, std::move(list));
 }
 
 void FieldCodecs::Read(std::type_index type, const Json& value, void* field, ReadContext& context) {
     const FieldCodec* codec = Find(type);
     if (!codec) {
-        std::string name = Demangle(type.name());
-        std::string hint;
-        if (name.find("stage::Ref<") != std::string::npos)
-            hint = " (register it with FieldCodecs::RegisterComponentRef or RegisterAssetRef)";
-        context.Problem("a field of type " + name + " cannot be set from content" + hint);
+        context.Problem(
+            "content cannot set a field of this type (no codec is registered for it: see "
+            "FieldCodecs::Register, RegisterRecord and RegisterAssetRef)");
         return;
     }
     codec->read(value, field, context);
@@ -260,10 +271,6 @@ void FieldCodecs::CollectRecord(const RecordFields& record, const void* object,
                                 std::vector<ObjectId>& out) {
     for (const RecordField& field : record.fields)
         Collect(field.type, field.address(const_cast<void*>(object)), out);
-}
-
-std::string FieldCodecs::ReferenceName(const TypeInfo* component) {
-    return component ? "reference to a " + component->name() : "reference to an object";
 }
 
 void FieldCodecs::ReadObjectReference(const Json& value, RefBase& field, const TypeInfo* component,
@@ -367,14 +374,13 @@ void FieldCodecs::RegisterBuiltIns() {
     Register<Color>("colour", ReadColor);
     Register<Argument>("constant argument", ReadArgument);
 
+    // The two handle types that no STAGE_REGISTER declares.
     RegisterComponentRef<GameObject>();
     RegisterComponentRef<Component>();
-    RegisterComponentRef<Transform>();
-    RegisterComponentRef<RectTransform>();
-    RegisterAssetRef<Asset>();
-    RegisterAssetRef<Template>();
-    RegisterAssetRef<TextAsset>();
-    RegisterAssetRef<SettingsAsset>();
+    RegisterAssetRef<Asset>("Asset");
+    RegisterAssetRef<Template>("Template");
+    RegisterAssetRef<TextAsset>("TextAsset");
+    RegisterAssetRef<SettingsAsset>("SettingsAsset");
 
     RegisterRecord<PersistentCall>("event call")
         .Field("target", &PersistentCall::target)

@@ -9,13 +9,12 @@
 //
 //   FieldCodecs::Global().RegisterEnum<CanvasMode>("CanvasMode", {{"P", CanvasMode::P}, ...});
 //   FieldCodecs::Global().RegisterRecord<WebBundle>("WebBundle").Field("Id", &WebBundle::Id);
-//   FieldCodecs::Global().RegisterComponentRef<Button>();   // Ref<Button>,
-//   std::vector<Ref<Button>> FieldCodecs::Global().RegisterAssetRef<Texture>();      //
-//   Ref<Texture> by content path
+//   FieldCodecs::Global().RegisterAssetRef<Texture>("Texture");  // Ref<Texture> by content path
 //
-// A single Ref<C> of a registered component class needs no registration: it is recognised
-// by the class's registered name. Lists of such references do need RegisterComponentRef (or
-// STAGE_CONTENT_REF(C) next to STAGE_REGISTER(C)).
+// Every class registered with STAGE_REGISTER declares its handle types, so fields of type
+// Ref<C> and std::vector<Ref<C>> of such a class need no registration here: their codecs are
+// made from the registry's declaration on first use. RegisterComponentRef is for the classes
+// that are not registered that way (GameObject, Component).
 //
 // Registration happens at start-up (static initialisers or module set-up); lookups may come
 // from any thread and take a short lock.
@@ -37,6 +36,17 @@
 #include "engine/core/registry.h"
 
 namespace stage {
+
+// The members of a record type (RegisterRecord), by name, type and place in the record.
+struct RecordField {
+    std::string name;
+    std::type_index type;
+    std::function<void*(void*)> address;
+};
+struct RecordFields {
+    std::string name;
+    std::vector<RecordField> fields;
+};
 
 struct FieldCodec {
     std::string name;  // how problems speak of the type: "number", "Vector3", "list of Color"
@@ -131,18 +141,18 @@ class FieldCodecs {
     }
 
     // Ref<T> and std::vector<Ref<T>>, where T is GameObject or a registered component class.
+    // Classes registered with STAGE_REGISTER have them already.
     template <class T>
     void RegisterComponentRef() {
         const TypeInfo* component = nullptr;
         if constexpr (!std::is_same_v<T, GameObject>) component = &T::StaticType();
-        Register<Ref<T>>(ReferenceName(component), ObjectReferenceReader<T>(component),
-                         CollectRef<T>);
+        AddReferenceCodecs(component, detail::ReferenceTypesOf<T>());
     }
 
-    // Ref<T> and std::vector<Ref<T>> for an asset class T, set by content path.
+    // Ref<T> and std::vector<Ref<T>> for an asset class T, set by content path; `typeName` is
+    // how problems name the class ("'a.txt' is a TextAsset, not a Template").
     template <class T>
-    void RegisterAssetRef() {
-        std::string typeName = detail::ReadableTypeName(typeid(T));
+    void RegisterAssetRef(std::string typeName) {
         Register<Ref<T>>(
             "reference to a " + typeName,
             [typeName](const Json& value, Ref<T>& field, ReadContext& context) {
@@ -168,16 +178,9 @@ class FieldCodecs {
     template <class R>
     RecordBuilder<R> RegisterRecord(std::string name);
 
-    // Internal to the codecs: reads a record's fields from a JSON object.
-    struct RecordField {
-        std::string name;
-        std::type_index type;
-        std::function<void*(void*)> address;
-    };
-    struct RecordFields {
-        std::string name;
-        std::vector<RecordField> fields;
-    };
+    // Internal to the codecs: reads and collects a record's fields.
+    using RecordField = stage::RecordField;
+    using RecordFields = stage::RecordFields;
     void ReadRecord(const RecordFields& record, const Json& value, void* object,
                     ReadContext& context);
     void CollectRecord(const RecordFields& record, const void* object, std::vector<ObjectId>& out);
@@ -186,19 +189,15 @@ class FieldCodecs {
     FieldCodecs();
     void Add(std::type_index type, FieldCodec codec);
     void RegisterBuiltIns();
-    const FieldCodec* GuessReference(std::type_index type);
+    // The codecs of the handle types a registration declared, made on their first use.
+    const FieldCodec* DeclaredReference(std::type_index type);
+    // Codecs for Ref<C> and std::vector<Ref<C>> of `component` (null: GameObject).
+    void AddReferenceCodecs(const TypeInfo* component, const ReferenceTypes& handles);
 
-    static std::string ReferenceName(const TypeInfo* component);
     // Fills a reference to an object or component of the tree being read (by path or local
     // id); `component` null means the object itself.
     static void ReadObjectReference(const Json& value, RefBase& field, const TypeInfo* component,
                                     ReadContext& context);
-    template <class T>
-    static ReadFunction<Ref<T>> ObjectReferenceReader(const TypeInfo* component) {
-        return [component](const Json& value, Ref<T>& field, ReadContext& context) {
-            ReadObjectReference(value, field, component, context);
-        };
-    }
     template <class T>
     static void CollectRef(const Ref<T>& ref, std::vector<ObjectId>& out) {
         if (!ref.id().IsNull()) out.push_back(ref.id());
@@ -247,7 +246,8 @@ RecordBuilder<R> FieldCodecs::RegisterRecord(std::string name) {
 
 }  // namespace stage
 
-// Next to STAGE_REGISTER(Class): lets content set fields of type Ref<Class> and lists of them.
+// No longer needed: STAGE_REGISTER(Class) declares Ref<Class> and its lists itself. Kept so
+// that code written against the older form still builds; it registers the same codecs.
 #define STAGE_CONTENT_REF(Class)                                        \
     [[maybe_unused]] static const bool stage_content_ref_##Class = [] { \
         ::stage::FieldCodecs::Global().RegisterComponentRef<Class>();   \

@@ -55,6 +55,16 @@ Registry& Registry::Global() {
 
 void Registry::Add(const TypeInfo& type) {
     types_[type.name()] = &type;
+    const ReferenceTypes& handles = type.references();
+    if (handles.single != std::type_index(typeid(void))) {
+        references_[handles.single] = {&type, false};
+        references_[handles.list] = {&type, true};
+    }
+}
+
+Registry::Reference Registry::FindReference(std::type_index handle) const {
+    auto found = references_.find(handle);
+    return found == references_.end() ? Reference{} : found->second;
 }
 
 const TypeInfo* Registry::Find(std::string_view name) const {

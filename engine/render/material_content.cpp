@@ -98,9 +98,9 @@ void RegisterMaterialContent() {
     static std::once_flag once;
     std::call_once(once, [] {
         FieldCodecs& codecs = FieldCodecs::Global();
-        codecs.RegisterAssetRef<Material>();
-        codecs.RegisterAssetRef<Texture>();
-        codecs.RegisterAssetRef<SpriteSheet>();
+        codecs.RegisterAssetRef<Material>("Material");
+        codecs.RegisterAssetRef<Texture>("Texture");
+        codecs.RegisterAssetRef<SpriteSheet>("SpriteSheet");
         codecs.Register<Ref<Sprite>>("reference to a sprite", ReadSpriteRef,
                                      [](const Ref<Sprite>& ref, std::vector<ObjectId>& out) {
                                          if (ref.id().IsNull()) return;
