@@ -34,6 +34,13 @@ const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     return nullptr;
 }
 
+const PropertyInfo* TypeInfo::FindProperty(std::string_view name) const {
+    for (const TypeInfo* t = this; t; t = t->base_)
+        for (const PropertyInfo& p : t->properties_)
+            if (p.name == name) return &p;
+    return nullptr;
+}
+
 const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->base_)
         for (const OperationInfo& o : t->operations_)

@@ -1,9 +1,10 @@
 // stage — the class registry: what scene content and host messages can reach by name.
 //
 // Every component class registers its name, its base class, a factory, its fields (typed
-// accessors that content loading fills) and its operations callable by name. Operations take
-// no argument or one argument: a text (host messages), a float, an int or a bool (UI
-// bindings). Lookups walk up the base classes, so a derived class inherits both.
+// accessors that content loading fills), its properties (values read and written through the
+// class's own getter and setter, which animators bind to) and its operations callable by
+// name. Operations take no argument or one argument: a text (host messages), a float, an int
+// or a bool (UI bindings). Lookups walk up the base classes, so a derived class inherits all.
 //
 // The registration also declares the class's handle types, Ref<C> and std::vector<Ref<C>>,
 // so that content can set fields of those types with no further step (FindReference).
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <variant>
@@ -39,6 +41,27 @@ struct FieldInfo {
     std::type_index type;
     // The address of this field inside a live instance of the class.
     std::function<void*(Component&)> address;
+};
+
+// A value of the class reached through its getter and setter, so that writing it has the
+// setter's effects (a transform marks its children, a graphic redraws). `get` copies the
+// value into `out`, `set` takes it from `value`; both point at a `type`.
+struct PropertyInfo {
+    std::string name;
+    std::type_index type;
+    std::function<void(const Component&, void* out)> get;
+    std::function<void(Component&, const void* value)> set;
+
+    template <class V>
+    V Get(const Component& component) const {
+        V value{};
+        get(component, &value);
+        return value;
+    }
+    template <class V>
+    void Set(Component& component, const V& value) const {
+        set(component, &value);
+    }
 };
 
 // The handle types of a registered class: Ref<C> and std::vector<Ref<C>>, with what a reader
@@ -70,16 +93,19 @@ class TypeInfo {
     bool CanCreate() const { return static_cast<bool>(factory_); }
 
     const FieldInfo* FindField(std::string_view name) const;
+    const PropertyInfo* FindProperty(std::string_view name) const;
     const OperationInfo* FindOperation(std::string_view name) const;
     // Own fields first, then the base class's, up to the root.
     std::vector<const FieldInfo*> AllFields() const;
     const std::vector<FieldInfo>& ownFields() const { return fields_; }
+    const std::vector<PropertyInfo>& ownProperties() const { return properties_; }
     const std::vector<OperationInfo>& ownOperations() const { return operations_; }
     // Ref<C> and std::vector<Ref<C>> for this class; `single` is void when not declared.
     const ReferenceTypes& references() const { return references_; }
 
     // Registration helpers; see TypeBuilder for the typed forms.
     void AddField(FieldInfo field) { fields_.push_back(std::move(field)); }
+    void AddProperty(PropertyInfo property) { properties_.push_back(std::move(property)); }
     void AddOperation(OperationInfo operation) { operations_.push_back(std::move(operation)); }
     void SetReferences(ReferenceTypes references) { references_ = std::move(references); }
 
@@ -88,6 +114,7 @@ class TypeInfo {
     const TypeInfo* base_;
     std::function<std::unique_ptr<Component>()> factory_;
     std::vector<FieldInfo> fields_;
+    std::vector<PropertyInfo> properties_;
     std::vector<OperationInfo> operations_;
     ReferenceTypes references_;
 };
@@ -122,6 +149,25 @@ class TypeBuilder {
     TypeBuilder& Field(std::string name, V T::*member) {
         type_.AddField({std::move(name), std::type_index(typeid(V)),
                         [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }});
+        return *this;
+    }
+
+    // `type.Property("localScale", &Transform::localScale, &Transform::SetLocalScale)`: the
+    // getter is anything callable on a const T (a member function or a lambda) and decides the
+    // value type; the setter is callable on a T with that value.
+    template <class Getter, class Setter>
+    TypeBuilder& Property(std::string name, Getter getter, Setter setter) {
+        using V = std::remove_cvref_t<std::invoke_result_t<Getter, const T&>>;
+        static_assert(std::is_invocable_v<Setter, T&, const V&>,
+                      "a property's setter takes the value its getter returns");
+        type_.AddProperty(
+            {std::move(name), std::type_index(typeid(V)),
+             [getter](const Component& c, void* out) {
+                 *static_cast<V*>(out) = std::invoke(getter, static_cast<const T&>(c));
+             },
+             [setter](Component& c, const void* value) {
+                 std::invoke(setter, static_cast<T&>(c), *static_cast<const V*>(value));
+             }});
         return *this;
     }
 
