@@ -1,10 +1,7 @@
 #include "engine/content/field_codecs.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-
 #include "engine/content/event_binding.h"
+#include "engine/content/json_number.h"
 #include "engine/content/settings_asset.h"
 #include "engine/content/template.h"
 #include "engine/content/text_asset.h"
@@ -26,51 +23,18 @@ void CollectReference(const RefBase& ref, std::vector<ObjectId>& out) {
     if (!ref.id().IsNull()) out.push_back(ref.id());
 }
 
-bool ReadFloat(const Json& value, float& out, ReadContext& context) {
-    if (!value.is_number()) {
-        context.Expected("a number", value);
+// A number of type T, or the expectation as a problem.
+template <class T>
+bool ReadNumber(const Json& value, T& out, ReadContext& context) {
+    if (auto refused = ReadJsonNumber(value, out)) {
+        context.Expected(*refused, value);
         return false;
     }
-    double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-        context.Expected("a number that fits a float", value);
-        return false;
-    }
-    out = static_cast<float>(d);
     return true;
 }
 
-template <class I>
-void ReadInteger(const Json& value, I& out, ReadContext& context) {
-    if (value.is_number_integer() || value.is_number_unsigned()) {
-        if (value.is_number_unsigned()) {
-            auto u = value.get<std::uint64_t>();
-            if (u <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-                out = static_cast<I>(u);
-                return;
-            }
-        } else {
-            auto s = value.get<std::int64_t>();
-            if (s >= static_cast<std::int64_t>(std::numeric_limits<I>::min()) &&
-                s <= static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
-                out = static_cast<I>(s);
-                return;
-            }
-        }
-        context.Expected("a whole number in range", value);
-        return;
-    }
-    // 3.0 is a whole number too; hand-written files often have them.
-    if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (std::isfinite(d) && std::floor(d) == d &&
-            d >= static_cast<double>(std::numeric_limits<I>::min()) &&
-            d <= static_cast<double>(std::numeric_limits<I>::max())) {
-            out = static_cast<I>(d);
-            return;
-        }
-    }
-    context.Expected("a whole number", value);
+bool ReadFloat(const Json& value, float& out, ReadContext& context) {
+    return ReadNumber(value, out, context);
 }
 
 // Reads `count` floats either from a list of exactly `count` numbers or from an object whose
@@ -157,8 +121,7 @@ void ReadArgument(const Json& value, Argument& out, ReadContext& context) {
         out = value.get<bool>();
     } else if (value.is_number_integer() || value.is_number_unsigned()) {
         int i = 0;
-        ReadInteger(value, i, context);
-        out = i;
+        if (ReadNumber(value, i, context)) out = i;
     } else if (value.is_number_float()) {
         float f = 0;
         if (ReadFloat(value, f, context)) out = f;
@@ -329,21 +292,16 @@ void FieldCodecs::RegisterBuiltIns() {
         }
     });
     Register<int>("whole number",
-                  [](const Json& v, int& f, ReadContext& c) { ReadInteger(v, f, c); });
+                  [](const Json& v, int& f, ReadContext& c) { ReadNumber(v, f, c); });
     Register<std::int64_t>("whole number", [](const Json& v, std::int64_t& f, ReadContext& c) {
-        ReadInteger(v, f, c);
+        ReadNumber(v, f, c);
     });
     Register<std::uint32_t>("whole number", [](const Json& v, std::uint32_t& f, ReadContext& c) {
-        ReadInteger(v, f, c);
+        ReadNumber(v, f, c);
     });
-    Register<float>("number", [](const Json& v, float& f, ReadContext& c) { ReadFloat(v, f, c); });
-    Register<double>("number", [](const Json& value, double& field, ReadContext& context) {
-        if (value.is_number()) {
-            field = value.get<double>();
-        } else {
-            context.Expected("a number", value);
-        }
-    });
+    Register<float>("number", [](const Json& v, float& f, ReadContext& c) { ReadNumber(v, f, c); });
+    Register<double>("number",
+                     [](const Json& v, double& f, ReadContext& c) { ReadNumber(v, f, c); });
     Register<std::string>("text", [](const Json& value, std::string& field, ReadContext& context) {
         if (value.is_string()) {
             field = value.get<std::string>();
