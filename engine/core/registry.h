@@ -24,6 +24,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/per_instance.h"
+
 namespace stage {
 
 class Component;
@@ -41,6 +43,8 @@ struct FieldInfo {
     std::type_index type;
     // The address of this field inside a live instance of the class.
     std::function<void*(Component&)> address;
+    // Wrapped in PerInstance: a copy of the component does not take the value over.
+    bool perInstance = false;
 };
 
 // A value of the class reached through its getter and setter, so that writing it has the
@@ -147,8 +151,11 @@ class TypeBuilder {
 
     template <class V>
     TypeBuilder& Field(std::string name, V T::*member) {
-        type_.AddField({std::move(name), std::type_index(typeid(V)),
-                        [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }});
+        using Value = FieldValue<V>;
+        type_.AddField(
+            {std::move(name), std::type_index(typeid(typename Value::Type)),
+             [member](Component& c) -> void* { return &Value::Of(static_cast<T&>(c).*member); },
+             Value::kPerInstance});
         return *this;
     }
 
