@@ -172,8 +172,12 @@ void FieldCodecs::AddReferenceCodecs(const TypeInfo* component, const ReferenceT
     single.collect = [](const void* field, std::vector<ObjectId>& out) {
         CollectReference(*static_cast<const RefBase*>(field), out);
     };
+    single.same = [](const void* a, const void* b) {
+        return static_cast<const RefBase*>(a)->id() == static_cast<const RefBase*>(b)->id();
+    };
     FieldCodec list;
     list.name = "list of " + single.name;
+    list.item = handles.single;
     list.read = [component, handles](const Json& value, void* field, ReadContext& context) {
         if (!value.is_array()) {
             context.Expected("a list of " + ReferenceName(component), value);
@@ -190,6 +194,15 @@ void FieldCodecs::AddReferenceCodecs(const TypeInfo* component, const ReferenceT
         void* items = const_cast<void*>(field);
         for (std::size_t i = 0; i < handles.size(field); ++i)
             CollectReference(handles.element(items, i), out);
+    };
+    list.same = [handles](const void* a, const void* b) {
+        std::size_t count = handles.size(a);
+        if (count != handles.size(b)) return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (handles.element(const_cast<void*>(a), i).id() !=
+                handles.element(const_cast<void*>(b), i).id())
+                return false;
+        return true;
     };
     Add(handles.single, std::move(single));
     Add(handles.list, std::move(list));
@@ -234,6 +247,16 @@ void FieldCodecs::CollectRecord(const RecordFields& record, const void* object,
                                 std::vector<ObjectId>& out) {
     for (const RecordField& field : record.fields)
         Collect(field.type, field.address(const_cast<void*>(object)), out);
+}
+
+bool FieldCodecs::SameRecord(const RecordFields& record, const void* a, const void* b) {
+    for (const RecordField& field : record.fields) {
+        const FieldCodec* codec = Find(field.type);
+        if (!codec || !codec->same ||
+            !codec->same(field.address(const_cast<void*>(a)), field.address(const_cast<void*>(b))))
+            return false;
+    }
+    return true;
 }
 
 void FieldCodecs::ReadObjectReference(const Json& value, RefBase& field, const TypeInfo* component,

@@ -20,6 +20,8 @@
 // from any thread and take a short lock.
 #pragma once
 
+#include <algorithm>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,12 @@ struct FieldCodec {
     // Adds the identities of the objects and assets that the field refers to (empty for plain
     // values); the asset database uses it to find the assets live objects still need.
     std::function<void(const void* field, std::vector<ObjectId>& out)> collect;
+    // Whether two fields of the type hold the same value (handles: the same target); empty
+    // for a type that cannot be compared.
+    std::function<bool(const void* a, const void* b)> same;
+    // For a record type, its members; for a list, the codec of its items (null otherwise).
+    std::shared_ptr<const RecordFields> record;
+    std::type_index item = std::type_index(typeid(void));
 };
 
 template <class R>
@@ -74,10 +82,17 @@ class FieldCodecs {
     using ReadFunction = std::function<void(const Json&, T&, ReadContext&)>;
     template <class T>
     using CollectFunction = std::function<void(const T&, std::vector<ObjectId>&)>;
+    template <class T>
+    using SameFunction = std::function<bool(const T&, const T&)>;
 
     // Registers T and std::vector<T>. A later registration of the same type replaces it.
+    // Values compare with T's operator== unless `same` says otherwise.
     template <class T>
-    void Register(std::string name, ReadFunction<T> read, CollectFunction<T> collect = {}) {
+    void Register(std::string name, ReadFunction<T> read, CollectFunction<T> collect = {},
+                  SameFunction<T> same = {}) {
+        if constexpr (std::equality_comparable<T>) {
+            if (!same) same = [](const T& a, const T& b) { return a == b; };
+        }
         FieldCodec single;
         single.name = name;
         single.read = [read](const Json& value, void* field, ReadContext& context) {
@@ -88,8 +103,22 @@ class FieldCodecs {
                 collect(*static_cast<const T*>(field), out);
             };
         }
+        if (same) {
+            single.same = [same](const void* a, const void* b) {
+                return same(*static_cast<const T*>(a), *static_cast<const T*>(b));
+            };
+        }
         FieldCodec list;
         list.name = "list of " + name;
+        list.item = std::type_index(typeid(T));
+        if (same) {
+            list.same = [same](const void* a, const void* b) {
+                auto& x = *static_cast<const std::vector<T>*>(a);
+                auto& y = *static_cast<const std::vector<T>*>(b);
+                return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                                  [&](const T& i, const T& j) { return same(i, j); });
+            };
+        }
         list.read = [read, name](const Json& value, void* field, ReadContext& context) {
             auto& items = *static_cast<std::vector<T>*>(field);
             if (!value.is_array()) {
@@ -178,12 +207,13 @@ class FieldCodecs {
     template <class R>
     RecordBuilder<R> RegisterRecord(std::string name);
 
-    // Internal to the codecs: reads and collects a record's fields.
+    // Internal to the codecs: reads, collects and compares a record's fields.
     using RecordField = stage::RecordField;
     using RecordFields = stage::RecordFields;
     void ReadRecord(const RecordFields& record, const Json& value, void* object,
                     ReadContext& context);
     void CollectRecord(const RecordFields& record, const void* object, std::vector<ObjectId>& out);
+    bool SameRecord(const RecordFields& record, const void* a, const void* b);
 
   private:
     FieldCodecs();
@@ -240,7 +270,10 @@ RecordBuilder<R> FieldCodecs::RegisterRecord(std::string name) {
         },
         [this, record](const R& object, std::vector<ObjectId>& out) {
             CollectRecord(*record, &object, out);
-        });
+        },
+        [this, record](const R& a, const R& b) { return SameRecord(*record, &a, &b); });
+    std::lock_guard lock(mutex_);
+    codecs_.at(std::type_index(typeid(R)))->record = record;
     return RecordBuilder<R>(record);
 }
 
