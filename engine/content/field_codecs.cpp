@@ -141,9 +141,10 @@ FieldCodecs::FieldCodecs() {
     RegisterBuiltIns();
 }
 
-void FieldCodecs::Add(std::type_index type, FieldCodec codec) {
+void FieldCodecs::Add(std::type_index type, FieldCodec codec, bool keep) {
     std::lock_guard lock(mutex_);
-    codecs_[type] = std::make_unique<FieldCodec>(std::move(codec));
+    auto& slot = codecs_[type];
+    if (!slot || !keep) slot = std::make_unique<FieldCodec>(std::move(codec));
 }
 
 const FieldCodec* FieldCodecs::Find(std::type_index type) {
@@ -158,12 +159,14 @@ const FieldCodec* FieldCodecs::Find(std::type_index type) {
 const FieldCodec* FieldCodecs::DeclaredReference(std::type_index type) {
     Registry::Reference declared = Registry::Global().FindReference(type);
     if (!declared.type) return nullptr;
-    AddReferenceCodecs(declared.type, declared.type->references());
+    // Kept if already there: another thread may hold the codec it made a moment ago.
+    AddReferenceCodecs(declared.type, declared.type->references(), /*keep=*/true);
     std::lock_guard lock(mutex_);
     return codecs_.at(type).get();
 }
 
-void FieldCodecs::AddReferenceCodecs(const TypeInfo* component, const ReferenceTypes& handles) {
+void FieldCodecs::AddReferenceCodecs(const TypeInfo* component, const ReferenceTypes& handles,
+                                     bool keep) {
     FieldCodec single;
     single.name = ReferenceName(component);
     single.read = [component](const Json& value, void* field, ReadContext& context) {
@@ -204,8 +207,8 @@ void FieldCodecs::AddReferenceCodecs(const TypeInfo* component, const ReferenceT
                 return false;
         return true;
     };
-    Add(handles.single, std::move(single));
-    Add(handles.list, std::move(list));
+    Add(handles.single, std::move(single), keep);
+    Add(handles.list, std::move(list), keep);
 }
 
 void FieldCodecs::Read(std::type_index type, const Json& value, void* field, ReadContext& context) {

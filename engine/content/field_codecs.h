@@ -217,12 +217,15 @@ class FieldCodecs {
 
   private:
     FieldCodecs();
-    void Add(std::type_index type, FieldCodec codec);
+    // Adds or replaces the codec of `type`; with `keep`, a codec already there stays (a
+    // declared handle type that another thread made first).
+    void Add(std::type_index type, FieldCodec codec, bool keep = false);
     void RegisterBuiltIns();
     // The codecs of the handle types a registration declared, made on their first use.
     const FieldCodec* DeclaredReference(std::type_index type);
     // Codecs for Ref<C> and std::vector<Ref<C>> of `component` (null: GameObject).
-    void AddReferenceCodecs(const TypeInfo* component, const ReferenceTypes& handles);
+    void AddReferenceCodecs(const TypeInfo* component, const ReferenceTypes& handles,
+                            bool keep = false);
 
     // Fills a reference to an object or component of the tree being read (by path or local
     // id); `component` null means the object itself.
