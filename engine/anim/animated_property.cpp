@@ -1,75 +1,58 @@
 #include "engine/anim/animated_property.h"
 
+#include <typeindex>
+
+#include "engine/core/color.h"
 #include "engine/core/game_object.h"
-#include "engine/core/rect_transform.h"
-#include "engine/ui/canvas_group.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/image.h"
+#include "engine/core/registry.h"
+#include "engine/core/vector.h"
 
 namespace stage {
 namespace {
 
-// "localScale.y" -> ("localScale", 1); an axis letter from `letters`, or -1.
-int AxisOf(std::string_view property, std::string_view base, std::string_view letters) {
-    if (property.size() != base.size() + 2 || property.substr(0, base.size()) != base ||
-        property[base.size()] != '.')
-        return -1;
-    std::size_t at = letters.find(property.back());
-    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+// The float at `index` of a value whose parts a curve may write one by one.
+float& Part(Vector2& v, int index) {
+    return index == 0 ? v.x : v.y;
+}
+float& Part(Vector3& v, int index) {
+    return index == 0 ? v.x : index == 1 ? v.y : v.z;
+}
+float& Part(Vector4& v, int index) {
+    return index == 0 ? v.x : index == 1 ? v.y : index == 2 ? v.z : v.w;
+}
+float& Part(Color& c, int index) {
+    return index == 0 ? c.r : index == 1 ? c.g : index == 2 ? c.b : c.a;
 }
 
-float& Axis(Vector3& v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-float& Axis(Vector2& v, int axis) {
-    return axis == 0 ? v.x : v.y;
-}
-float& Channel(Color& c, int channel) {
-    return channel == 0 ? c.r : channel == 1 ? c.g : channel == 2 ? c.b : c.a;
+// A writer of part `part` (named by a letter of `letters`) of a property of type V.
+template <class V>
+PropertyWriter PartWriter(const PropertyInfo& property, std::string_view letters, char part) {
+    std::size_t index = letters.find(part);
+    if (index == std::string_view::npos) return {};
+    return [&property, index](GameObject&, Component* c, float value) {
+        V current = property.Get<V>(*c);
+        Part(current, static_cast<int>(index)) = value;
+        property.Set(*c, current);
+    };
 }
 
-PropertyWriter TransformWriter(std::string_view property, bool rect) {
-    if (int axis = AxisOf(property, "localPosition", "xyz"); axis >= 0) {
-        return [axis](GameObject&, Component* c, float value) {
-            auto* t = static_cast<Transform*>(c);
-            Vector3 p = t->localPosition();
-            Axis(p, axis) = value;
-            t->SetLocalPosition(p);
-        };
+// "localScale.y" names part y of "localScale"; "alpha" names the whole of "alpha".
+PropertyWriter WriterFor(const PropertyInfo& property, std::string_view suffix) {
+    const std::type_index type = property.type;
+    if (suffix.empty()) {
+        if (type == typeid(float))
+            return [&property](GameObject&, Component* c, float value) { property.Set(*c, value); };
+        if (type == typeid(bool))
+            return [&property](GameObject&, Component* c, float value) {
+                property.Set(*c, value > 0.5f);
+            };
+        return {};
     }
-    if (int axis = AxisOf(property, "localEulerAngles", "xyz"); axis >= 0) {
-        return [axis](GameObject&, Component* c, float value) {
-            auto* t = static_cast<Transform*>(c);
-            Vector3 e = t->localEulerAngles();
-            Axis(e, axis) = value;
-            t->SetLocalEulerAngles(e);
-        };
-    }
-    if (int axis = AxisOf(property, "localScale", "xyz"); axis >= 0) {
-        return [axis](GameObject&, Component* c, float value) {
-            auto* t = static_cast<Transform*>(c);
-            Vector3 s = t->localScale();
-            Axis(s, axis) = value;
-            t->SetLocalScale(s);
-        };
-    }
-    if (!rect) return {};
-    if (int axis = AxisOf(property, "anchoredPosition", "xy"); axis >= 0) {
-        return [axis](GameObject&, Component* c, float value) {
-            auto* r = static_cast<RectTransform*>(c);
-            Vector2 p = r->anchoredPosition();
-            Axis(p, axis) = value;
-            r->SetAnchoredPosition(p);
-        };
-    }
-    if (int axis = AxisOf(property, "sizeDelta", "xy"); axis >= 0) {
-        return [axis](GameObject&, Component* c, float value) {
-            auto* r = static_cast<RectTransform*>(c);
-            Vector2 s = r->sizeDelta();
-            Axis(s, axis) = value;
-            r->SetSizeDelta(s);
-        };
-    }
+    if (suffix.size() != 1) return {};
+    if (type == typeid(Vector2)) return PartWriter<Vector2>(property, "xy", suffix[0]);
+    if (type == typeid(Vector3)) return PartWriter<Vector3>(property, "xyz", suffix[0]);
+    if (type == typeid(Vector4)) return PartWriter<Vector4>(property, "xyzw", suffix[0]);
+    if (type == typeid(Color)) return PartWriter<Color>(property, "rgba", suffix[0]);
     return {};
 }
 
@@ -91,27 +74,11 @@ PropertyWriter FindPropertyWriter(std::string_view component, std::string_view p
     }
     if (property == "enabled")
         return [](GameObject&, Component* c, float value) { c->SetEnabled(value > 0.5f); };
+    std::size_t dot = property.find('.');
+    std::string_view name = property.substr(0, dot);
+    std::string_view suffix = dot == std::string_view::npos ? "" : property.substr(dot + 1);
     PropertyWriter writer;
-    if (type->IsA(Transform::StaticType()))
-        writer = TransformWriter(property, type->IsA(RectTransform::StaticType()));
-    if (!writer && type->IsA(Graphic::StaticType())) {
-        if (int channel = AxisOf(property, "color", "rgba"); channel >= 0) {
-            writer = [channel](GameObject&, Component* c, float value) {
-                auto* g = static_cast<Graphic*>(c);
-                Color color = g->color();
-                Channel(color, channel) = value;
-                g->SetColor(color);
-            };
-        }
-    }
-    if (!writer && type->IsA(Image::StaticType()) && property == "fillAmount")
-        writer = [](GameObject&, Component* c, float value) {
-            static_cast<Image*>(c)->SetFillAmount(value);
-        };
-    if (!writer && type->IsA(CanvasGroup::StaticType()) && property == "alpha")
-        writer = [](GameObject&, Component* c, float value) {
-            static_cast<CanvasGroup*>(c)->SetAlpha(value);
-        };
+    if (const PropertyInfo* found = type->FindProperty(name)) writer = WriterFor(*found, suffix);
     if (!writer)
         problem = "a " + std::string(component) + " has no animatable property '" +
                   std::string(property) + "'";

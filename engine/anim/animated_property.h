@@ -1,16 +1,17 @@
 // stage — the properties an animator curve can write, and how it writes them.
 //
-//   on "GameObject":            active                (on above 0.5)
-//   on any component:           enabled               (on above 0.5)
-//   on Transform/RectTransform: localPosition.x|y|z, localEulerAngles.x|y|z, localScale.x|y|z
-//   on RectTransform:           anchoredPosition.x|y, sizeDelta.x|y
-//   on a Graphic (Image, Text): color.r|g|b|a
-//   on Image:                   fillAmount
-//   on CanvasGroup:             alpha
+//   on "GameObject":   active               (on above 0.5)
+//   on any component:  enabled              (on above 0.5)
+//   on any component:  each property its class registers (registry.h) of these types:
+//     float            "fillAmount", "alpha"
+//     bool             on above 0.5
+//     Vector2/3/4      "anchoredPosition.x", "localScale.z" (x, y, z, w)
+//     Color            "color.r" (r, g, b, a)
 //
-// A component type matches its subclasses ("Graphic" animates any graphic). Each writer
-// changes only its own axis or channel, so curves on x and y of one property combine.
-// Main thread (writers touch live objects).
+// A component type matches its subclasses ("Graphic" animates any graphic), as the registry
+// looks properties up through the base classes. Each writer goes through the property's
+// setter and changes only its own axis or channel, so curves on x and y of one property
+// combine. Main thread (writers touch live objects).
 #pragma once
 
 #include <functional>

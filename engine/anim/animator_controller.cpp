@@ -76,7 +76,7 @@ const AnimatorState* AnimatorController::FindState(std::string_view name) const 
 void RegisterAnimatorContent() {
     static std::once_flag once;
     std::call_once(once, [] {
-        FieldCodecs::Global().RegisterAssetRef<AnimatorController>();
+        FieldCodecs::Global().RegisterAssetRef<AnimatorController>("AnimatorController");
         AssetLoaders::Global().RegisterKind(
             "animator", [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
                 AnimatorControllerData data =

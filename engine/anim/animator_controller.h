@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/core/asset.h"
-#include "engine/fx/curve.h"
+#include "engine/core/curve.h"
 
 namespace stage {
 

@@ -15,7 +15,7 @@ namespace stage {
 void RegisterAudioContent() {
     static std::once_flag once;
     std::call_once(once, [] {
-        FieldCodecs::Global().RegisterAssetRef<AudioClip>();
+        FieldCodecs::Global().RegisterAssetRef<AudioClip>("AudioClip");
         auto load = [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
             const std::span<const std::uint8_t> bytes(
                 reinterpret_cast<const std::uint8_t*>(request.bytes.data()), request.bytes.size());

@@ -38,14 +38,6 @@ STAGE_REGISTER(AudioSource) {
         .Operation("SetVolume", &AudioSource::SetVolume);
 }
 
-AudioSource::AudioSource(const AudioSource& other)
-    : Component(other),
-      clip(other.clip),
-      playOnAwake(other.playOnAwake),
-      loop(other.loop),
-      mute(other.mute),
-      volume(other.volume) {}
-
 AudioSource::~AudioSource() {
     Unregister();
 }
@@ -125,7 +117,7 @@ bool AudioSource::isPaused() const {
 }
 
 std::int64_t AudioSource::timeSamples() const {
-    return ActiveClip() ? position_ : 0;
+    return ActiveClip() ? static_cast<std::int64_t>(position_) : 0;
 }
 
 // Seeking applies to a playing or paused source; a stopped one starts from 0 at Play anyway.

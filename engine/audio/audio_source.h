@@ -28,6 +28,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_tap_list.h"
 #include "engine/core/component.h"
+#include "engine/core/per_instance.h"
 
 namespace stage {
 
@@ -36,8 +37,6 @@ class AudioSource : public Component {
 
   public:
     AudioSource() = default;
-    // Copies the settings (clip, flags, volume); a copy starts stopped, with no taps.
-    AudioSource(const AudioSource& other);
     ~AudioSource() override;
 
     Ref<AudioClip> clip;
@@ -93,11 +92,13 @@ class AudioSource : public Component {
     const AudioClip* ActiveClip() const;
     void Unregister();
 
-    PlayState state_ = PlayState::Stopped;
-    ObjectId playingClip_;  // the clip that Play started; another clip in `clip` stops playback
-    std::int64_t position_ = 0;
-    AudioTapList taps_;
-    bool registered_ = false;
+    // Playback belongs to this source alone: a copy has the settings above and starts
+    // stopped, with no taps.
+    PerInstance<PlayState> state_;       // Stopped
+    PerInstance<ObjectId> playingClip_;  // the clip Play started; another in `clip` stops it
+    PerInstance<std::int64_t> position_;
+    PerInstance<AudioTapList> taps_;
+    PerInstance<bool> registered_;
 };
 
 }  // namespace stage

@@ -24,6 +24,8 @@ struct PersistentCall {
     std::string component;  // a component type name; empty: every component with the operation
     std::string operation;
     Argument argument;  // std::monostate: pass the event's value
+
+    bool operator==(const PersistentCall&) const = default;
 };
 
 class EventBinding {
@@ -41,6 +43,9 @@ class EventBinding {
     EventBinding& operator=(EventBinding&&) = default;
 
     std::vector<PersistentCall> calls;
+
+    // The same calls; listeners added in code are not part of the value.
+    bool operator==(const EventBinding& other) const { return calls == other.calls; }
 
     void AddListener(Listener listener) { listeners_.push_back(std::move(listener)); }
     void RemoveAllListeners() { listeners_.clear(); }

@@ -1,12 +1,7 @@
 #include "engine/content/field_codecs.h"
 
-#include <cxxabi.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-
 #include "engine/content/event_binding.h"
+#include "engine/content/json_number.h"
 #include "engine/content/settings_asset.h"
 #include "engine/content/template.h"
 #include "engine/content/text_asset.h"
@@ -20,58 +15,26 @@
 namespace stage {
 namespace {
 
-std::string Demangle(const char* mangled) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    return status == 0 && text ? std::string(text.get()) : std::string(mangled);
+std::string ReferenceName(const TypeInfo* component) {
+    return component ? "reference to a " + component->name() : "reference to an object";
 }
 
-bool ReadFloat(const Json& value, float& out, ReadContext& context) {
-    if (!value.is_number()) {
-        context.Expected("a number", value);
+void CollectReference(const RefBase& ref, std::vector<ObjectId>& out) {
+    if (!ref.id().IsNull()) out.push_back(ref.id());
+}
+
+// A number of type T, or the expectation as a problem.
+template <class T>
+bool ReadNumber(const Json& value, T& out, ReadContext& context) {
+    if (auto refused = ReadJsonNumber(value, out)) {
+        context.Expected(*refused, value);
         return false;
     }
-    double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-        context.Expected("a number that fits a float", value);
-        return false;
-    }
-    out = static_cast<float>(d);
     return true;
 }
 
-template <class I>
-void ReadInteger(const Json& value, I& out, ReadContext& context) {
-    if (value.is_number_integer() || value.is_number_unsigned()) {
-        if (value.is_number_unsigned()) {
-            auto u = value.get<std::uint64_t>();
-            if (u <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-                out = static_cast<I>(u);
-                return;
-            }
-        } else {
-            auto s = value.get<std::int64_t>();
-            if (s >= static_cast<std::int64_t>(std::numeric_limits<I>::min()) &&
-                s <= static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
-                out = static_cast<I>(s);
-                return;
-            }
-        }
-        context.Expected("a whole number in range", value);
-        return;
-    }
-    // 3.0 is a whole number too; hand-written files often have them.
-    if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (std::isfinite(d) && std::floor(d) == d &&
-            d >= static_cast<double>(std::numeric_limits<I>::min()) &&
-            d <= static_cast<double>(std::numeric_limits<I>::max())) {
-            out = static_cast<I>(d);
-            return;
-        }
-    }
-    context.Expected("a whole number", value);
+bool ReadFloat(const Json& value, float& out, ReadContext& context) {
+    return ReadNumber(value, out, context);
 }
 
 // Reads `count` floats either from a list of exactly `count` numbers or from an object whose
@@ -158,8 +121,7 @@ void ReadArgument(const Json& value, Argument& out, ReadContext& context) {
         out = value.get<bool>();
     } else if (value.is_number_integer() || value.is_number_unsigned()) {
         int i = 0;
-        ReadInteger(value, i, context);
-        out = i;
+        if (ReadNumber(value, i, context)) out = i;
     } else if (value.is_number_float()) {
         float f = 0;
         if (ReadFloat(value, f, context)) out = f;
@@ -179,9 +141,10 @@ FieldCodecs::FieldCodecs() {
     RegisterBuiltIns();
 }
 
-void FieldCodecs::Add(std::type_index type, FieldCodec codec) {
+void FieldCodecs::Add(std::type_index type, FieldCodec codec, bool keep) {
     std::lock_guard lock(mutex_);
-    codecs_[type] = std::make_unique<FieldCodec>(std::move(codec));
+    auto& slot = codecs_[type];
+    if (!slot || !keep) slot = std::make_unique<FieldCodec>(std::move(codec));
 }
 
 const FieldCodec* FieldCodecs::Find(std::type_index type) {
@@ -190,43 +153,70 @@ const FieldCodec* FieldCodecs::Find(std::type_index type) {
         auto found = codecs_.find(type);
         if (found != codecs_.end()) return found->second.get();
     }
-    return GuessReference(type);
+    return DeclaredReference(type);
 }
 
-const FieldCodec* FieldCodecs::GuessReference(std::type_index type) {
-    // A single Ref<C> of a registered component class is common enough in scene content
-    // that requiring a registration for each would only lead to forgotten ones. The class is
-    // recognised by its name, which is how the registry knows it too.
-    std::string name = Demangle(type.name());
-    const std::string prefix = "stage::Ref<";
-    if (name.rfind(prefix, 0) != 0 || name.back() != '>') return nullptr;
-    std::string inner = name.substr(prefix.size(), name.size() - prefix.size() - 1);
-    if (inner.find('<') != std::string::npos) return nullptr;
-    if (auto colon = inner.rfind("::"); colon != std::string::npos) inner = inner.substr(colon + 2);
-    const TypeInfo* component = Registry::Global().Find(inner);
-    if (!component) return nullptr;
-    FieldCodec codec;
-    codec.name = ReferenceName(component);
-    codec.read = [component](const Json& value, void* field, ReadContext& context) {
-        ReadObjectReference(value, *static_cast<RefBase*>(field), component, context);
-    };
-    codec.collect = [](const void* field, std::vector<ObjectId>& out) {
-        auto& ref = *static_cast<const RefBase*>(field);
-        if (!ref.id().IsNull()) out.push_back(ref.id());
-    };
-    Add(type, std::move(codec));
+const FieldCodec* FieldCodecs::DeclaredReference(std::type_index type) {
+    Registry::Reference declared = Registry::Global().FindReference(type);
+    if (!declared.type) return nullptr;
+    // Kept if already there: another thread may hold the codec it made a moment ago.
+    AddReferenceCodecs(declared.type, declared.type->references(), /*keep=*/true);
     std::lock_guard lock(mutex_);
     return codecs_.at(type).get();
+}
+
+void FieldCodecs::AddReferenceCodecs(const TypeInfo* component, const ReferenceTypes& handles,
+                                     bool keep) {
+    FieldCodec single;
+    single.name = ReferenceName(component);
+    single.read = [component](const Json& value, void* field, ReadContext& context) {
+        ReadObjectReference(value, *static_cast<RefBase*>(field), component, context);
+    };
+    single.collect = [](const void* field, std::vector<ObjectId>& out) {
+        CollectReference(*static_cast<const RefBase*>(field), out);
+    };
+    single.same = [](const void* a, const void* b) {
+        return static_cast<const RefBase*>(a)->id() == static_cast<const RefBase*>(b)->id();
+    };
+    FieldCodec list;
+    list.name = "list of " + single.name;
+    list.item = handles.single;
+    list.read = [component, handles](const Json& value, void* field, ReadContext& context) {
+        if (!value.is_array()) {
+            context.Expected("a list of " + ReferenceName(component), value);
+            return;
+        }
+        // Sized first and read in place, as the reader notes where each handle lives.
+        handles.resize(field, value.size());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            auto at = context.At(i);
+            ReadObjectReference(value[i], handles.element(field, i), component, context);
+        }
+    };
+    list.collect = [handles](const void* field, std::vector<ObjectId>& out) {
+        void* items = const_cast<void*>(field);
+        for (std::size_t i = 0; i < handles.size(field); ++i)
+            CollectReference(handles.element(items, i), out);
+    };
+    list.same = [handles](const void* a, const void* b) {
+        std::size_t count = handles.size(a);
+        if (count != handles.size(b)) return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (handles.element(const_cast<void*>(a), i).id() !=
+                handles.element(const_cast<void*>(b), i).id())
+                return false;
+        return true;
+    };
+    Add(handles.single, std::move(single), keep);
+    Add(handles.list, std::move(list), keep);
 }
 
 void FieldCodecs::Read(std::type_index type, const Json& value, void* field, ReadContext& context) {
     const FieldCodec* codec = Find(type);
     if (!codec) {
-        std::string name = Demangle(type.name());
-        std::string hint;
-        if (name.find("stage::Ref<") != std::string::npos)
-            hint = " (register it with FieldCodecs::RegisterComponentRef or RegisterAssetRef)";
-        context.Problem("a field of type " + name + " cannot be set from content" + hint);
+        context.Problem(
+            "content cannot set a field of this type (no codec is registered for it: see "
+            "FieldCodecs::Register, RegisterRecord and RegisterAssetRef)");
         return;
     }
     codec->read(value, field, context);
@@ -262,8 +252,14 @@ void FieldCodecs::CollectRecord(const RecordFields& record, const void* object,
         Collect(field.type, field.address(const_cast<void*>(object)), out);
 }
 
-std::string FieldCodecs::ReferenceName(const TypeInfo* component) {
-    return component ? "reference to a " + component->name() : "reference to an object";
+bool FieldCodecs::SameRecord(const RecordFields& record, const void* a, const void* b) {
+    for (const RecordField& field : record.fields) {
+        const FieldCodec* codec = Find(field.type);
+        if (!codec || !codec->same ||
+            !codec->same(field.address(const_cast<void*>(a)), field.address(const_cast<void*>(b))))
+            return false;
+    }
+    return true;
 }
 
 void FieldCodecs::ReadObjectReference(const Json& value, RefBase& field, const TypeInfo* component,
@@ -322,21 +318,16 @@ void FieldCodecs::RegisterBuiltIns() {
         }
     });
     Register<int>("whole number",
-                  [](const Json& v, int& f, ReadContext& c) { ReadInteger(v, f, c); });
+                  [](const Json& v, int& f, ReadContext& c) { ReadNumber(v, f, c); });
     Register<std::int64_t>("whole number", [](const Json& v, std::int64_t& f, ReadContext& c) {
-        ReadInteger(v, f, c);
+        ReadNumber(v, f, c);
     });
     Register<std::uint32_t>("whole number", [](const Json& v, std::uint32_t& f, ReadContext& c) {
-        ReadInteger(v, f, c);
+        ReadNumber(v, f, c);
     });
-    Register<float>("number", [](const Json& v, float& f, ReadContext& c) { ReadFloat(v, f, c); });
-    Register<double>("number", [](const Json& value, double& field, ReadContext& context) {
-        if (value.is_number()) {
-            field = value.get<double>();
-        } else {
-            context.Expected("a number", value);
-        }
-    });
+    Register<float>("number", [](const Json& v, float& f, ReadContext& c) { ReadNumber(v, f, c); });
+    Register<double>("number",
+                     [](const Json& v, double& f, ReadContext& c) { ReadNumber(v, f, c); });
     Register<std::string>("text", [](const Json& value, std::string& field, ReadContext& context) {
         if (value.is_string()) {
             field = value.get<std::string>();
@@ -367,14 +358,13 @@ void FieldCodecs::RegisterBuiltIns() {
     Register<Color>("colour", ReadColor);
     Register<Argument>("constant argument", ReadArgument);
 
+    // The two handle types that no STAGE_REGISTER declares.
     RegisterComponentRef<GameObject>();
     RegisterComponentRef<Component>();
-    RegisterComponentRef<Transform>();
-    RegisterComponentRef<RectTransform>();
-    RegisterAssetRef<Asset>();
-    RegisterAssetRef<Template>();
-    RegisterAssetRef<TextAsset>();
-    RegisterAssetRef<SettingsAsset>();
+    RegisterAssetRef<Asset>("Asset");
+    RegisterAssetRef<Template>("Template");
+    RegisterAssetRef<TextAsset>("TextAsset");
+    RegisterAssetRef<SettingsAsset>("SettingsAsset");
 
     RegisterRecord<PersistentCall>("event call")
         .Field("target", &PersistentCall::target)

@@ -9,18 +9,19 @@
 //
 //   FieldCodecs::Global().RegisterEnum<CanvasMode>("CanvasMode", {{"P", CanvasMode::P}, ...});
 //   FieldCodecs::Global().RegisterRecord<WebBundle>("WebBundle").Field("Id", &WebBundle::Id);
-//   FieldCodecs::Global().RegisterComponentRef<Button>();   // Ref<Button>,
-//   std::vector<Ref<Button>> FieldCodecs::Global().RegisterAssetRef<Texture>();      //
-//   Ref<Texture> by content path
+//   FieldCodecs::Global().RegisterAssetRef<Texture>("Texture");  // Ref<Texture> by content path
 //
-// A single Ref<C> of a registered component class needs no registration: it is recognised
-// by the class's registered name. Lists of such references do need RegisterComponentRef (or
-// STAGE_CONTENT_REF(C) next to STAGE_REGISTER(C)).
+// Every class registered with STAGE_REGISTER declares its handle types, so fields of type
+// Ref<C> and std::vector<Ref<C>> of such a class need no registration here: their codecs are
+// made from the registry's declaration on first use. RegisterComponentRef is for the classes
+// that are not registered that way (GameObject, Component).
 //
 // Registration happens at start-up (static initialisers or module set-up); lookups may come
 // from any thread and take a short lock.
 #pragma once
 
+#include <algorithm>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,12 +39,29 @@
 
 namespace stage {
 
+// The members of a record type (RegisterRecord), by name, type and place in the record.
+struct RecordField {
+    std::string name;
+    std::type_index type;
+    std::function<void*(void*)> address;
+};
+struct RecordFields {
+    std::string name;
+    std::vector<RecordField> fields;
+};
+
 struct FieldCodec {
     std::string name;  // how problems speak of the type: "number", "Vector3", "list of Color"
     std::function<void(const Json& value, void* field, ReadContext& context)> read;
     // Adds the identities of the objects and assets that the field refers to (empty for plain
     // values); the asset database uses it to find the assets live objects still need.
     std::function<void(const void* field, std::vector<ObjectId>& out)> collect;
+    // Whether two fields of the type hold the same value (handles: the same target); empty
+    // for a type that cannot be compared.
+    std::function<bool(const void* a, const void* b)> same;
+    // For a record type, its members; for a list, the codec of its items (null otherwise).
+    std::shared_ptr<const RecordFields> record;
+    std::type_index item = std::type_index(typeid(void));
 };
 
 template <class R>
@@ -64,10 +82,17 @@ class FieldCodecs {
     using ReadFunction = std::function<void(const Json&, T&, ReadContext&)>;
     template <class T>
     using CollectFunction = std::function<void(const T&, std::vector<ObjectId>&)>;
+    template <class T>
+    using SameFunction = std::function<bool(const T&, const T&)>;
 
     // Registers T and std::vector<T>. A later registration of the same type replaces it.
+    // Values compare with T's operator== unless `same` says otherwise.
     template <class T>
-    void Register(std::string name, ReadFunction<T> read, CollectFunction<T> collect = {}) {
+    void Register(std::string name, ReadFunction<T> read, CollectFunction<T> collect = {},
+                  SameFunction<T> same = {}) {
+        if constexpr (std::equality_comparable<T>) {
+            if (!same) same = [](const T& a, const T& b) { return a == b; };
+        }
         FieldCodec single;
         single.name = name;
         single.read = [read](const Json& value, void* field, ReadContext& context) {
@@ -78,8 +103,22 @@ class FieldCodecs {
                 collect(*static_cast<const T*>(field), out);
             };
         }
+        if (same) {
+            single.same = [same](const void* a, const void* b) {
+                return same(*static_cast<const T*>(a), *static_cast<const T*>(b));
+            };
+        }
         FieldCodec list;
         list.name = "list of " + name;
+        list.item = std::type_index(typeid(T));
+        if (same) {
+            list.same = [same](const void* a, const void* b) {
+                auto& x = *static_cast<const std::vector<T>*>(a);
+                auto& y = *static_cast<const std::vector<T>*>(b);
+                return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                                  [&](const T& i, const T& j) { return same(i, j); });
+            };
+        }
         list.read = [read, name](const Json& value, void* field, ReadContext& context) {
             auto& items = *static_cast<std::vector<T>*>(field);
             if (!value.is_array()) {
@@ -131,18 +170,18 @@ class FieldCodecs {
     }
 
     // Ref<T> and std::vector<Ref<T>>, where T is GameObject or a registered component class.
+    // Classes registered with STAGE_REGISTER have them already.
     template <class T>
     void RegisterComponentRef() {
         const TypeInfo* component = nullptr;
         if constexpr (!std::is_same_v<T, GameObject>) component = &T::StaticType();
-        Register<Ref<T>>(ReferenceName(component), ObjectReferenceReader<T>(component),
-                         CollectRef<T>);
+        AddReferenceCodecs(component, detail::ReferenceTypesOf<T>());
     }
 
-    // Ref<T> and std::vector<Ref<T>> for an asset class T, set by content path.
+    // Ref<T> and std::vector<Ref<T>> for an asset class T, set by content path; `typeName` is
+    // how problems name the class ("'a.txt' is a TextAsset, not a Template").
     template <class T>
-    void RegisterAssetRef() {
-        std::string typeName = detail::ReadableTypeName(typeid(T));
+    void RegisterAssetRef(std::string typeName) {
         Register<Ref<T>>(
             "reference to a " + typeName,
             [typeName](const Json& value, Ref<T>& field, ReadContext& context) {
@@ -168,37 +207,30 @@ class FieldCodecs {
     template <class R>
     RecordBuilder<R> RegisterRecord(std::string name);
 
-    // Internal to the codecs: reads a record's fields from a JSON object.
-    struct RecordField {
-        std::string name;
-        std::type_index type;
-        std::function<void*(void*)> address;
-    };
-    struct RecordFields {
-        std::string name;
-        std::vector<RecordField> fields;
-    };
+    // Internal to the codecs: reads, collects and compares a record's fields.
+    using RecordField = stage::RecordField;
+    using RecordFields = stage::RecordFields;
     void ReadRecord(const RecordFields& record, const Json& value, void* object,
                     ReadContext& context);
     void CollectRecord(const RecordFields& record, const void* object, std::vector<ObjectId>& out);
+    bool SameRecord(const RecordFields& record, const void* a, const void* b);
 
   private:
     FieldCodecs();
-    void Add(std::type_index type, FieldCodec codec);
+    // Adds or replaces the codec of `type`; with `keep`, a codec already there stays (a
+    // declared handle type that another thread made first).
+    void Add(std::type_index type, FieldCodec codec, bool keep = false);
     void RegisterBuiltIns();
-    const FieldCodec* GuessReference(std::type_index type);
+    // The codecs of the handle types a registration declared, made on their first use.
+    const FieldCodec* DeclaredReference(std::type_index type);
+    // Codecs for Ref<C> and std::vector<Ref<C>> of `component` (null: GameObject).
+    void AddReferenceCodecs(const TypeInfo* component, const ReferenceTypes& handles,
+                            bool keep = false);
 
-    static std::string ReferenceName(const TypeInfo* component);
     // Fills a reference to an object or component of the tree being read (by path or local
     // id); `component` null means the object itself.
     static void ReadObjectReference(const Json& value, RefBase& field, const TypeInfo* component,
                                     ReadContext& context);
-    template <class T>
-    static ReadFunction<Ref<T>> ObjectReferenceReader(const TypeInfo* component) {
-        return [component](const Json& value, Ref<T>& field, ReadContext& context) {
-            ReadObjectReference(value, field, component, context);
-        };
-    }
     template <class T>
     static void CollectRef(const Ref<T>& ref, std::vector<ObjectId>& out) {
         if (!ref.id().IsNull()) out.push_back(ref.id());
@@ -241,13 +273,17 @@ RecordBuilder<R> FieldCodecs::RegisterRecord(std::string name) {
         },
         [this, record](const R& object, std::vector<ObjectId>& out) {
             CollectRecord(*record, &object, out);
-        });
+        },
+        [this, record](const R& a, const R& b) { return SameRecord(*record, &a, &b); });
+    std::lock_guard lock(mutex_);
+    codecs_.at(std::type_index(typeid(R)))->record = record;
     return RecordBuilder<R>(record);
 }
 
 }  // namespace stage
 
-// Next to STAGE_REGISTER(Class): lets content set fields of type Ref<Class> and lists of them.
+// No longer needed: STAGE_REGISTER(Class) declares Ref<Class> and its lists itself. Kept so
+// that code written against the older form still builds; it registers the same codecs.
 #define STAGE_CONTENT_REF(Class)                                        \
     [[maybe_unused]] static const bool stage_content_ref_##Class = [] { \
         ::stage::FieldCodecs::Global().RegisterComponentRef<Class>();   \

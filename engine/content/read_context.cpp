@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/content/json_number.h"
 #include "engine/core/asset.h"
 
 namespace stage {
@@ -20,25 +21,10 @@ std::string Shorten(std::string text, std::size_t limit = 40) {
 
 Json ParseJson(std::string_view text, const std::string& source) {
     try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        // The byte offset means little to someone editing the file by hand: give line and column.
-        std::size_t offset = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-        std::size_t line =
-            1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
-        std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-        std::size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
-        std::string what = e.what();
-        // nlohmann prefixes "[json.exception.parse_error.101] parse error at line 1, column 2: ".
-        if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-        throw ContentError(source, "not valid JSON at line " + std::to_string(line) + ", column " +
-                                       std::to_string(column) + ": " + what);
-    } catch (const Json::exception& e) {
-        // Good syntax the library still refuses, such as a number no double holds (1e309).
-        std::string what = e.what();
-        if (auto bracket = what.find("] "); bracket != std::string::npos)
-            what = what.substr(bracket + 2);
-        throw ContentError(source, "not valid JSON: " + what);
+        return ParseJsonText<Json>(text);
+    } catch (const JsonTextError& e) {
+        throw ContentError(source,
+                           "not valid JSON" + std::string(e.hasPosition() ? " " : ": ") + e.what());
     }
 }
 

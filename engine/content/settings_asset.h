@@ -63,7 +63,7 @@ RecordBuilder<T> RegisterSettingsType(std::string name) {
     SettingsTypes::Global().Add(
         name, {[] { return std::shared_ptr<SettingsAsset>(std::make_shared<T>()); },
                [](SettingsAsset& asset) -> void* { return static_cast<T*>(&asset); }, fields});
-    FieldCodecs::Global().RegisterAssetRef<T>();
+    FieldCodecs::Global().RegisterAssetRef<T>(name);
     return RecordBuilder<T>(fields);
 }
 

@@ -14,12 +14,14 @@
 //   was ever awake.
 //
 // Each class declares STAGE_COMPONENT(Class, Base) in its body and STAGE_REGISTER(Class)
-// in its .cpp, which registers its name, factory, fields and operations (registry.h).
+// in its .cpp, which registers its name, factory, fields, properties and operations, and
+// declares Ref<Class> and std::vector<Ref<Class>> as its handle types (registry.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -38,6 +40,8 @@ template <class T>
 std::unique_ptr<Component> CloneComponentAs(const T& source);
 template <class T>
 std::function<std::unique_ptr<Component>()> FactoryFor();
+template <class T>
+ReferenceTypes ReferenceTypesOf();
 }  // namespace detail
 
 class Component : public Object {
@@ -131,6 +135,23 @@ std::function<std::unique_ptr<Component>()> FactoryFor() {
     }
 }
 
+template <class T>
+ReferenceTypes ReferenceTypesOf() {
+    using List = std::vector<Ref<T>>;
+    ReferenceTypes types;
+    types.single = std::type_index(typeid(Ref<T>));
+    types.list = std::type_index(typeid(List));
+    types.resize = [](void* list, std::size_t size) {
+        static_cast<List*>(list)->clear();
+        static_cast<List*>(list)->resize(size);
+    };
+    types.size = [](const void* list) { return static_cast<const List*>(list)->size(); };
+    types.element = [](void* list, std::size_t index) -> RefBase& {
+        return (*static_cast<List*>(list))[index];
+    };
+    return types;
+}
+
 }  // namespace detail
 }  // namespace stage
 
@@ -160,6 +181,7 @@ std::function<std::unique_ptr<Component>()> FactoryFor() {
         static ::stage::TypeInfo* info = [] {                                            \
             auto* created = new ::stage::TypeInfo(Name, &Class::Super::StaticType(),     \
                                                   ::stage::detail::FactoryFor<Class>()); \
+            created->SetReferences(::stage::detail::ReferenceTypesOf<Class>());          \
             ::stage::TypeBuilder<Class> builder(*created);                               \
             Class::Describe(builder);                                                    \
             ::stage::Registry::Global().Add(*created);                                   \

@@ -9,7 +9,10 @@ STAGE_REGISTER(RectTransform) {
         .Field("anchorMax", &RectTransform::anchorMax_)
         .Field("pivot", &RectTransform::pivot_)
         .Field("anchoredPosition", &RectTransform::anchoredPosition_)
-        .Field("sizeDelta", &RectTransform::sizeDelta_);
+        .Field("sizeDelta", &RectTransform::sizeDelta_)
+        .Property("anchoredPosition", &RectTransform::anchoredPosition,
+                  &RectTransform::SetAnchoredPosition)
+        .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta);
 }
 
 Rect RectTransform::ParentRect() const {

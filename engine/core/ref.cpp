@@ -1,10 +1,5 @@
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-
-#include "engine/core/clone_scope.h"
 #include "engine/core/ref.h"
+#include "engine/core/clone_scope.h"
 
 namespace stage {
 namespace {
@@ -12,16 +7,6 @@ thread_local CloneScope* current_scope = nullptr;
 }
 
 namespace detail {
-
-std::string ReadableTypeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : type.name();
-    // Drop namespaces: content and logs speak of "RectTransform", not "stage::RectTransform".
-    if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
-    return name;
-}
 
 void NoteCopiedRef(RefBase* ref) {
     if (current_scope) current_scope->Note(ref);

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
 
 #include "engine/core/object.h"
 
@@ -26,10 +25,23 @@ class MissingReference : public std::runtime_error {
 };
 
 class RefBase;
+class GameObject;
 
 namespace detail {
-// The readable, namespace-free name of a C++ type ("GameObject", "RectTransform").
-std::string ReadableTypeName(const std::type_info& type);
+// How the message of a missing handle names its class: a component class by its registered
+// name, GameObject as itself, a class that declares `kTypeName` by that; others go unnamed.
+template <class T>
+std::string HandleTypeName() {
+    if constexpr (requires { T::StaticType().name(); }) {
+        return T::StaticType().name();
+    } else if constexpr (std::is_same_v<T, GameObject>) {
+        return "GameObject";
+    } else if constexpr (requires { T::kTypeName; }) {
+        return std::string(T::kTypeName);
+    } else {
+        return {};
+    }
+}
 // Notes a freshly copied Ref while a CloneScope is open on this thread.
 void NoteCopiedRef(RefBase* ref);
 }  // namespace detail
@@ -91,9 +103,11 @@ class Ref : public RefBase {
     T& Checked() const {
         T* object = Get();
         if (!object) {
-            throw MissingReference("The object of type '" + detail::ReadableTypeName(typeid(T)) +
-                                   "' has been destroyed or was never assigned, but it is still "
-                                   "being accessed.");
+            std::string type = detail::HandleTypeName<T>();
+            throw MissingReference(
+                (type.empty() ? "The object" : "The object of type '" + type + "'") +
+                " has been destroyed or was never assigned, but it is still "
+                "being accessed.");
         }
         return *object;
     }

@@ -34,6 +34,13 @@ const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     return nullptr;
 }
 
+const PropertyInfo* TypeInfo::FindProperty(std::string_view name) const {
+    for (const TypeInfo* t = this; t; t = t->base_)
+        for (const PropertyInfo& p : t->properties_)
+            if (p.name == name) return &p;
+    return nullptr;
+}
+
 const OperationInfo* TypeInfo::FindOperation(std::string_view name) const {
     for (const TypeInfo* t = this; t; t = t->base_)
         for (const OperationInfo& o : t->operations_)
@@ -55,6 +62,16 @@ Registry& Registry::Global() {
 
 void Registry::Add(const TypeInfo& type) {
     types_[type.name()] = &type;
+    const ReferenceTypes& handles = type.references();
+    if (handles.single != std::type_index(typeid(void))) {
+        references_[handles.single] = {&type, false};
+        references_[handles.list] = {&type, true};
+    }
+}
+
+Registry::Reference Registry::FindReference(std::type_index handle) const {
+    auto found = references_.find(handle);
+    return found == references_.end() ? Reference{} : found->second;
 }
 
 const TypeInfo* Registry::Find(std::string_view name) const {

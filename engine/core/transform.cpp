@@ -9,7 +9,10 @@ namespace stage {
 STAGE_REGISTER(Transform) {
     type.Field("localPosition", &Transform::localPosition_)
         .Field("localEulerAngles", &Transform::localEuler_)
-        .Field("localScale", &Transform::localScale_);
+        .Field("localScale", &Transform::localScale_)
+        .Property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
+        .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles)
+        .Property("localScale", &Transform::localScale, &Transform::SetLocalScale);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include <typeindex>
 
 #include "engine/content/field_codecs.h"
-#include "engine/fx/curve.h"
+#include "engine/core/curve.h"
 #include "engine/fx/gradient.h"
 #include "engine/fx/min_max_curve.h"
 #include "engine/fx/particle_modules.h"

@@ -15,14 +15,6 @@ STAGE_REGISTER(LensFlare) {
         .Field("sortingOrder", &LensFlare::sortingOrder_);
 }
 
-LensFlare::LensFlare(const LensFlare& other)
-    : Drawable(other),
-      flare(other.flare),
-      brightness(other.brightness),
-      color(other.color),
-      size(other.size),
-      sortingOrder_(other.sortingOrder_) {}
-
 float LensFlare::drawnSize() const {
     return brightness > 0 ? size * brightness : 0.0f;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/color.h"
+#include "engine/core/per_instance.h"
 #include "engine/core/ref.h"
 #include "engine/render/drawable.h"
 #include "engine/render/material.h"
@@ -21,7 +22,6 @@ class LensFlare : public Drawable {
 
   public:
     LensFlare() = default;
-    LensFlare(const LensFlare& other);
     LensFlare& operator=(const LensFlare&) = delete;
 
     Ref<Texture> flare;
@@ -42,7 +42,7 @@ class LensFlare : public Drawable {
 
   private:
     int sortingOrder_ = 0;
-    std::shared_ptr<Material> material_;
+    PerInstance<std::shared_ptr<Material>> material_;  // made on first draw
 };
 
 }  // namespace stage

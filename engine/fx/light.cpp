@@ -13,13 +13,6 @@ STAGE_REGISTER(Light) {
 }
 
 // Each copy draws with its own material, made when it first draws.
-Light::Light(const Light& other)
-    : Drawable(other),
-      color(other.color),
-      intensity(other.intensity),
-      range(other.range),
-      sortingOrder_(other.sortingOrder_) {}
-
 Color Light::glowColor() const {
     float i = intensity > 0 ? intensity : 0.0f;
     return {color.r * i, color.g * i, color.b * i, color.a};

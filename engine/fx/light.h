@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/core/color.h"
+#include "engine/core/per_instance.h"
 #include "engine/render/drawable.h"
 #include "engine/render/material.h"
 
@@ -21,7 +22,6 @@ class Light : public Drawable {
 
   public:
     Light() = default;
-    Light(const Light& other);
     Light& operator=(const Light&) = delete;
 
     Color color = Color::white();
@@ -42,7 +42,7 @@ class Light : public Drawable {
 
   private:
     int sortingOrder_ = 0;
-    std::shared_ptr<Material> material_;
+    PerInstance<std::shared_ptr<Material>> material_;  // made on first draw
 };
 
 }  // namespace stage

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/core/color.h"
-#include "engine/fx/curve.h"
+#include "engine/core/curve.h"
 #include "engine/fx/gradient.h"
 
 namespace stage {

@@ -32,34 +32,25 @@ ParticleView ParticleView::Of(const Camera& camera) {
     return view;
 }
 
-ParticleSystemRenderer::ParticleSystemRenderer(const ParticleSystemRenderer& other)
-    : Drawable(other),
-      sharedMaterial(other.sharedMaterial),
-      minParticleSize(other.minParticleSize),
-      maxParticleSize(other.maxParticleSize),
-      sortingOrder_(other.sortingOrder_),
-      ownMaterial_(other.ownMaterial_ ? other.ownMaterial_->Clone() : nullptr),
-      ownMaterialSource_(other.ownMaterialSource_) {}
-
 Material& ParticleSystemRenderer::material() {
     Material* shared = sharedMaterial.Get();
     ObjectId source = shared ? shared->id() : ObjectId{};
-    if (!ownMaterial_ || !(source == ownMaterialSource_)) {
+    if (!own_.material || !(source == own_.source)) {
         if (shared) {
-            ownMaterial_ = shared->Clone();
+            own_.material = shared->Clone();
         } else {
-            ownMaterial_ = Material::WithShader(kDefaultShader, "Default-Particle");
-            if (!ownMaterial_)
+            own_.material = Material::WithShader(kDefaultShader, "Default-Particle");
+            if (!own_.material)
                 throw std::logic_error("ParticleSystemRenderer: no shader named " +
                                        std::string(kDefaultShader));
         }
         // Particle shaders multiply by the tint, so a material without one must not draw
         // black (or nothing at all).
-        if (!ownMaterial_->HasProperty("_TintColor"))
-            ownMaterial_->SetColor("_TintColor", Color::white());
-        ownMaterialSource_ = source;
+        if (!own_.material->HasProperty("_TintColor"))
+            own_.material->SetColor("_TintColor", Color::white());
+        own_.source = source;
     }
-    return *ownMaterial_;
+    return *own_.material;
 }
 
 std::size_t ParticleSystemRenderer::BuildQuads(const ParticleView& view, std::vector<Vertex>& out) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/per_instance.h"
 #include "engine/core/ref.h"
 #include "engine/render/draw_batcher.h"
 #include "engine/render/drawable.h"
@@ -44,7 +45,6 @@ class ParticleSystemRenderer : public Drawable {
 
   public:
     ParticleSystemRenderer() = default;
-    ParticleSystemRenderer(const ParticleSystemRenderer& other);
     ParticleSystemRenderer& operator=(const ParticleSystemRenderer&) = delete;
 
     Ref<Material> sharedMaterial;
@@ -54,7 +54,7 @@ class ParticleSystemRenderer : public Drawable {
     // This renderer's own material (made on first use; see above).
     Material& material();
     // The own material if it has been made, else null.
-    Material* ownMaterialIfMade() const { return ownMaterial_.get(); }
+    Material* ownMaterialIfMade() const { return own_.material.get(); }
 
     void SetSortingOrder(int order) { sortingOrder_ = order; }
     int sortingOrder() const override { return sortingOrder_; }
@@ -66,11 +66,22 @@ class ParticleSystemRenderer : public Drawable {
     std::size_t BuildQuads(const ParticleView& view, std::vector<Vertex>& vertices);
 
   private:
+    // The own material and the shared one it was made from. A copy of the renderer gets a
+    // copy of the material, so that what was set on it (a tint) is kept but not shared.
+    struct OwnMaterial {
+        std::shared_ptr<Material> material;
+        ObjectId source;
+        OwnMaterial() = default;
+        OwnMaterial(const OwnMaterial& other)
+            : material(other.material ? other.material->Clone() : nullptr), source(other.source) {}
+        OwnMaterial& operator=(const OwnMaterial&) = delete;
+    };
+
     int sortingOrder_ = 0;
-    std::shared_ptr<Material> ownMaterial_;
-    ObjectId ownMaterialSource_;  // the shared material the copy was made from
-    std::vector<Vertex> vertices_;
-    std::vector<std::uint32_t> indices_;
+    OwnMaterial own_;
+    // Scratch for Draw, refilled each time.
+    PerInstance<std::vector<Vertex>> vertices_;
+    PerInstance<std::vector<std::uint32_t>> indices_;
 };
 
 }  // namespace stage

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/render_texture.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -98,9 +99,11 @@ void RegisterMaterialContent() {
     static std::once_flag once;
     std::call_once(once, [] {
         FieldCodecs& codecs = FieldCodecs::Global();
-        codecs.RegisterAssetRef<Material>();
-        codecs.RegisterAssetRef<Texture>();
-        codecs.RegisterAssetRef<SpriteSheet>();
+        codecs.RegisterAssetRef<Material>("Material");
+        codecs.RegisterAssetRef<Texture>("Texture");
+        codecs.RegisterAssetRef<SpriteSheet>("SpriteSheet");
+        // Camera.targetTexture: without it a scene naming one was refused as unsettable.
+        codecs.RegisterAssetRef<RenderTexture>("RenderTexture");
         codecs.Register<Ref<Sprite>>("reference to a sprite", ReadSpriteRef,
                                      [](const Ref<Sprite>& ref, std::vector<ObjectId>& out) {
                                          if (ref.id().IsNull()) return;

@@ -8,7 +8,8 @@ namespace stage {
 STAGE_REGISTER(Graphic) {
     type.Field("color", &Graphic::color_)
         .Field("material", &Graphic::material_)
-        .Field("raycastTarget", &Graphic::raycastTarget);
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Property("color", &Graphic::color, &Graphic::SetColor);
 }
 
 const std::shared_ptr<Material>& Graphic::DefaultMaterial() {

@@ -15,6 +15,7 @@ STAGE_REGISTER(Image) {
         .Field("fillClockwise", &Image::fillClockwise)
         .Field("fillAmount", &Image::fillAmount_)
         .Field("aspectMode", &Image::aspectMode)
+        .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
         .Operation("SetFillAmount", &Image::SetFillAmount);
 }
 

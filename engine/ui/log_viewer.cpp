@@ -34,11 +34,11 @@ namespace {
 }  // namespace
 
 void LogViewer::Awake() {
-    capture_.log = std::make_unique<LogCapture>(static_cast<std::size_t>(std::max(1, maxLines)));
+    capture_ = std::make_unique<LogCapture>(static_cast<std::size_t>(std::max(1, maxLines)));
 }
 
 int LogViewer::Kept() const {
-    return capture_.log ? static_cast<int>(capture_.log->entries().size()) : 0;
+    return capture_ ? static_cast<int>(capture_->entries().size()) : 0;
 }
 
 int LogViewer::Shown() const {
@@ -52,8 +52,8 @@ void LogViewer::ScrollLines(int count) {
 
 std::string LogViewer::Compose() const {
     std::string text;
-    if (!capture_.log) return text;
-    const auto entries = capture_.log->entries();
+    if (!capture_) return text;
+    const auto entries = capture_->entries();
     const int end = static_cast<int>(entries.size()) - scrollBack_;
     for (int i = std::max(0, end - Shown()); i < end; ++i) {
         const LogEntry& entry = entries[static_cast<std::size_t>(i)];
@@ -95,8 +95,8 @@ void LogViewer::Update() {
     if (Input::GetKeyDown(toggleKey)) Toggle();
     if (GameObject* shown = panel.Get(); shown && shown->activeSelf() != show)
         shown->SetActive(show);
-    if (!capture_.log) return;
-    const std::uint64_t added = capture_.log->added();
+    if (!capture_) return;
+    const std::uint64_t added = capture_->added();
     // Scrolled back, the view keeps its lines while new ones come in below.
     if (scrollBack_ > 0 && added > seen_)
         ScrollLines(static_cast<int>(std::min<std::uint64_t>(added - seen_, 1u << 20)));

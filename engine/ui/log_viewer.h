@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/per_instance.h"
 #include "engine/core/stage.h"
 #include "engine/ui/input.h"
 #include "engine/ui/pointer_event.h"
@@ -60,13 +61,7 @@ class LogViewer : public Component,
     float LinePixels() const;
 
     // Each viewer records on its own from its Awake; a copy (a template made live) starts empty.
-    struct OwnCapture {
-        std::unique_ptr<LogCapture> log;
-        OwnCapture() = default;
-        OwnCapture(const OwnCapture&) {}
-        OwnCapture& operator=(const OwnCapture&) { return *this; }
-    };
-    OwnCapture capture_;
+    PerInstance<std::unique_ptr<LogCapture>> capture_;
     std::uint64_t shown_ = static_cast<std::uint64_t>(-1);
     std::uint64_t seen_ = 0;  // lines added when the view last moved
     int scrollBack_ = 0;

@@ -33,7 +33,6 @@ STAGE_REGISTER(Slider) {
         .Operation("SetMinValue", &Slider::SetMinValue)
         .Operation("SetMaxValue", &Slider::SetMaxValue);
 }
-STAGE_CONTENT_REF(Slider);
 
 float Slider::Clamped(float value) const {
     float low = std::min(minValue_, maxValue_), high = std::max(minValue_, maxValue_);

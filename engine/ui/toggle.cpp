@@ -14,7 +14,6 @@ STAGE_REGISTER(Toggle) {
         .Operation("SetIsOn", &Toggle::SetIsOn)
         .Operation("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
 }
-STAGE_CONTENT_REF(Toggle);
 
 STAGE_REGISTER(ToggleGroup) {
     type.Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)

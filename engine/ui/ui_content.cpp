@@ -46,7 +46,7 @@ void RegisterUiContent() {
     static std::once_flag once;
     std::call_once(once, [] {
         FieldCodecs& codecs = FieldCodecs::Global();
-        codecs.RegisterAssetRef<Font>();
+        codecs.RegisterAssetRef<Font>("Font");
         codecs.RegisterEnum<CanvasRenderMode>("canvas render mode",
                                               {{"ScreenOverlay", CanvasRenderMode::ScreenOverlay},
                                                {"ScreenCamera", CanvasRenderMode::ScreenCamera},

@@ -10,6 +10,7 @@ STAGE_REGISTER(CanvasGroup) {
         .Field("interactable", &CanvasGroup::interactable)
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups)
+        .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
         .Operation("SetAlpha", &CanvasGroup::SetAlpha);
 }
 

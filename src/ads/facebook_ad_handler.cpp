@@ -27,9 +27,6 @@ std::string InterstitialPlacement() {
 }
 }  // namespace
 
-FaceBookADHandler::FaceBookADHandler(const FaceBookADHandler& other)
-    : stage::Component(other), isInterstitialLoaded(false), didClose(false) {}
-
 void FaceBookADHandler::Awake() {
     if (!instance) {
         instance = *this;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/per_instance.h"
 #include "engine/core/stage.h"
 #include "engine/platform/ad_network.h"
 
@@ -20,15 +21,13 @@ class FaceBookADHandler : public stage::Component {
 
     static inline stage::Ref<FaceBookADHandler> instance;
 
-    std::unique_ptr<stage::BannerAd> adView;
-    std::unique_ptr<stage::FullScreenAd> interstitialAd;
-    bool isInterstitialLoaded = false;
-    bool didClose = false;
-    Callback OnInterAdLoaded;
-    Callback OnInterAdClosed;
-
-    FaceBookADHandler() = default;
-    FaceBookADHandler(const FaceBookADHandler& other);
+    // The platform's ads and their state belong to the live handler: a copy starts without.
+    stage::PerInstance<std::unique_ptr<stage::BannerAd>> adView;
+    stage::PerInstance<std::unique_ptr<stage::FullScreenAd>> interstitialAd;
+    stage::PerInstance<bool> isInterstitialLoaded;
+    stage::PerInstance<bool> didClose;
+    stage::PerInstance<Callback> OnInterAdLoaded;
+    stage::PerInstance<Callback> OnInterAdClosed;
 
     void InitilizeData();
     void LoadBanner(Callback onLoad, stage::AdSize adSize);
@@ -43,6 +42,6 @@ class FaceBookADHandler : public stage::Component {
 
   private:
     // Ads that reported their end from inside their own callback; freed with the next one.
-    std::unique_ptr<stage::BannerAd> failedView_;
-    std::unique_ptr<stage::FullScreenAd> closedAd_;
+    stage::PerInstance<std::unique_ptr<stage::BannerAd>> failedView_;
+    stage::PerInstance<std::unique_ptr<stage::FullScreenAd>> closedAd_;
 };

@@ -28,12 +28,6 @@ std::string HostUnitId(const char* call) {
 }  // namespace
 
 // A copy is a fresh handler: ads are not shared.
-GoogleADHandlers::GoogleADHandlers(const GoogleADHandlers& other)
-    : stage::Component(other),
-      isInterstitialLoaded(false),
-      isRewardAdLoaded(false),
-      isGoogleInitilzied(false) {}
-
 void GoogleADHandlers::Awake() {
     if (!instance) {
         instance = *this;

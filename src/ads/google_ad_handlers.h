@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/per_instance.h"
 #include "engine/core/stage.h"
 #include "engine/platform/ad_network.h"
 
@@ -22,17 +23,15 @@ class GoogleADHandlers : public stage::Component {
 
     static inline stage::Ref<GoogleADHandlers> instance;
 
-    std::unique_ptr<stage::BannerAd> bannerView;
-    std::unique_ptr<stage::FullScreenAd> interstitial;
-    std::unique_ptr<stage::FullScreenAd> rewardedAd;
-    bool isInterstitialLoaded = false;
-    bool isRewardAdLoaded = false;
-    bool isGoogleInitilzied = false;
-    Callback OnInterAdLoaded;
-    Callback OnInterAdClosed;
-
-    GoogleADHandlers() = default;
-    GoogleADHandlers(const GoogleADHandlers& other);
+    // The platform's ads and their state belong to the live handler: a copy starts without.
+    stage::PerInstance<std::unique_ptr<stage::BannerAd>> bannerView;
+    stage::PerInstance<std::unique_ptr<stage::FullScreenAd>> interstitial;
+    stage::PerInstance<std::unique_ptr<stage::FullScreenAd>> rewardedAd;
+    stage::PerInstance<bool> isInterstitialLoaded;
+    stage::PerInstance<bool> isRewardAdLoaded;
+    stage::PerInstance<bool> isGoogleInitilzied;
+    stage::PerInstance<Callback> OnInterAdLoaded;
+    stage::PerInstance<Callback> OnInterAdClosed;
 
     void InitilizeData();
     void RequestBanner(stage::AdSize adSize, Callback onLoad = {});

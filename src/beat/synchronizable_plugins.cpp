@@ -1,10 +1,6 @@
 #include "src/beat/synchronizable_plugins.h"
 
 #include "engine/content/field_codecs.h"
-#include "engine/fx/light.h"
-#include "engine/fx/particle_system.h"
-#include "engine/ui/image.h"
-#include "engine/ui/text.h"
 #include "src/beat/synchronize_color.h"
 #include "src/beat/synchronize_flare.h"
 #include "src/beat/synchronize_grayscale_tone_mode.h"
@@ -23,30 +19,10 @@
 
 namespace {
 
-// Content may list effects in a registry and the colour effect's targets in arrays.
+// Content lists the effects in a record of references. The references and lists of them
+// need no registration: every registered component class declares its handle types.
 [[maybe_unused]] const bool registered = [] {
     auto& codecs = stage::FieldCodecs::Global();
-    codecs.RegisterComponentRef<stage::Image>();
-    codecs.RegisterComponentRef<stage::Text>();
-    codecs.RegisterComponentRef<stage::ParticleSystem>();
-    codecs.RegisterComponentRef<stage::Light>();
-
-    codecs.RegisterComponentRef<SynchronizeParticle>();
-    codecs.RegisterComponentRef<SynchronizeColor>();
-    codecs.RegisterComponentRef<SynchronizeFlare>();
-    codecs.RegisterComponentRef<SynchronizeImageFill>();
-    codecs.RegisterComponentRef<SynchronizeLight>();
-    codecs.RegisterComponentRef<SynchronizeParticleNoice>();
-    codecs.RegisterComponentRef<SynchronizeParticleSize>();
-    codecs.RegisterComponentRef<SynchronizeGrayscaleToneMode>();
-    codecs.RegisterComponentRef<SynchronizeParticleSpwamedSize>();
-    codecs.RegisterComponentRef<SynchronizePosition>();
-    codecs.RegisterComponentRef<SynchronizeRotation>();
-    codecs.RegisterComponentRef<SynchronizeScale>();
-    codecs.RegisterComponentRef<SynchronizeUiEffectToneMode>();
-    codecs.RegisterComponentRef<SynchronizeUIGradient>();
-    codecs.RegisterComponentRef<SynchronizeVibration>();
-
     codecs.RegisterRecord<SynchronizablePlugins>("SynchronizablePlugins")
         .Field("_SynchronizeParticle", &SynchronizablePlugins::_SynchronizeParticle)
         .Field("_SynchronizeColors", &SynchronizablePlugins::_SynchronizeColors)

@@ -1,11 +1,11 @@
 #include "src/shared/shared_records.h"
 
 #include <cctype>
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/content/json_number.h"
 
 namespace {
 
@@ -52,28 +52,7 @@ void Read(const Json& object, std::string_view record, std::string_view field, s
 void Read(const Json& object, std::string_view record, std::string_view field, int& out) {
     const Json* value = Member(object, field);
     if (!value || value->is_null()) return;
-    // Above the signed 64-bit range the parser keeps the number unsigned; read as signed, it
-    // would wrap round to a small negative number.
-    if (value->is_number_unsigned() &&
-        value->get<unsigned long long>() >
-            static_cast<unsigned long long>(std::numeric_limits<int>::max()))
-        Wrong(record, field, "a whole number that fits 32 bits", *value);
-    if (value->is_number_integer()) {
-        auto wide = value->get<long long>();
-        if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
-            Wrong(record, field, "a whole number that fits 32 bits", *value);
-        out = static_cast<int>(wide);
-        return;
-    }
-    // 3.0 is a whole number as far as a JSON writer is concerned; 3.5 is not.
-    if (value->is_number_float()) {
-        double number = value->get<double>();
-        if (number == std::floor(number) && std::abs(number) <= std::numeric_limits<int>::max()) {
-            out = static_cast<int>(number);
-            return;
-        }
-    }
-    Wrong(record, field, "a whole number", *value);
+    if (auto refused = stage::ReadJsonNumber(*value, out)) Wrong(record, field, *refused, *value);
 }
 
 void Read(const Json& object, std::string_view record, std::string_view field, bool& out) {
@@ -85,9 +64,8 @@ void Read(const Json& object, std::string_view record, std::string_view field, b
 
 Json Parse(std::string_view text, std::string_view what) {
     try {
-        return Json::parse(text);
-    } catch (const Json::exception& e) {
-        // Not only syntax errors: a number too large for a double (1e309) is an out_of_range.
+        return stage::ParseJsonText<Json>(text);
+    } catch (const stage::JsonTextError& e) {
         throw std::invalid_argument(std::string(what) + " is not JSON: " + e.what());
     }
 }

@@ -214,6 +214,58 @@ TEST_F(AnimatorTest, WritesEveryKindOfProperty) {
     }
 }
 
+// A component class that engine/anim has never heard of: the curves reach it through the
+// properties its registration declares, and write through its setters.
+class Dial : public Component {
+    STAGE_COMPONENT(Dial, Component)
+
+  public:
+    float turn() const { return turn_; }
+    void SetTurn(float value) {
+        turn_ = value;
+        ++writes;
+    }
+    Vector3 offset() const { return offset_; }
+    void SetOffset(const Vector3& value) { offset_ = value; }
+    bool lit() const { return lit_; }
+    void SetLit(bool value) { lit_ = value; }
+    std::string label() const { return "dial"; }
+
+    int writes = 0;
+
+  private:
+    float turn_ = 0;
+    Vector3 offset_{1, 2, 3};
+    bool lit_ = false;
+};
+
+STAGE_REGISTER(Dial) {
+    type.Property("turn", &Dial::turn, &Dial::SetTurn)
+        .Property("offset", &Dial::offset, &Dial::SetOffset)
+        .Property("lit", &Dial::lit, &Dial::SetLit)
+        .Property("label", &Dial::label, [](Dial&, const std::string&) {});
+}
+
+TEST_F(AnimatorTest, BindsThePropertiesAComponentClassRegisters) {
+    auto& dial = panel->AddComponent<Dial>();
+    AnimatorState state{"S", 1, false, 1, {}};
+    for (const char* property : {"turn", "offset.z", "lit"})
+        state.curves.push_back({"", "Dial", property, AnimationCurve::Constant(0, 1, 0.75f)});
+    Use(std::make_shared<AnimatorController>("c", std::vector<AnimatorState>{state}));
+    animator->Play("S");
+    Frames(1);
+    EXPECT_FLOAT_EQ(dial.turn(), 0.75f);
+    EXPECT_GT(dial.writes, 0) << "written through the setter";
+    EXPECT_EQ(dial.offset(), Vector3(1, 2, 0.75f)) << "only the curve's own axis changes";
+    EXPECT_TRUE(dial.lit());
+
+    for (const char* property : {"label", "offset.w", "offset", "turn.x", "spin"}) {
+        AnimatorState bad{"S", 1, false, 1, {}};
+        bad.curves.push_back({"", "Dial", property, AnimationCurve::Constant(0, 1, 0)});
+        EXPECT_THROW(AnimatorController("bad", {bad}), std::invalid_argument) << property;
+    }
+}
+
 TEST_F(AnimatorTest, ControllersRejectWhatCannotBeAnimated) {
     struct Case {
         const char* component;

@@ -103,7 +103,6 @@ STAGE_REGISTER(AllKinds) {
         .Operation("Value", &AllKinds::Value)
         .Operation("Say", &AllKinds::Say);
 }
-STAGE_CONTENT_REF(AllKinds);
 
 const bool registered = [] {
     auto& codecs = FieldCodecs::Global();
@@ -234,6 +233,23 @@ TEST_F(FieldKindsTest, EveryFieldKindReachesTheComponent) {
     EXPECT_EQ(buttonKinds->pings, 1);
     EXPECT_EQ(k.said, "hi");
     EXPECT_FLOAT_EQ(k.lastValue, 0.75f);
+}
+
+// A component class that is never registered: its handles are nothing content can set.
+class NeverRegistered : public Component {};
+
+// STAGE_REGISTER(AllKinds) alone declares Ref<AllKinds> and lists of them (byId and peers
+// above read through these codecs); a handle no registration declares has none.
+TEST(FieldCodecsTest, TheRegistrationDeclaresTheHandleTypesOfItsClass) {
+    auto& codecs = FieldCodecs::Global();
+    const FieldCodec* single = codecs.Find(typeid(Ref<AllKinds>));
+    const FieldCodec* list = codecs.Find(typeid(std::vector<Ref<AllKinds>>));
+    ASSERT_NE(single, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(single->name, "reference to a AllKinds");
+    EXPECT_EQ(list->name, "list of reference to a AllKinds");
+    EXPECT_EQ(codecs.Find(typeid(Ref<NeverRegistered>)), nullptr);
+    EXPECT_EQ(codecs.Find(typeid(std::vector<Ref<NeverRegistered>>)), nullptr);
 }
 
 TEST_F(FieldKindsTest, TheTemplateItselfStaysInert) {

@@ -1,4 +1,4 @@
-#include "engine/fx/curve.h"
+#include "engine/core/curve.h"
 
 #include <algorithm>
 #include <stdexcept>

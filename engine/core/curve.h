@@ -1,7 +1,7 @@
 // stage — AnimationCurve: a value over time through keyframes.
 //
-// A plain value type with no engine dependencies, shared by particle modules and (later)
-// the animator. Each key has a time, a value and its in/out tangents (slopes); between two
+// A plain value type with no engine dependencies, shared by the animator's clips and the
+// particle modules. Each key has a time, a value and its in/out tangents (slopes); between two
 // keys the curve is the cubic Hermite spline through them. Before the first key and after
 // the last one the curve holds that key's value. Keys stay sorted by time.
 // Helpers make keys whose tangents are linear (the slope to the neighbour, so the curve is a
