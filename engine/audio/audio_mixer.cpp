@@ -61,14 +61,17 @@ void AudioMixer::CopyHistory(int channel, std::int64_t endFrame, std::span<float
     const std::int64_t oldest =
         std::max<std::int64_t>(0, framesMixed_ - static_cast<std::int64_t>(historyFrames_));
     endFrame = std::min(endFrame, framesMixed_);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::int64_t frame = endFrame - count + i;
-        if (frame < oldest || frame < 0) {
-            out[i] = 0.0f;
-        } else {
-            const std::int64_t slot = frame % static_cast<std::int64_t>(historyFrames_);
-            out[i] = history_[slot * channels_ + channel];
-        }
+    // Frames before the oldest kept one read 0; the rest are copied slot by slot, wrapping
+    // at the end of the ring (one division per query, not one per sample).
+    const std::int64_t first = endFrame - count;
+    const std::int64_t silent = std::clamp<std::int64_t>(oldest - first, 0, count);
+    std::fill(out.begin(), out.begin() + silent, 0.0f);
+    const auto ring = static_cast<std::int64_t>(historyFrames_);
+    std::int64_t slot = (first + silent) % ring;
+    const float* history = history_.data() + channel;
+    for (std::int64_t i = silent; i < count; ++i) {
+        out[i] = history[slot * channels_];
+        if (++slot == ring) slot = 0;
     }
 }
 
