@@ -48,9 +48,11 @@ std::shared_ptr<stage::AudioClip> HouseClip() {
 struct PlayingSong {
     stage::Engine engine{std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1}};
     stage::AudioSystem audio{engine};
+    std::shared_ptr<stage::AudioClip> clip;
     PlayingSong() {
         auto& source = stage::GameObject::Create("music").AddComponent<stage::AudioSource>();
-        source.clip = HouseClip();
+        clip = HouseClip();
+        source.SetClip(clip);
         source.loop = true;
         source.Play();
         engine.Run(30);
