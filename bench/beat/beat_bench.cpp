@@ -5,10 +5,7 @@
 // must make none.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/beat/allocation_count.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/low_band_meter.h"
@@ -17,22 +14,6 @@
 #include "src/beat/audio_spectrum.h"
 #include "src/beat/bass_rise.h"
 #include "tests/src/beat/kick_songs.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -60,14 +41,14 @@ struct PlayingSong {
 };
 
 void CountAllocations(benchmark::State& state, long before) {
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(AllocationCount() - before),
                                                   benchmark::Counter::kAvgIterations);
 }
 
 void BM_OutputCopy(benchmark::State& state) {
     PlayingSong song;
     std::vector<float> samples(stage::LowBandMeter().inputFrames());
-    const long before = allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) {
         song.audio.GetOutputData(samples, 0);
         benchmark::DoNotOptimize(samples.data());
@@ -81,7 +62,7 @@ void BM_LowBandMeter(benchmark::State& state) {
     stage::LowBandMeter meter;
     std::vector<float> samples(meter.inputFrames());
     song.audio.GetOutputData(samples, 0);
-    const long before = allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(meter.Measure(samples));
     CountAllocations(state, before);
 }
@@ -90,7 +71,7 @@ BENCHMARK(BM_LowBandMeter);
 void BM_BassRise(benchmark::State& state) {
     BassRise rise;
     float level = 0.3f;
-    const long before = allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) {
         level = level > 0.5f ? 0.1f : level + 0.05f;
         benchmark::DoNotOptimize(rise.Next(level, 1.0f / 30));
@@ -107,7 +88,7 @@ void BM_FrameWithSamplers(benchmark::State& state) {
         sampler.specturmMultipler = 30;
     }
     song.engine.RunFrame();
-    const long before = allocations.load();
+    const long before = AllocationCount();
     for (auto _ : state) song.engine.RunFrame();
     CountAllocations(state, before);
 }

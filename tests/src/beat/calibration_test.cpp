@@ -3,6 +3,8 @@
 // frames and fewer than one beat a second strays from the kicks.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/audio/audio_clip.h"
 #include "src/beat/beat_trace.h"
 #include "tests/src/beat/kick_songs.h"
@@ -34,5 +36,22 @@ INSTANTIATE_TEST_SUITE_P(KickSongs, EveryKindOfSong, ::testing::ValuesIn(kickson
                              std::erase(name, '-');
                              return name;
                          });
+
+// The editor's beat slider writes `bias`: from low to high it must go from many beats to few,
+// and at the multiplier itself to none (a rise is never more than the song's own level).
+TEST(BeatSlider, AHigherBiasGivesFewerBeatsDownToNoneAtTheMultiplier) {
+    const kicksongs::KickSong song = kicksongs::Make("sidechain", 6);
+    const auto clip = Stereo(song);
+    std::vector<std::size_t> beats;
+    for (float bias : {1.0f, 5.0f, 10.0f, 20.0f, 30.0f})
+        beats.push_back(
+            BeatTrace::Run(clip, {kCalibratedSpectrumMultiplier, bias, 30}).beats.size());
+    for (std::size_t i = 1; i < beats.size(); ++i) EXPECT_LE(beats[i], beats[i - 1]) << i;
+    EXPECT_GT(beats[0], beats[2]) << "bias 1 beats more often than the default";
+    EXPECT_GT(beats[2], beats[4]) << "bias 30 beats less often than the default";
+    EXPECT_TRUE(
+        BeatTrace::Run(clip, {kCalibratedSpectrumMultiplier, kCalibratedSpectrumMultiplier, 30})
+            .beats.empty());
+}
 
 }  // namespace

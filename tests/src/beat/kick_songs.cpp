@@ -271,8 +271,8 @@ KickSong Sidechain(double seconds) {
     return song;
 }
 
-// A pop track at 116 BPM (kick on 1, 2.5 and 3, a bass line of held roots, snares, hats),
-// mastered with `gain` and a limiter of `drive` (0 for none).
+// A pop track at 116 BPM (kicks on 1, the "and" of 2, 3 and 4, a bass line of held roots,
+// snares, hats), mastered with `gain` and a limiter of `drive` (0 for none).
 KickSong Pop(std::string kind, double seconds, double gain, double drive) {
     const double bpm = 116, beat = 60 / bpm;
     Mixer mix(seconds);
