@@ -2,17 +2,19 @@
 // `bias`: how far the level rose above what was just heard, as a share of the song's own bass
 // level.
 //
-//     value = max(0, level − held) / max(songLevel, kQuietestSong)
+//     rise  = max(0, level − max(last frame's level, held peak))
+//     value = max(0, rise − last frame's rise) / max(songLevel, kQuietestSong)
 //
-// `held` is the last frame's level, or the peak of the frames before it falling back with a
-// time constant of kHoldSeconds where that is higher: a kick lifts the level above it for one
-// frame; a held or fading note gives exactly 0, and a slow swell (a side-chained bass coming
-// back) only its rise in one frame. So the value is a short pulse on each kick and 0 in
-// between, however long the kick rings, and the crossing rule sees it go up and come down
-// within two frames. `songLevel` is the loudest
-// level of the last seconds (it follows a louder level at once and lets go with a time
-// constant of kSongSeconds): the same song mastered 20 dB quieter gives the same values.
-// Below kQuietestSong (−40 dBFS) a song counts as silence, so hiss and hum do not beat.
+// The held peak is the loudest recent level, falling back with a time constant of
+// kHoldSeconds. A kick lifts the level above both for one frame; a held or fading note gives
+// exactly 0, and a slow swell (a side-chained bass coming back) hardly anything, since only a
+// rise steeper than the frame before's counts (which also ends the pulse of a kick caught early
+// in its attack, rising on into the next frame). So the value is a pulse one frame wide on each
+// kick and 0 in between, however long the kick rings, and the crossing rule sees it go up and
+// come down within two frames. `songLevel` is the loudest level of the last seconds (it follows
+// a louder level at once and lets go with a time constant of kSongSeconds): the same song
+// mastered 20 dB quieter gives the same values. Below kQuietestSong (−40 dBFS) a song counts as
+// silence, so hiss and hum do not beat. The value is never above 1.
 //
 // Plain arithmetic on floats, no allocation.
 #pragma once
