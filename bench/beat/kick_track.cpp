@@ -2,6 +2,11 @@
 //
 //   kick_track OUT.wav [--seconds 30] [--bpm 128] [--first 0.5] [--frequency 55]
 //                      [--kick 0.7] [--decay 0.08] [--pad 0.08] [--hats 0.04]
+//   kick_track OUT.wav --kind KIND [--seconds 30]
+//
+// With --kind it writes one of the test songs of tests/src/beat/kick_songs.h ("house",
+// "hiphop", "ballad", "sidechain", "quiet-master", "loud-master", "halftime", "doubletime")
+// instead, and prints its kick times the same way. Otherwise:
 //
 // Each kick is a sine at --frequency Hz starting at phase 0, of peak --kick, decaying with a
 // time constant of --decay seconds, over a 3 ms click (a decaying 3 kHz tone). Under the kicks
@@ -25,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/src/beat/kick_songs.h"
+
 namespace {
 
 constexpr int kSampleRate = 48000;
@@ -32,6 +39,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 struct KickTrackOptions {
     std::string out;
+    std::string kind;  // a kick song of tests/src/beat/kick_songs.h, or empty
     double seconds = 30;
     double bpm = 128;
     double first = 0.5;
@@ -75,6 +83,11 @@ KickTrackOptions ParseArguments(int argc, char** argv) {
             if (!options.out.empty())
                 throw std::invalid_argument("more than one output file: " + arg);
             options.out = arg;
+            continue;
+        }
+        if (arg == "--kind") {
+            if (i + 1 >= argc) throw std::invalid_argument(arg + ": needs a value");
+            options.kind = argv[++i];
             continue;
         }
         const Flag* flag = nullptr;
@@ -198,6 +211,12 @@ void WriteWav(const std::string& path, const std::vector<float>& mono) {
 int main(int argc, char** argv) {
     try {
         KickTrackOptions options = ParseArguments(argc, argv);
+        if (!options.kind.empty()) {
+            kicksongs::KickSong song = kicksongs::Make(options.kind, options.seconds);
+            WriteWav(options.out, song.samples);
+            for (double t : song.kicks) std::printf("%.6f\n", t);
+            return 0;
+        }
         std::vector<double> kicks = KickTimes(options);
         if (kicks.empty()) throw std::invalid_argument("the song is too short for a single kick");
         WriteWav(options.out, Render(options, kicks));

@@ -61,14 +61,20 @@ void AudioMixer::CopyHistory(int channel, std::int64_t endFrame, std::span<float
     const std::int64_t oldest =
         std::max<std::int64_t>(0, framesMixed_ - static_cast<std::int64_t>(historyFrames_));
     endFrame = std::min(endFrame, framesMixed_);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::int64_t frame = endFrame - count + i;
-        if (frame < oldest || frame < 0) {
-            out[i] = 0.0f;
-        } else {
-            const std::int64_t slot = frame % static_cast<std::int64_t>(historyFrames_);
-            out[i] = history_[slot * channels_ + channel];
-        }
+    // Frames before the oldest kept one read 0; the rest are copied in at most two runs, up
+    // to the end of the ring and on from its start (one division per query, not per sample).
+    const std::int64_t first = endFrame - count;
+    const std::int64_t silent = std::clamp<std::int64_t>(oldest - first, 0, count);
+    std::fill(out.begin(), out.begin() + silent, 0.0f);
+    const auto ring = static_cast<std::int64_t>(historyFrames_);
+    std::int64_t slot = (first + silent) % ring;
+    std::int64_t i = silent;
+    while (i < count) {
+        const std::int64_t run = std::min(count - i, ring - slot);
+        const float* from = history_.data() + slot * channels_ + channel;
+        for (std::int64_t n = 0; n < run; ++n) out[i + n] = from[n * channels_];
+        i += run;
+        slot = 0;
     }
 }
 

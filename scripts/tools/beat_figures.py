@@ -4,7 +4,8 @@
     beat_figures.py [--pulsereel PATH] [--bias 10] [--fps 30] [--kicks FILE]
                     --multipliers 10,20,40 SONG
 
-Runs `pulsereel beats SONG --json` once per multiplier and prints one line for each:
+Runs `pulsereel beats SONG --json` (with `--kicks FILE` when given) once per multiplier and
+prints one line for each:
 
   beats/s     beats per second of song
   rises/s     of those, rising crossings (the value went above the bias); the others fall
@@ -14,11 +15,13 @@ Runs `pulsereel beats SONG --json` once per multiplier and prints one line for e
 With --kicks (a file of kick times in seconds, one a line: the output of kick_track, or of
 bass_onsets for a real song) it adds:
 
-  hit         share of kicks with a beat within two frames of the kick
-  off/s       beats per second further than two frames from every kick (mostly the falling
-              crossing that ends a kick's peak)
+  hit         share of kicks with a beat within two frames of the kick (as `pulsereel beats
+              --kicks` reports it)
+  off/s       stray beats: beats per second further than two frames from every kick
   off rise/s  rising beats per second further than two frames from every kick: beats that
               started where there was no kick
+  gap         the longest time in seconds without a beat while the kicks play (pauses in the
+              kicks longer than 2 s cut it)
 """
 
 import argparse
@@ -36,9 +39,11 @@ def read_kicks(path):
     return sorted(kicks)
 
 
-def run_trace(pulsereel, song, multiplier, bias, fps):
+def run_trace(pulsereel, song, multiplier, bias, fps, kicks_path):
     command = [pulsereel, "beats", song, "--json", "--multiplier", str(multiplier),
                "--bias", str(bias), "--fps", str(fps)]
+    if kicks_path:
+        command += ["--kicks", kicks_path]
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit(f"pulsereel beats failed: {result.stderr.strip()}")
@@ -68,16 +73,13 @@ def figures(trace, bias, kicks):
                     if beats else 0.0),
     }
     if kicks is not None:
-        # Two frames either side of the kick, with a little room for rounding of frame times.
         tolerance = 2.0 / fps + 1e-6
-        heard = [k for k in kicks if k <= seconds]
-        near = [nearest_distance(beats, k) <= tolerance for k in heard]
-        close_beats = [b for b in beats if nearest_distance(kicks, b) <= tolerance]
-        hits = sum(near)
-        out["hit"] = hits / len(heard) if heard else 0.0
         off_rises = [r for r in rises if nearest_distance(kicks, r) > tolerance]
-        out["off/s"] = (len(beats) - len(close_beats)) / seconds if seconds else 0.0
+        reported = trace["kicks"]
+        out["hit"] = reported["caughtShare"]
+        out["off/s"] = reported["straysPerSecond"]
         out["off rise/s"] = len(off_rises) / seconds if seconds else 0.0
+        out["gap"] = reported["longestGapSeconds"]
     return out
 
 
@@ -99,10 +101,10 @@ def main():
         sys.exit("--multipliers: none given")
     kicks = read_kicks(args.kicks) if args.kicks else None
 
-    columns = ["beats/s", "rises/s", "above", "chatter"] + (["hit", "off/s", "off rise/s"] if kicks else [])
+    columns = ["beats/s", "rises/s", "above", "chatter"] + (["hit", "off/s", "off rise/s", "gap"] if kicks else [])
     print(f"{'multiplier':>10}  " + "  ".join(f"{c:>10}" for c in columns))
     for m in multipliers:
-        row = figures(run_trace(args.pulsereel, args.song, m, args.bias, args.fps), args.bias, kicks)
+        row = figures(run_trace(args.pulsereel, args.song, m, args.bias, args.fps, args.kicks), args.bias, kicks)
         print(f"{m:>10g}  " + "  ".join(f"{row[c]:>10.2f}" for c in columns))
 
 

@@ -60,7 +60,7 @@ TEST_F(BeatsCommandTest, EveryKickFiresABeatAndTheJsonSaysSoInTheDocumentedShape
 
     auto run = Run({song.string(), "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out.rfind(R"({"fps":30,"multiplier":30.0,"bias":10.0,"frames":[)", 0), 0u)
+    EXPECT_EQ(run.out.rfind(R"({"fps":30,"multiplier":35.0,"bias":10.0,"frames":[)", 0), 0u)
         << "keys in the documented order: " << run.out.substr(0, 80);
     auto json = nlohmann::json::parse(run.out);
     EXPECT_NEAR(static_cast<double>(json["frames"].size()), 4.0 * 30, 1);
@@ -75,11 +75,60 @@ TEST_F(BeatsCommandTest, EveryKickFiresABeatAndTheJsonSaysSoInTheDocumentedShape
     EXPECT_EQ(flagged, static_cast<int>(beats.size()))
         << "the frames flag exactly the listed beats";
 
-    auto table = Run({song.string(), "--fps", "60", "--multiplier", "1000"});
+    // The value never exceeds the multiplier (a rise is at most the song's whole level).
+    auto table = Run({song.string(), "--fps", "60", "--bias", "35"});
     ASSERT_EQ(table.exitCode, 0) << table.err;
-    EXPECT_NE(table.out.find("0 beats"), std::string::npos)
+    EXPECT_NE(table.out.find(", 0 beats"), std::string::npos)
         << "a threshold above any kick fires nothing: " << table.out;
     EXPECT_NE(table.out.find("60 fps"), std::string::npos) << table.out;
+}
+
+TEST_F(BeatsCommandTest, WithAKicksFileItCountsTheKicksCaughtAndTheStrayBeats) {
+    const fs::path song = folder / "kicks.wav";
+    WriteKickWav(song, 4.0, {0.5, 1.25, 2.0, 2.75, 3.5});
+    // The file claims a sixth kick at 3.0 s, where the song has none, and a comment line.
+    const fs::path kicks = folder / "song.kicks";
+    std::ofstream(kicks) << "# kick times\n0.5\n1.25\n2.0\n2.75\n3.0\n3.5\n";
+
+    auto table = Run({song.string(), "--kicks", kicks.string()});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("kicks: 5 of 6 caught within two frames (83.3 %), 0.00 stray"),
+              std::string::npos)
+        << table.out;
+
+    auto json = Run({song.string(), "--kicks", kicks.string(), "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    auto figures = nlohmann::json::parse(json.out)["kicks"];
+    EXPECT_EQ(figures["kicks"], 6);
+    EXPECT_EQ(figures["caught"], 5);
+    EXPECT_EQ(figures["straysPerSecond"], 0.0);
+
+    // Without the kick at 3.0 s every beat is near a kick; with the kicks of another song,
+    // every beat strays.
+    std::ofstream(kicks) << "0.1\n";
+    auto elsewhere = Run({song.string(), "--kicks", kicks.string(), "--json"});
+    ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+    auto parsed = nlohmann::json::parse(elsewhere.out);
+    EXPECT_NEAR(parsed["kicks"]["straysPerSecond"].get<double>(),
+                static_cast<double>(parsed["beats"].size()) / 4.0, 1e-9);
+}
+
+TEST_F(BeatsCommandTest, AKicksFileThatIsNotTimesFailsNamingTheLine) {
+    const fs::path song = folder / "kicks.wav";
+    WriteKickWav(song, 1.0, {0.5});
+    const fs::path kicks = folder / "bad.kicks";
+    const std::pair<const char*, const char*> cases[] = {
+        {"0.5\nkick\n", "bad.kicks:2: not a time in seconds: kick"},
+        {"0.5 0.7\n", "bad.kicks:1: not a time"},
+        {"-1\n", "bad.kicks:1: not a time"},
+        {"# nothing\n", "bad.kicks: no kick times"}};
+    for (const auto& [text, reason] : cases) {
+        std::ofstream(kicks) << text;
+        auto run = Run({song.string(), "--kicks", kicks.string()});
+        EXPECT_NE(run.exitCode, 0) << text;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
 }
 
 TEST_F(BeatsCommandTest, AFileThatIsNoSongFailsWithItsReason) {

@@ -204,4 +204,23 @@ TEST_F(MixerTest, OutputDataIsTheNewestMixedSamples) {
     EXPECT_THROW(audio->GetOutputData(left, 2), std::out_of_range);
 }
 
+TEST_F(MixerTest, OutputDataReadsAcrossTheHistoryRingAndZerosBeforeTheFirstFrame) {
+    auto clip = RampClip(96000);
+    auto& source = Source(clip);
+    source.Play();
+    Frames(1);
+    // 4,000 samples asked for after 1,600 were mixed: 2,400 that never were, then the ramp.
+    std::vector<float> early(4000);
+    audio->GetOutputData(early, 0);
+    for (std::size_t i = 0; i < 2400; ++i) ASSERT_EQ(early[i], 0.0f) << i;
+    for (std::size_t i = 2400; i < 4000; ++i) ASSERT_NEAR(early[i], (i - 2399) / 1e6f, 1e-9f) << i;
+    // 40 frames in (64,000 samples, more than the 49,152 the ring keeps), the newest 30,000
+    // run past its end and on from its start.
+    Frames(39);
+    std::vector<float> late(30000);
+    audio->GetOutputData(late, 0);
+    for (std::size_t i = 0; i < late.size(); ++i)
+        ASSERT_NEAR(late[i], (34001 + i) / 1e6f, 2e-8f) << i;
+}
+
 }  // namespace

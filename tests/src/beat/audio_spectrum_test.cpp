@@ -1,4 +1,6 @@
-// The sampler: bin 0 of the mixed output, scaled, published for every beat source.
+// The sampler: the spectrum of the mixed output kept as before, and the published value, the
+// rise of its bass as a share of the song's bass level times the multiplier.
+#include <algorithm>
 #include <cmath>
 
 #include "beat_fixture.h"
@@ -31,27 +33,49 @@ class SamplerTest : public BeatTest {
     }
 };
 
-TEST_F(SamplerTest, PublishesBinZeroOfTheMixedOutputTimesTheMultiplier) {
+TEST_F(SamplerTest, KeepsTheSpectrumAndPublishesTheBassRiseOnceTimesTheMultiplier) {
     stage::AudioSystem audio(engine);
+    auto& sampler = Sampler(40);
     auto bass = Tone(60, 0.5f, 2);
     Play(bass);
-    Sampler(40);
-    for (int i = 0; i < 10; ++i) Frame(AudioSpectrum::spectrumValue);
-    // A 60 Hz sine of amplitude 0.5 sits inside bin 0 (0 to 187.5 Hz): several tenths, times 40.
-    EXPECT_GT(AudioSpectrum::spectrumValue, 4.0f);
-    EXPECT_LT(AudioSpectrum::spectrumValue, 40.0f);
+    std::vector<float> values;
+    for (int i = 0; i < 12; ++i) {
+        engine.Step(1.0 / 60);
+        values.push_back(AudioSpectrum::spectrumValue);
+    }
+    ASSERT_EQ(sampler.spectrum().size(), 128u);
+    // A 60 Hz sine of amplitude 0.5 sits inside bin 0 (0 to 187.5 Hz), which still reads it.
+    EXPECT_GT(sampler.spectrum()[0], 0.1f);
+    EXPECT_LT(sampler.spectrum()[0], 1.0f);
+    EXPECT_NEAR(sampler.bassLevel(), 0.5f, 0.03f) << "the bass meter reads the sine's height";
+    // The tone's start is one rise; from the frame after, a steady tone rises no further.
+    int pulses = 0;
+    for (float v : values) pulses += v > 4;
+    EXPECT_EQ(pulses, 1);
+    EXPECT_GT(*std::max_element(values.begin(), values.end()), 0.9f * 40);
+    EXPECT_EQ(values.back(), 0.0f);
 }
 
 TEST_F(SamplerTest, AHighToneOrSilenceOrAZeroMultiplierPublishesNearZero) {
     stage::AudioSystem audio(engine);
-    Play(Tone(5000, 0.8f, 2));
+    auto treble = Tone(5000, 0.8f, 2);
+    Play(treble);
     auto& sampler = Sampler(40);
-    for (int i = 0; i < 10; ++i) Frame(AudioSpectrum::spectrumValue);
-    EXPECT_LT(AudioSpectrum::spectrumValue, 0.5f) << "treble does not reach the bass bin";
+    // Its first frames hold the click of its abrupt start, which reaches every band.
+    for (int i = 0; i < 3; ++i) Frame(AudioSpectrum::spectrumValue);
+    float highest = 0;
+    for (int i = 0; i < 10; ++i) {
+        Frame(AudioSpectrum::spectrumValue);
+        highest = std::max(highest, AudioSpectrum::spectrumValue);
+    }
+    EXPECT_LT(highest, 0.5f) << "a steady treble tone does not reach the bass";
     sampler.specturmMultipler = 0;
-    Play(Tone(60, 0.5f, 2));
-    for (int i = 0; i < 5; ++i) Frame(AudioSpectrum::spectrumValue);
-    EXPECT_EQ(AudioSpectrum::spectrumValue, 0.0f);
+    auto bass = Tone(60, 0.5f, 2);
+    Play(bass);
+    for (int i = 0; i < 5; ++i) {
+        Frame(AudioSpectrum::spectrumValue);
+        EXPECT_EQ(AudioSpectrum::spectrumValue, 0.0f);
+    }
 }
 
 TEST_F(SamplerTest, WithNoAudioOutputTheSpectrumIsSilence) {

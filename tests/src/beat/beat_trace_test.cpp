@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <vector>
 
 #include "src/beat/beat_trace.h"
 
@@ -55,13 +56,38 @@ TEST(BeatTrace, TheCalibratedMultiplierBeatsOnEveryKickAndRestsBetween) {
             }
     }
     EXPECT_EQ(found, 8) << "a beat within two frames of every kick";
-    // A kick rises over the threshold and falls back, and its bass wobbles across the short
-    // analysis window: a few beats a kick, never one every frame.
-    EXPECT_LE(trace.beats.size(), 8u * 4);
+    // A kick is a pulse one frame wide: a rising and a falling beat, however long it rings.
+    EXPECT_LE(trace.beats.size(), 8u * 2);
     int quiet = 0;
     for (const auto& f : trace.frames)
         if (std::fmod(f.t, period) > 0.35 && f.value < 10) ++quiet;
     EXPECT_GT(quiet, 20) << "the tone between kicks stays under the threshold";
+}
+
+// Figures by hand: 30 fps, so a beat catches a kick up to 2/30 s (66.7 ms) away.
+TEST(KickFigures, CountsKicksCaughtStraysAndTheLongestGapWhileKicksPlay) {
+    BeatTrace trace;
+    trace.fps = 30;
+    trace.frames.resize(300);  // 10 s
+    trace.beats = {0.5, 0.533, 1.1, 4.0, 9.0};
+    // Kicks every 0.5 s from 0.5 s to 6 s, then a pause of 2.5 s, then one at 8.5 s.
+    std::vector<double> kicks;
+    for (double k = 0.5; k <= 6.01; k += 0.5) kicks.push_back(k);
+    kicks.push_back(8.5);
+    kicks.push_back(12);  // after the trace: not counted
+    const KickFigures f = KickFigures::Of(trace, kicks);
+    EXPECT_EQ(f.kicks, 13);
+    EXPECT_EQ(f.caught, 2) << "0.5 (two beats near it) and 4.0";
+    EXPECT_NEAR(f.caughtShare, 2.0 / 13, 1e-12);
+    EXPECT_DOUBLE_EQ(f.beatsPerSecond, 0.5);
+    EXPECT_DOUBLE_EQ(f.straysPerSecond, 0.2) << "1.1 is 100 ms from 1.0, 9.0 is 500 ms from 8.5";
+    // Between the beats at 1.1 and 4.0 the kicks play throughout: 2.9 s. After 4.0 they play
+    // until 6.0, pause, and only one comes at 8.5: the gap ends at 6.0 (2.0 s), and the lone kick
+    // after the pause runs from 8.5 to the beat at 9.0.
+    EXPECT_NEAR(f.longestGapSeconds, 2.9, 1e-9);
+    trace.beats = {0.5};
+    EXPECT_NEAR(KickFigures::Of(trace, kicks).longestGapSeconds, 5.5, 1e-9)
+        << "from the only beat to the last kick before the pause";
 }
 
 TEST(BeatTrace, AFileThatIsNotSoundIsAnError) {
