@@ -51,21 +51,16 @@ bool ParseLine(const std::string& line, Message& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pulsereel::fuzz::QuietProcess();
-    static const bool content = [] {
-        stage::AssetDatabase::SetMain(
-            std::make_unique<stage::AssetDatabase>(std::make_shared<stage::DirectorySource>(
-                std::string(PULSEREEL_SOURCE_DIR) + "/content")));
-        return true;
-    }();
-    (void)content;
-
     stage::Engine engine(std::make_unique<stage::FixedClock>(kFrame), stage::EngineOptions{1});
+    auto& database = engine.Service<stage::AssetDatabase>();
+    database.UseSource(
+        std::make_shared<stage::DirectorySource>(std::string(PULSEREEL_SOURCE_DIR) + "/content"));
     for (const char* name : {"google", "facebook"}) {
         auto network = std::make_shared<stage::SimulatedAdNetwork>(engine, name);
         network->settings().latencySeconds = 0.5;
         stage::AdNetworks::Install(name, network);
     }
-    stage::ContentSceneLoader loader(stage::AssetDatabase::Main());
+    stage::ContentSceneLoader loader(database);
     engine.scenes().SetLoader(&loader);
     engine.scenes().LoadScene("Splash");
     engine.RunFrame();
