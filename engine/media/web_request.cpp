@@ -14,7 +14,7 @@ const std::string kNoRequest = "no request";
 }  // namespace
 
 WebRequest WebRequest::Start(std::shared_ptr<State> state) {
-    WebRequestService::For(Engine::Current()).Start(state);
+    Engine::Current().Service<WebRequestService>().Start(state);
     return WebRequest(std::move(state));
 }
 
@@ -102,9 +102,11 @@ void WebRequest::Release() {
         state_->body.clear();
         state_->body.shrink_to_fit();
         state_->clip.reset();
-    } else if (Engine::Exists()) {
+    } else if (WebRequestService* service = Engine::Exists()
+                                                ? Engine::Current().FindService<WebRequestService>()
+                                                : nullptr) {
         // The web thread drops the transfer and its body; the request never completes.
-        WebRequestService::For(Engine::Current()).Cancel(state_);
+        service->Cancel(state_);
     }
 }
 

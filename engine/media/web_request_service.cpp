@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
@@ -66,19 +65,7 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 
 }  // namespace
 
-WebRequestService& WebRequestService::For(Engine& engine) {
-    static std::mutex mutex;
-    static std::map<Engine*, std::weak_ptr<WebRequestService>> services;
-    std::lock_guard lock(mutex);
-    if (auto existing = services[&engine].lock()) return *existing;
-    auto service = std::make_shared<WebRequestService>(engine.inbox());
-    services[&engine] = service;
-    // The engine keeps the handler, and with it the service, until it is destroyed itself.
-    engine.AddPhaseHandler(FramePhase::Inbox, "web requests", [service] {});
-    return *service;
-}
-
-WebRequestService::WebRequestService(Inbox& inbox) : inbox_(inbox) {
+WebRequestService::WebRequestService(Engine& engine) : inbox_(engine.inbox()) {
     InitialiseCurlOnce();
     multi_ = curl_multi_init();
     if (!multi_) throw std::runtime_error("cannot start libcurl");
