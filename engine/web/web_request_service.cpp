@@ -1,4 +1,4 @@
-#include "engine/media/web_request_service.h"
+#include "engine/web/web_request_service.h"
 
 #include <curl/curl.h>
 

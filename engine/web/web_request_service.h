@@ -1,6 +1,6 @@
 // stage — the web thread: one libcurl multi handle that runs every request of an engine.
 //
-// Internal to engine/media; WebRequest is the public face. It is an engine service
+// Internal to engine/web; WebRequest is the public face. It is an engine service
 // (engine.Service<WebRequestService>()), made on the first request: when the engine goes, the
 // service stops the thread and abandons what is still running, while the inbox it posts to
 // still exists (services go before the inbox closes). Start and Cancel are called on the
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/media/web_request_state.h"
+#include "engine/web/web_request_state.h"
 
 namespace stage {
 

@@ -1,10 +1,10 @@
-#include "engine/media/web_request.h"
+#include "engine/web/web_request.h"
 
 #include <stdexcept>
 
 #include "engine/core/engine.h"
-#include "engine/media/web_request_service.h"
-#include "engine/media/web_request_state.h"
+#include "engine/web/web_request_service.h"
+#include "engine/web/web_request_state.h"
 
 namespace stage {
 namespace {

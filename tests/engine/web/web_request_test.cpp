@@ -1,3 +1,7 @@
+// Web requests against a loopback HTTP server: bodies into memory and into files, the
+// outcomes told apart, timeouts and release, TLS verification, audio clips, and requests
+// still running when their engine goes.
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -7,15 +11,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "engine/audio/audio_clip.h"
-#include "engine/media/web_request.h"
-#include "tests/engine/media/media_test_support.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/web/web_request.h"
 
 namespace stage::testing {
 namespace {
@@ -129,7 +137,32 @@ int RefusedPort() {
     return ntohs(address.sin_port);
 }
 
-class WebRequestTest : public MediaEngineTest {
+// An engine on the fixed 1/30 s clock with real workers (audio clips decode on them).
+class WebEngineTest : public ::testing::Test {
+  protected:
+    WebEngineTest() : engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{2}) {}
+
+    // Runs frames until `done` holds, sleeping between frames so that the web thread and the
+    // workers get on; false after `seconds` of wall time.
+    bool FramesUntil(const std::function<bool()>& done, double seconds = 20) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) engine.RunFrame();
+    }
+
+    LogCapture log;
+    Engine engine;
+};
+
+class WebRequestTest : public WebEngineTest {
   protected:
     WebRequestTest()
         : folder(std::filesystem::temp_directory_path() /
