@@ -30,6 +30,7 @@ WebRequest WebRequest::GetFile(std::string url, std::string path, WebRequestOpti
     state->url = std::move(url);
     state->target = WebRequestTarget::File;
     state->filePath = std::move(path);
+    state->partPath = state->filePath + ".part";
     state->options = options;
     return Start(std::move(state));
 }

@@ -33,6 +33,9 @@ class WebRequestService {
   private:
     struct Transfer;
     void Run();
+    // Closes a download's part file, and renames it onto the requested path when `keep` and
+    // nothing went wrong writing it; otherwise deletes it. Once per transfer.
+    static void SettleFile(Transfer& transfer, bool keep);
     void Finish(Transfer& transfer, int curlCode);
 
     Inbox& inbox_;

@@ -22,6 +22,7 @@ struct WebRequest::State {
     std::string url;
     WebRequestTarget target = WebRequestTarget::Memory;
     std::string filePath;
+    std::string partPath;  // filePath + ".part": where a download goes until it has finished
     WebRequestOptions options;
     AsyncOperation operation;
 
