@@ -22,11 +22,16 @@ std::filesystem::path ChooseContentFolder(const std::string& option) {
 #endif
 }
 
-std::filesystem::path UseContentFolder(const std::string& option, stage::Engine& engine) {
+std::filesystem::path ExistingContentFolder(const std::string& option) {
     std::filesystem::path folder = ChooseContentFolder(option);
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
         throw std::runtime_error("content folder " + folder.string() + " does not exist");
+    return folder;
+}
+
+std::filesystem::path UseContentFolder(const std::string& option, stage::Engine& engine) {
+    std::filesystem::path folder = ExistingContentFolder(option);
     engine.Service<stage::AssetDatabase>().UseSource(
         std::make_shared<stage::DirectorySource>(folder));
     return folder;

@@ -17,8 +17,11 @@ namespace pulsereel {
 
 // The folder the rules above choose; `option` is the --content value (empty when not given).
 std::filesystem::path ChooseContentFolder(const std::string& option);
-// Makes that folder the content of `engine`'s asset database. Throws std::runtime_error when
-// it is not a folder.
+// The folder ChooseContentFolder names; throws std::runtime_error ("content folder X does not
+// exist") when it is not a folder.
+std::filesystem::path ExistingContentFolder(const std::string& option);
+// Makes that folder the content of `engine`'s asset database; throws as
+// ExistingContentFolder.
 std::filesystem::path UseContentFolder(const std::string& option, stage::Engine& engine);
 
 }  // namespace pulsereel
