@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 stage::EngineOptions{1});
     // Paths a bundle lacks are asked of the application's content: here, of nothing.
     static const bool noMainContent = [] {
-        stage::AssetDatabase::SetMain(std::make_unique<stage::AssetDatabase>(
-            std::make_shared<pulsereel::fuzz::MemorySource>(std::map<std::string, std::string>{})));
+        engine.Service<stage::AssetDatabase>().UseSource(
+            std::make_shared<pulsereel::fuzz::MemorySource>(std::map<std::string, std::string>{}));
         return true;
     }();
     (void)noMainContent;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
@@ -18,7 +19,6 @@
 #include "engine/platform/ad_networks.h"
 #include "engine/platform/application.h"
 #include "engine/platform/simulated_ad_network.h"
-#include "engine/store/settings_store.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -47,30 +47,23 @@ bool ParseLine(const std::string& line, Message& message) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    pulsereel::fuzz::QuietProcess();
-    static const bool content = [] {
-        stage::AssetDatabase::SetMain(
-            std::make_unique<stage::AssetDatabase>(std::make_shared<stage::DirectorySource>(
-                std::string(PULSEREEL_SOURCE_DIR) + "/content")));
-        return true;
-    }();
-    (void)content;
-
+// One input on a fresh engine; its services (the stored settings among them) go with it.
+void PlayMessages(std::string_view text) {
     stage::Engine engine(std::make_unique<stage::FixedClock>(kFrame), stage::EngineOptions{1});
+    auto& database = engine.Service<stage::AssetDatabase>();
+    database.UseSource(
+        std::make_shared<stage::DirectorySource>(std::string(PULSEREEL_SOURCE_DIR) + "/content"));
     for (const char* name : {"google", "facebook"}) {
         auto network = std::make_shared<stage::SimulatedAdNetwork>(engine, name);
         network->settings().latencySeconds = 0.5;
         stage::AdNetworks::Install(name, network);
     }
-    stage::ContentSceneLoader loader(stage::AssetDatabase::Main());
+    stage::ContentSceneLoader loader(database);
     engine.scenes().SetLoader(&loader);
     engine.scenes().LoadScene("Splash");
     engine.RunFrame();
 
-    std::istringstream lines{std::string(pulsereel::fuzz::AsText(data, size))};
+    std::istringstream lines{std::string(text)};
     std::string line;
     std::size_t count = 0;
     while (count < kMaxMessages && std::getline(lines, line)) {
@@ -88,8 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine.scenes().SetLoader(nullptr);
     stage::AdNetworks::Clear();
-    // What the scene stored must not leak into the next input.
-    stage::SettingsStore::CloseMain();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    pulsereel::fuzz::QuietProcess();
+    PlayMessages(pulsereel::fuzz::AsText(data, size));
+    // What the scene stored must not leak into the next input; its store closed with the
+    // engine.
     std::filesystem::remove_all(stage::Application::persistentDataPath());
     return 0;
 }

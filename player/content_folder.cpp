@@ -6,6 +6,7 @@
 
 #include "engine/content/asset_database.h"
 #include "engine/content/content_source.h"
+#include "engine/core/engine.h"
 
 namespace pulsereel {
 
@@ -21,13 +22,18 @@ std::filesystem::path ChooseContentFolder(const std::string& option) {
 #endif
 }
 
-std::filesystem::path UseContentFolder(const std::string& option) {
+std::filesystem::path ExistingContentFolder(const std::string& option) {
     std::filesystem::path folder = ChooseContentFolder(option);
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
         throw std::runtime_error("content folder " + folder.string() + " does not exist");
-    stage::AssetDatabase::SetMain(
-        std::make_unique<stage::AssetDatabase>(std::make_shared<stage::DirectorySource>(folder)));
+    return folder;
+}
+
+std::filesystem::path UseContentFolder(const std::string& option, stage::Engine& engine) {
+    std::filesystem::path folder = ExistingContentFolder(option);
+    engine.Service<stage::AssetDatabase>().UseSource(
+        std::make_shared<stage::DirectorySource>(folder));
     return folder;
 }
 

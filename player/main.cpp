@@ -89,12 +89,16 @@ int main(int argc, char** argv) {
     }
     if (uiDemo) scene.scene = "ui_demo";
     if (scene.scene.empty()) {
-        // The app starts at its splash scene once the content has one.
+        // The app starts at its splash scene once the content has one. Content that is not
+        // there is an error with its reason, not a reason to show the help; a broken scene
+        // file is reported with its problems when the scene is built.
         try {
             stage::AssetDatabase database(std::make_shared<stage::DirectorySource>(
-                pulsereel::ChooseContentFolder(scene.content)));
+                pulsereel::ExistingContentFolder(scene.content)));
             if (stage::ContentSceneLoader(database).HasScene("Splash")) scene.scene = "Splash";
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            std::cerr << "pulsereel: " << e.what() << "\n";
+            return 2;
         }
     }
     if (scene.scene.empty()) {

@@ -97,26 +97,30 @@ int RunScene(const SceneRunOptions& options) {
                      "pulsereel: --screenshot needs --frames N (the frame it is taken after)\n");
         return 2;
     }
-    std::filesystem::path folder;
-    try {
-        folder = UseContentFolder(options.content);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pulsereel: %s\n", e.what());
-        return 2;
-    }
-    stage::ContentSceneLoader loader(stage::AssetDatabase::Main());
-    if (!loader.HasScene(options.scene)) {
-        std::fprintf(stderr, "pulsereel: there is no scene '%s' in %s\n", options.scene.c_str(),
-                     (folder / "scenes").c_str());
-        return 2;
-    }
-
     std::unique_ptr<stage::Clock> clock;
     if (options.headless)
         clock = std::make_unique<stage::FixedClock>(1.0 / 30.0);
     else
         clock = std::make_unique<stage::RealClock>();
     stage::Engine engine(std::move(clock));
+    std::filesystem::path folder;
+    try {
+        folder = UseContentFolder(options.content, engine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pulsereel: %s\n", e.what());
+        return 2;
+    }
+    stage::ContentSceneLoader loader(engine.Service<stage::AssetDatabase>());
+    if (!loader.HasScene(options.scene)) {
+        std::fprintf(stderr, "pulsereel: there is no scene '%s' in %s\n", options.scene.c_str(),
+                     (folder / "scenes").c_str());
+        return 2;
+    }
+    // The loader is declared after the engine; the engine forgets it before it goes.
+    struct ForgetLoader {
+        stage::Engine& engine;
+        ~ForgetLoader() { engine.scenes().SetLoader(nullptr); }
+    } forgetLoader{engine};
     engine.scenes().SetLoader(&loader);
     auto& render = engine.Service<stage::RenderSystem>();
     WindowContext* window = nullptr;  // owned by the renderer, which lives as long as `engine`

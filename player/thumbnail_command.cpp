@@ -69,12 +69,17 @@ int RunThumbnail(const ThumbnailOptions& options) {
     try {
         pulsereel::ParseSize(options.canvas, canvasWidth, canvasHeight);
         pulsereel::ParseSize(options.size, width, height);
-        pulsereel::UseContentFolder(options.content);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "thumbnail: %s\n", e.what());
         return 2;
     }
     stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
+    try {
+        pulsereel::UseContentFolder(options.content, engine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "thumbnail: %s\n", e.what());
+        return 2;
+    }
     const float previousLoudness = AudioSpectrum::spectrumValue;
     AudioSpectrum::spectrumValue = 0;
     try {

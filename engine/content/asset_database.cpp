@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "engine/content/asset_loaders.h"
 #include "engine/content/field_codecs.h"
@@ -12,11 +13,6 @@
 
 namespace stage {
 namespace {
-
-std::unique_ptr<AssetDatabase>& MainSlot() {
-    static std::unique_ptr<AssetDatabase> main;
-    return main;
-}
 
 void CollectFrom(const GameObject& object, std::vector<ObjectId>& out) {
     for (const auto& component : object.components()) {
@@ -48,18 +44,22 @@ std::filesystem::path FindUpwards(std::filesystem::path start) {
 }  // namespace
 
 AssetDatabase::AssetDatabase(std::shared_ptr<ContentSource> source) : source_(std::move(source)) {}
+AssetDatabase::AssetDatabase(Engine&)
+    : AssetDatabase(std::make_shared<DirectorySource>(FindContentFolder())) {}
 AssetDatabase::~AssetDatabase() = default;
 
 AssetDatabase& AssetDatabase::Main() {
-    auto& slot = MainSlot();
-    if (!slot)
-        slot =
-            std::make_unique<AssetDatabase>(std::make_shared<DirectorySource>(FindContentFolder()));
-    return *slot;
+    if (!Engine::Exists())
+        throw std::logic_error(
+            "AssetDatabase::Main(): no engine is running (the application's content belongs to "
+            "one)");
+    return Engine::Current().Service<AssetDatabase>();
 }
 
-void AssetDatabase::SetMain(std::unique_ptr<AssetDatabase> database) {
-    MainSlot() = std::move(database);
+void AssetDatabase::UseSource(std::shared_ptr<ContentSource> source) {
+    UnloadAll();
+    offered_.clear();
+    source_ = std::move(source);
 }
 
 std::filesystem::path AssetDatabase::FindContentFolder() {
@@ -100,7 +100,10 @@ std::shared_ptr<Asset> AssetDatabase::LoadEntry(const std::string& path, const J
         return asset;
     }
     if (!source_->Exists(normal)) {
-        if (fallback_ == Fallback::MainContent && &Main() != this) return Main().Load(normal);
+        if (fallback_ == Fallback::MainContent && Engine::Exists()) {
+            AssetDatabase& main = Main();
+            if (&main != this) return main.Load(normal);
+        }
         throw ContentError(normal, "no such file in the " + source_->Describe());
     }
 

@@ -6,8 +6,12 @@
 // loaded scene refers to it, someone outside the database holds a shared_ptr to it, or a
 // needed asset depends on it. Whatever UnloadUnused frees reads empty through every Ref.
 //
-// The Main() database reads the application's content folder: $PULSEREEL_CONTENT when set,
-// otherwise the nearest "content" folder above the executable or the working directory.
+// The application's content is the engine's database (engine.Service<AssetDatabase>(), or
+// AssetDatabase::Main() for the running engine): it is made on first use and goes with its
+// engine, so the next engine starts with nothing loaded. It reads $PULSEREEL_CONTENT when
+// set, otherwise the nearest "content" folder above the executable or the working directory,
+// until UseSource points it elsewhere. Other databases (a bundle's, a tool's) are plain
+// objects made from a source.
 //
 // Main thread.
 #pragma once
@@ -27,25 +31,33 @@
 
 namespace stage {
 
+class Engine;
+
 class AssetDatabase {
   public:
     explicit AssetDatabase(std::shared_ptr<ContentSource> source);
+    // The engine's database, on the folder FindContentFolder names.
+    explicit AssetDatabase(Engine& engine);
     ~AssetDatabase();
     AssetDatabase(const AssetDatabase&) = delete;
     AssetDatabase& operator=(const AssetDatabase&) = delete;
 
-    // The application's content. SetMain replaces it (tests, the player's --content flag).
+    // The running engine's database; throws std::logic_error when no engine is running.
     static AssetDatabase& Main();
-    static void SetMain(std::unique_ptr<AssetDatabase> database);
-    // Where Main() looks for content when nothing was set.
+    // Where the engine's database looks for content unless told otherwise.
     static std::filesystem::path FindContentFolder();
+
+    // Reads from `source` from now on (tests, the player's --content flag). Everything loaded
+    // from the old source is freed first, so it reads empty through every Ref.
+    void UseSource(std::shared_ptr<ContentSource> source);
 
     ContentSource& source() const { return *source_; }
     // The source as a shared handle, for work that may outlive this call (workers).
     std::shared_ptr<ContentSource> sharedSource() const { return source_; }
-    // Whether paths this database's source does not have are asked of the Main() database (a
-    // bundle falls back to the application's content). Main() is looked up at each such load,
-    // so replacing it with SetMain never leaves a bundle pointing at a freed database.
+    // Whether paths this database's source does not have are asked of the running engine's
+    // database (a bundle falls back to the application's content). That database is looked
+    // up at each such load, so a bundle never points at one that went with its engine; with
+    // no engine running, such a path is simply missing.
     enum class Fallback { None, MainContent };
     void SetFallback(Fallback fallback) { fallback_ = fallback; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/content/asset_loaders.h"
 #include "engine/content/background_preparation.h"
@@ -288,12 +289,19 @@ void Bundle::Unload(bool unloadAllLoadedObjects) {
     }
     assets_->UnloadAll();
     // Last: this may free the bundle itself.
-    BundleCache::Main().Remove(*this);
+    if (cache_) cache_->Remove(*this);
+}
+
+BundleCache::BundleCache(Engine& engine) {
+    // Asked for first, so that the database is made before the cache and goes after it.
+    engine.Service<AssetDatabase>();
 }
 
 BundleCache& BundleCache::Main() {
-    static BundleCache* cache = new BundleCache();
-    return *cache;
+    if (!Engine::Exists())
+        throw std::logic_error(
+            "BundleCache::Main(): no engine is running (opened bundles belong to one)");
+    return Engine::Current().Service<BundleCache>();
 }
 
 Ref<Bundle> BundleCache::Find(const std::filesystem::path& file) const {
@@ -309,6 +317,7 @@ Ref<Bundle> BundleCache::Find(const std::filesystem::path& file) const {
 
 Ref<Bundle> BundleCache::Add(std::shared_ptr<Bundle> bundle) {
     Ref<Bundle> ref(bundle.get());
+    bundle->cache_ = this;
     bundles_.push_back(std::move(bundle));
     return ref;
 }

@@ -5,10 +5,11 @@
 // component classes, nothing in a bundle is ever executed. The whole file is read into
 // memory and checked against ZipLimits (zip_reader.h) before anything is unpacked.
 //
-// Lifetime: an opened bundle belongs to the BundleCache; callers hold Ref<Bundle>, which
-// reads empty once the bundle is unloaded. Unload(false) frees its templates and assets, so
-// References to them read empty, while objects made from them stay; Unload(true) destroys
-// those objects too. Paths a bundle does not hold resolve in the application's content.
+// Lifetime: an opened bundle belongs to the engine's BundleCache; callers hold Ref<Bundle>,
+// which reads empty once the bundle is unloaded or its engine is gone. Unload(false) frees its
+// templates and assets, so References to them read empty, while objects made from them stay;
+// Unload(true) destroys those objects too. Paths a bundle does not hold resolve in the
+// application's content.
 //
 // Main thread. OpenAsync reads and checks the file on a worker and completes in the inbox
 // phase; LoadTemplateAsync parses and decodes the template's pictures on workers and builds
@@ -34,6 +35,7 @@ struct BundleManifest {
     std::vector<std::pair<std::string, std::string>> templates;  // template name -> entry path
 };
 
+class BundleCache;
 class ZipSource;
 
 class Bundle final : public Asset {
@@ -78,6 +80,7 @@ class Bundle final : public Asset {
     void Unload(bool unloadAllLoadedObjects);
 
   private:
+    friend class BundleCache;
     std::vector<std::shared_ptr<Asset>> LoadEveryEntry();
     const std::string* TemplatePath(const std::string& name) const;
     std::string Describe() const;
@@ -86,13 +89,23 @@ class Bundle final : public Asset {
     BundleManifest manifest_;
     std::shared_ptr<ZipSource> source_;
     std::unique_ptr<AssetDatabase> assets_;
+    // The cache that owns this bundle (set by BundleCache::Add), so it outlives the bundle;
+    // none for a bundle made FromBytes.
+    BundleCache* cache_ = nullptr;
     bool loaded_ = true;
 };
 
-// The opened bundles, by file. Clearing it unloads them (objects made from them stay); it
-// never touches the bundle files themselves.
+// The opened bundles of an engine, by file: an engine service (engine.Service<BundleCache>(),
+// or BundleCache::Main() for the running engine), so the next engine opens its own. Clearing
+// it unloads them (objects made from them stay); it never touches the bundle files
+// themselves. It is made after, and torn down before, the engine's asset database, which
+// its bundles read the application's content through.
 class BundleCache {
   public:
+    explicit BundleCache(Engine& engine);
+    BundleCache(const BundleCache&) = delete;
+    BundleCache& operator=(const BundleCache&) = delete;
+    // The running engine's cache; throws std::logic_error when no engine is running.
     static BundleCache& Main();
 
     Ref<Bundle> Find(const std::filesystem::path& file) const;

@@ -35,8 +35,17 @@ Engine::~Engine() {
     // workers stop before the inbox they post to goes away.
     scenes_->Shutdown();
     // Services go in the reverse order of their making: a later one may use an earlier one.
-    for (auto type = serviceOrder_.rbegin(); type != serviceOrder_.rend(); ++type)
-        services_.erase(*type);
+    // Each leaves the table before its destructor runs, so that it finds itself gone, and a
+    // service that a destructor asks for anew joins the end of the order and goes next.
+    while (!serviceOrder_.empty()) {
+        const std::type_index type = serviceOrder_.back();
+        serviceOrder_.pop_back();
+        auto found = services_.find(type);
+        if (found == services_.end()) continue;
+        std::unique_ptr<ServiceBase> service = std::move(found->second);
+        services_.erase(found);
+        service.reset();
+    }
     workers_.reset();
     inbox_.Close();
     tasks_.reset();

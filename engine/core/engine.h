@@ -9,6 +9,16 @@
 // RunFrame() takes its delta from the clock; Step(dt) runs one frame of exactly dt seconds
 // (tests). Nothing escaping a component, a task, a handler or posted work stops the loop:
 // it is logged and the frame goes on.
+//
+// Services (Service<T>(): the asset database, the bundle cache, stored settings, web
+// requests, the renderer, ...) belong to the engine: each is made on first use and torn down
+// with the engine, so nothing of one engine is seen by the next. Teardown order: first every
+// object gets its OnDisable and OnDestroy; then the services go, in the reverse order of
+// their making; then the workers stop, and last the inbox closes. A service that uses another
+// asks for it in its constructor, so the one it uses is made first and goes after it (the
+// bundle cache asks for the asset database it reads through). Web requests are thus
+// cancelled while the inbox they post into still exists. A service asked for while the
+// others go is made and torn down in its turn.
 #pragma once
 
 #include <cstdint>
@@ -86,8 +96,8 @@ class Engine {
     void PostHostMessage(std::string objectName, std::string operation, std::string text);
     void PostHostMessage(std::string objectName, std::string operation);
 
-    // --- per-engine services of other modules (tweens, ...), made on first use and destroyed
-    // with the engine, after every object's OnDestroy. T needs a constructor taking Engine&.
+    // --- per-engine services of other modules, made on first use and torn down with the
+    // engine in the order the banner gives. T needs a constructor taking Engine&.
     template <class T>
     T& Service() {
         auto found = services_.find(std::type_index(typeid(T)));

@@ -33,6 +33,11 @@ void WorkerPool::Submit(std::function<void()> job) {
     wake_.notify_one();
 }
 
+void WorkerPool::PostFailure(AsyncOperation operation, std::string error) {
+    inbox_.Post([operation, error = std::move(error)]() mutable { operation.Fail(error); },
+                "background job failure");
+}
+
 void WorkerPool::WorkLoop() {
     for (;;) {
         std::function<void()> job;

@@ -32,7 +32,9 @@ class WorkerPool {
 
     // Runs `job(operation)` on a worker; its return value (or exception) completes the
     // returned operation on the main thread. The job may report progress and read
-    // `cancelRequested()` on the operation it is given.
+    // `cancelRequested()` on the operation it is given. Whatever the job throws fails the
+    // operation, so a task awaiting it always resumes: a std::exception with its what(),
+    // anything else with a message that says so.
     template <class Job>
     auto Run(Job job) {
         using R = std::invoke_result_t<Job&, AsyncOperation&>;
@@ -43,9 +45,9 @@ class WorkerPool {
                     job(operation);
                     inbox_.Post([operation]() mutable { operation.Complete(); }, "background job");
                 } catch (const std::exception& e) {
-                    inbox_.Post([operation, error = std::string(e.what())]() mutable {
-                        operation.Fail(error);
-                    });
+                    PostFailure(operation, e.what());
+                } catch (...) {
+                    PostFailure(operation, kNotAStandardException);
                 }
             });
             return operation;
@@ -59,17 +61,23 @@ class WorkerPool {
                         [operation, value]() mutable { operation.Complete(std::move(*value)); },
                         "background job");
                 } catch (const std::exception& e) {
-                    inbox_.Post([operation, error = std::string(e.what())]() mutable {
-                        operation.Fail(error);
-                    });
+                    PostFailure(operation, e.what());
+                } catch (...) {
+                    PostFailure(operation, kNotAStandardException);
                 }
             });
             return operation;
         }
     }
 
+    // The error of an operation whose job threw something that is not a std::exception.
+    static constexpr const char* kNotAStandardException =
+        "the background job failed with an exception that is not a std::exception";
+
   private:
     void WorkLoop();
+    // Fails `operation` on the main thread with `error`.
+    void PostFailure(AsyncOperation operation, std::string error);
 
     Inbox& inbox_;
     std::mutex mutex_;

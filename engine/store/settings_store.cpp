@@ -4,17 +4,14 @@
 
 #include <chrono>
 #include <ctime>
+#include <stdexcept>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
 namespace stage {
 namespace {
-
-std::unique_ptr<SettingsStore>& MainSlot() {
-    static std::unique_ptr<SettingsStore> store;
-    return store;
-}
 
 std::string Timestamp() {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -50,15 +47,14 @@ SettingsStore::~SettingsStore() {
     Close();
 }
 
-SettingsStore& SettingsStore::Main() {
-    auto& slot = MainSlot();
-    if (!slot)
-        slot = std::make_unique<SettingsStore>(Application::persistentDataPath() / "settings.db");
-    return *slot;
-}
+SettingsStore::SettingsStore(Engine&)
+    : SettingsStore(Application::persistentDataPath() / "settings.db") {}
 
-void SettingsStore::CloseMain() {
-    MainSlot().reset();
+SettingsStore& SettingsStore::Main() {
+    if (!Engine::Exists())
+        throw std::logic_error(
+            "SettingsStore::Main(): no engine is running (the stored settings belong to one)");
+    return Engine::Current().Service<SettingsStore>();
 }
 
 bool SettingsStore::Open(const std::filesystem::path& file) {

@@ -13,6 +13,11 @@
 // A key holds one kind of value; reading it as another kind gives the default, as reading a
 // missing key does.
 //
+// The application's store is an engine service (engine.Service<SettingsStore>(), or
+// SettingsStore::Main() for the running engine): it opens "settings.db" in the persistent
+// data folder of the moment it is first asked for, and closes with its engine, so the next
+// engine opens the file anew (possibly in another folder) and reads what was written.
+//
 // Main thread (one store object per database file and process).
 #pragma once
 
@@ -26,17 +31,19 @@ struct sqlite3_stmt;
 
 namespace stage {
 
+class Engine;
+
 class SettingsStore {
   public:
     explicit SettingsStore(std::filesystem::path path);
+    // The engine's store, in the persistent data folder.
+    explicit SettingsStore(Engine& engine);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // The store in the persistent data folder, opened on first use.
+    // The running engine's store; throws std::logic_error when no engine is running.
     static SettingsStore& Main();
-    // Closes the main store (the next Main() opens it again, possibly at a new folder).
-    static void CloseMain();
 
     int GetInt(const std::string& key, int defaultValue = 0);
     float GetFloat(const std::string& key, float defaultValue = 0);

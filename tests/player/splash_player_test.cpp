@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,46 @@ TEST(SplashPlayerTest, TheTestInterstitialCoversTheSplashUntilClosedAndEveryRunE
         << "no ad, nothing shown";
     EXPECT_NE(unfilled.err.find("Scene 'MainMenu' couldn't be loaded"), std::string::npos)
         << unfilled.err;
+    fs::remove_all(scratch);
+}
+
+// Content that does not load is reported with its reason on stderr and a failing exit code,
+// with or without a scene named; the help text is no answer to it.
+TEST(SplashPlayerTest, ContentThatDoesNotLoadIsReportedWithItsReason) {
+    const fs::path scratch =
+        fs::temp_directory_path() / ("splash-content-test-" + std::to_string(::getpid()));
+    fs::create_directories(scratch / "broken/scenes");
+    std::ofstream(scratch / "broken/scenes/Splash.json") << R"({"kind": "scene", "roots": [)";
+    const std::string absent = (scratch / "absent").string();
+    const std::string broken = (scratch / "broken").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::vector<std::string> reason;
+    };
+    const Case cases[] = {
+        {"no content folder",
+         {"--headless", "--frames", "1", "--content", absent},
+         2,
+         {"content folder " + absent + " does not exist"}},
+        {"no content folder for a named scene",
+         {"--headless", "--frames", "1", "--scene", "Splash", "--content", absent},
+         2,
+         {"content folder " + absent + " does not exist"}},
+        {"a broken splash scene",
+         {"--headless", "--frames", "1", "--content", broken},
+         1,
+         {"scene 'Splash'", "scenes/Splash.json", "not valid JSON"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRun run = RunPlayer(c.arguments, scratch);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        for (const std::string& part : c.reason)
+            EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Usage"), std::string::npos) << run.out;
+    }
     fs::remove_all(scratch);
 }
 

@@ -212,8 +212,7 @@ TEST_F(BundleTest, PackRefusesATemplateThatDoesNotLoadAndWritesNothing) {
 
 TEST_F(BundleTest, PathsItLacksComeFromTheApplicationsContentAsItIsNow) {
     auto mainContent = [](const ScratchFolder& folder) {
-        AssetDatabase::SetMain(
-            std::make_unique<AssetDatabase>(std::make_shared<DirectorySource>(folder.path())));
+        AssetDatabase::Main().UseSource(std::make_shared<DirectorySource>(folder.path()));
     };
     ScratchFolder first;
     first.Write("notes/shared.txt", "first");
@@ -225,13 +224,13 @@ TEST_F(BundleTest, PathsItLacksComeFromTheApplicationsContentAsItIsNow) {
     PackBundle(pack.path(), file);
     Ref<Bundle> bundle = Bundle::Open(file);
 
-    // The application's content is replaced (the old database is freed) while the bundle is open.
+    // The application's content is replaced (what it had loaded is freed) while the bundle is
+    // open.
     ScratchFolder second;
     second.Write("notes/shared.txt", "second");
     mainContent(second);
     Ref<Template> sign = bundle->LoadTemplate("Sign");
     EXPECT_EQ(sign->root().GetComponent<Flake>()->note->text(), "second");
-    AssetDatabase::SetMain(nullptr);
 }
 
 struct HostileZip {

@@ -22,10 +22,8 @@ class ResourcesTest : public ContentTest {
         folder.Write("resources/Broken.json",
                      R"({"kind": "template", "root": {"name": "B", "colour": 1}})");
         folder.Write("outside.txt", "not a resource");
-        AssetDatabase::SetMain(
-            std::make_unique<AssetDatabase>(std::make_shared<DirectorySource>(folder.path())));
+        AssetDatabase::Main().UseSource(std::make_shared<DirectorySource>(folder.path()));
     }
-    void TearDown() override { AssetDatabase::SetMain(nullptr); }
 };
 
 TEST_F(ResourcesTest, FoundByPathWithoutExtensionAndWithBackslashes) {

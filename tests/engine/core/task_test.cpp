@@ -231,17 +231,40 @@ TEST_F(TaskTest, AwaitsABackgroundOperationThatCompletesThroughTheInbox) {
     EXPECT_EQ(got, 42);
 }
 
-TEST_F(TaskTest, AFailedBackgroundOperationReportsItsError) {
-    AsyncResult<int> op = engine.workers().Run(
-        [](AsyncOperation&) -> int { throw std::runtime_error("disk on fire"); });
-    for (int i = 0; i < 3000 && !op.isDone(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Frames(1);
+// Whatever a background job throws fails its operation, so a task awaiting it resumes.
+TEST_F(TaskTest, AFailedBackgroundOperationReportsItsErrorAndResumesItsTask) {
+    struct Case {
+        const char* name;
+        std::function<int()> job;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"std::exception", []() -> int { throw std::runtime_error("disk on fire"); },
+         "disk on fire"},
+        {"not a std::exception", []() -> int { throw 42; }, WorkerPool::kNotAStandardException},
+    };
+    auto& host = NewHost();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsyncResult<int> valued = engine.workers().Run([&c](AsyncOperation&) { return c.job(); });
+        AsyncOperation voided = engine.workers().Run([&c](AsyncOperation&) { c.job(); });
+        std::vector<std::string> resumed;
+        auto await = [&resumed](AsyncOperation operation, std::string label) -> Task {
+            co_await operation;
+            resumed.push_back(label + ": " + operation.error());
+        };
+        host.StartTask(await(valued, "value"));
+        host.StartTask(await(voided, "void"));
+        for (int i = 0; i < 3000 && resumed.size() < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Frames(1);
+        }
+        EXPECT_THAT(resumed,
+                    ::testing::UnorderedElementsAre("value: " + c.error, "void: " + c.error));
+        EXPECT_TRUE(valued.failed());
+        EXPECT_TRUE(voided.failed());
+        EXPECT_THROW(valued.result(), std::logic_error);
     }
-    ASSERT_TRUE(op.isDone());
-    EXPECT_TRUE(op.failed());
-    EXPECT_EQ(op.error(), "disk on fire");
-    EXPECT_THROW(op.result(), std::logic_error);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Stored settings: the value kinds, deletion, files that are damaged, and durability across
-// a process killed in the middle of writing.
+// Stored settings: the value kinds, deletion, files that are damaged, durability across a
+// process killed in the middle of writing, and the store each engine opens for itself.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,9 @@
 #include <fstream>
 #include <map>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/application.h"
 #include "engine/store/settings_store.h"
 
 namespace stage {
@@ -212,6 +214,40 @@ TEST_F(SettingsStoreTest, EveryAcknowledgedWriteSurvivesAKill) {
         EXPECT_TRUE(stored == acknowledged || stored == acknowledged + kKeys)
             << key << ": acknowledged " << acknowledged << ", stored " << stored;
     }
+}
+
+// The engine's store opens in the persistent data folder of the moment and closes with its
+// engine: the next engine follows a folder that changed, and finds what was written before.
+TEST_F(SettingsStoreTest, EachEngineOpensItsOwnStoreInThePersistentDataFolder) {
+    struct ResetFolder {
+        ~ResetFolder() { Application::SetPersistentDataPath({}); }
+    } reset;
+    auto newEngine = [] {
+        return std::make_unique<Engine>(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{1});
+    };
+    const std::filesystem::path other = folder / "other";
+    Application::SetPersistentDataPath(folder);
+    {
+        auto engine = newEngine();
+        SettingsStore& store = SettingsStore::Main();
+        EXPECT_EQ(&store, &engine->Service<SettingsStore>());
+        EXPECT_EQ(store.path(), file);
+        store.SetInt("VIDEORESOLUTION", 2);
+    }
+    EXPECT_THROW(SettingsStore::Main(), std::logic_error);
+
+    Application::SetPersistentDataPath(other);
+    {
+        auto engine = newEngine();
+        EXPECT_EQ(SettingsStore::Main().path(), other / "settings.db");
+        EXPECT_FALSE(SettingsStore::Main().HasKey("VIDEORESOLUTION"));
+        SettingsStore::Main().SetInt("VIDEORESOLUTION", 1);
+    }
+
+    Application::SetPersistentDataPath(folder);
+    auto engine = newEngine();
+    EXPECT_EQ(SettingsStore::Main().GetInt("VIDEORESOLUTION"), 2);
+    EXPECT_TRUE(SettingsStore::Main().isPersistent());
 }
 
 }  // namespace

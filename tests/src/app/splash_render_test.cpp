@@ -21,18 +21,15 @@ class SplashRenderTest : public stage::testing::RenderTest {
         stage::ApplicationIdentity identity;
         identity.version = "3.4.1";
         stage::Application::SetIdentity(identity);
-        stage::AssetDatabase::SetMain(
-            std::make_unique<stage::AssetDatabase>(std::make_shared<stage::DirectorySource>(
-                std::string(PULSEREEL_SOURCE_DIR) + "/content")));
-        loader = std::make_unique<stage::ContentSceneLoader>(stage::AssetDatabase::Main());
+        auto& database = engine.Service<stage::AssetDatabase>();
+        database.UseSource(std::make_shared<stage::DirectorySource>(
+            std::string(PULSEREEL_SOURCE_DIR) + "/content"));
+        loader = std::make_unique<stage::ContentSceneLoader>(database);
         engine.scenes().SetLoader(loader.get());
         StartScreen(kWidth, kHeight);
         engine.scenes().LoadScene("Splash");
     }
-    ~SplashRenderTest() override {
-        engine.scenes().SetLoader(nullptr);
-        stage::AssetDatabase::SetMain(nullptr);
-    }
+    ~SplashRenderTest() override { engine.scenes().SetLoader(nullptr); }
     // How many pixels of the rows [top, bottom) are lighter than the background.
     static int LitPixels(const stage::PixelLevel& image, int top, int bottom) {
         int lit = 0;

@@ -25,18 +25,15 @@ class SplashSceneTest : public ::testing::Test {
         stage::ApplicationIdentity identity;
         identity.version = "2.7";
         stage::Application::SetIdentity(identity);
-        stage::AssetDatabase::SetMain(
-            std::make_unique<stage::AssetDatabase>(std::make_shared<stage::DirectorySource>(
-                std::string(PULSEREEL_SOURCE_DIR) + "/content")));
-        loader = std::make_unique<stage::ContentSceneLoader>(stage::AssetDatabase::Main());
+        auto& database = engine.Service<stage::AssetDatabase>();
+        database.UseSource(std::make_shared<stage::DirectorySource>(
+            std::string(PULSEREEL_SOURCE_DIR) + "/content"));
+        loader = std::make_unique<stage::ContentSceneLoader>(database);
         engine.scenes().SetLoader(loader.get());
         engine.scenes().LoadScene("Splash");
         engine.RunFrame();
     }
-    ~SplashSceneTest() override {
-        engine.scenes().SetLoader(nullptr);
-        stage::AssetDatabase::SetMain(nullptr);
-    }
+    ~SplashSceneTest() override { engine.scenes().SetLoader(nullptr); }
     void Seconds(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 30 + 0.5); ++i) engine.RunFrame();
     }

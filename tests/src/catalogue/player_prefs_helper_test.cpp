@@ -18,11 +18,10 @@ class StoredFlagsTest : public ::testing::Test {
                  ("flags-" +
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
-        stage::SettingsStore::CloseMain();
+        // The engine's store opens on first use, in this folder.
         stage::Application::SetPersistentDataPath(folder);
         prefs = &stage::GameObject::Create("PlayerPrefsHelper").AddComponent<PlayerPrefsHelper>();
     }
-    ~StoredFlagsTest() override { stage::SettingsStore::CloseMain(); }
 
     std::filesystem::path folder;
     stage::LogCapture log;

@@ -43,8 +43,8 @@ class ExportControllerTest : public ::testing::Test {
                  ("export-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(folder / "content/templates");
         std::ofstream(folder / "content/templates/snow.json") << kTemplate;
-        stage::AssetDatabase::SetMain(std::make_unique<stage::AssetDatabase>(
-            std::make_shared<stage::DirectorySource>(folder / "content")));
+        engine.Service<stage::AssetDatabase>().UseSource(
+            std::make_shared<stage::DirectorySource>(folder / "content"));
 
         settings = std::make_shared<APPMANAGER>();
         settings->isLogEnabled = true;
@@ -54,7 +54,6 @@ class ExportControllerTest : public ::testing::Test {
     ~ExportControllerTest() override {
         engine.scenes().SetLoader(nullptr);
         stage::BundleCache::Main().Clear();
-        stage::AssetDatabase::SetMain(nullptr);
         fs::remove_all(folder);
     }
 

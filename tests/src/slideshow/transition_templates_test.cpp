@@ -115,14 +115,11 @@ class TransitionTemplateTest : public stage::testing::RenderTest,
     static constexpr double kKick = 1.25;
 
     TransitionTemplateTest() {
-        stage::AssetDatabase::SetMain(std::make_unique<stage::AssetDatabase>(
-            std::make_shared<stage::DirectorySource>(kContent.string())));
+        stage::AssetDatabase::Main().UseSource(
+            std::make_shared<stage::DirectorySource>(kContent.string()));
         AudioSpectrum::spectrumValue = 0;
     }
-    ~TransitionTemplateTest() override {
-        AudioSpectrum::spectrumValue = 0;
-        stage::AssetDatabase::SetMain(nullptr);
-    }
+    ~TransitionTemplateTest() override { AudioSpectrum::spectrumValue = 0; }
 
     std::shared_ptr<stage::Sprite> Photo() {
         const int w = 96, h = 64;
@@ -270,8 +267,9 @@ TEST_P(TransitionTemplateTest, AKickChangesThePicture) {
 // The built-in set between them carries every beat effect that can drive a UI composition,
 // so the beat reaches every kind of property somewhere in the catalogue.
 TEST(TransitionTemplates, TogetherTheyCarryEveryUiBeatEffect) {
-    stage::AssetDatabase::SetMain(std::make_unique<stage::AssetDatabase>(
-        std::make_shared<stage::DirectorySource>(kContent.string())));
+    stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / 30.0));
+    stage::AssetDatabase::Main().UseSource(
+        std::make_shared<stage::DirectorySource>(kContent.string()));
     std::set<std::string> used;
     std::function<void(const stage::GameObject&)> collect = [&](const stage::GameObject& object) {
         for (const auto& component : object.components())
@@ -280,7 +278,6 @@ TEST(TransitionTemplates, TogetherTheyCarryEveryUiBeatEffect) {
     };
     for (const std::string& path : TransitionTemplates())
         collect(stage::AssetDatabase::Main().Load<stage::Template>(path)->root());
-    stage::AssetDatabase::SetMain(nullptr);
     for (const char* attacher :
          {"AddInSynchronizeScale", "AddInSynchronizePosition", "AddInSynchronizeRotation",
           "AddInSynchronizeVibration", "AddInSynchronizeImageFill",

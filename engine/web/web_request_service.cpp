@@ -1,11 +1,11 @@
-#include "engine/media/web_request_service.h"
+#include "engine/web/web_request_service.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <filesystem>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
@@ -28,6 +28,7 @@ struct WebRequestService::Transfer {
     std::shared_ptr<WebRequest::State> state;
     CURL* easy = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
+    bool settled = false;  // the part file of a download is renamed or deleted
 };
 
 namespace {
@@ -38,7 +39,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     if (state.released) return 0;  // abandons the transfer
     if (state.target == WebRequestTarget::File) {
         if (std::fwrite(data, 1, bytes, state.file) != bytes) {
-            state.writeError = "cannot write " + state.filePath + ": " + std::strerror(errno);
+            state.writeError = "cannot write " + state.partPath + ": " + std::strerror(errno);
             return 0;
         }
     } else {
@@ -66,19 +67,7 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 
 }  // namespace
 
-WebRequestService& WebRequestService::For(Engine& engine) {
-    static std::mutex mutex;
-    static std::map<Engine*, std::weak_ptr<WebRequestService>> services;
-    std::lock_guard lock(mutex);
-    if (auto existing = services[&engine].lock()) return *existing;
-    auto service = std::make_shared<WebRequestService>(engine.inbox());
-    services[&engine] = service;
-    // The engine keeps the handler, and with it the service, until it is destroyed itself.
-    engine.AddPhaseHandler(FramePhase::Inbox, "web requests", [service] {});
-    return *service;
-}
-
-WebRequestService::WebRequestService(Inbox& inbox) : inbox_(inbox) {
+WebRequestService::WebRequestService(Engine& engine) : inbox_(engine.inbox()) {
     InitialiseCurlOnce();
     multi_ = curl_multi_init();
     if (!multi_) throw std::runtime_error("cannot start libcurl");
@@ -113,11 +102,11 @@ void WebRequestService::Cancel(std::shared_ptr<WebRequest::State> state) {
 
 void WebRequestService::Run() {
     std::vector<std::unique_ptr<Transfer>> active;
+    // A transfer that goes before it finished (released, or the engine going) leaves no file.
     auto remove = [&](Transfer* transfer) {
         curl_multi_remove_handle(multi_, transfer->easy);
         curl_easy_cleanup(transfer->easy);
-        if (transfer->state->file) std::fclose(transfer->state->file);
-        transfer->state->file = nullptr;
+        SettleFile(*transfer, false);
         std::erase_if(active, [&](auto& t) { return t.get() == transfer; });
     };
 
@@ -134,9 +123,11 @@ void WebRequestService::Run() {
             transfer->state = state;
             WebRequest::State& s = *state;
             if (s.target == WebRequestTarget::File) {
-                s.file = std::fopen(s.filePath.c_str(), "wb");
+                // A part file left by a run that died is started again from nothing.
+                s.file = std::fopen(s.partPath.c_str(), "wb");
                 if (!s.file) {
-                    s.writeError = "cannot create " + s.filePath + ": " + std::strerror(errno);
+                    s.writeError = "cannot create " + s.partPath + ": " + std::strerror(errno);
+                    transfer->settled = true;
                     Finish(*transfer, CURLE_WRITE_ERROR);
                     continue;
                 }
@@ -185,12 +176,12 @@ void WebRequestService::Run() {
             Transfer* transfer = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             const CURLcode code = message->data.result;
-            if (transfer->state->file && std::fclose(transfer->state->file) != 0 &&
-                transfer->state->writeError.empty()) {
-                transfer->state->writeError =
-                    "cannot write " + transfer->state->filePath + ": " + std::strerror(errno);
-            }
-            transfer->state->file = nullptr;
+            long status = 0;
+            curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+            // Only a whole body with a success status lands under the requested name (file://
+            // has no status); the file is in place before the request completes.
+            const bool success = status == 0 || (status >= 200 && status < 300);
+            SettleFile(*transfer, code == CURLE_OK && success && !transfer->state->released);
             Finish(*transfer, code);
             remove(transfer);
         }
@@ -198,6 +189,23 @@ void WebRequestService::Run() {
     }
     // Stopping: whatever still runs is abandoned with the engine.
     while (!active.empty()) remove(active.back().get());
+}
+
+void WebRequestService::SettleFile(Transfer& transfer, bool keep) {
+    WebRequest::State& state = *transfer.state;
+    if (transfer.settled || state.target != WebRequestTarget::File) return;
+    transfer.settled = true;
+    if (state.file && std::fclose(state.file) != 0 && state.writeError.empty())
+        state.writeError = "cannot write " + state.partPath + ": " + std::strerror(errno);
+    state.file = nullptr;
+    std::error_code error;
+    if (keep && state.writeError.empty()) {
+        std::filesystem::rename(state.partPath, state.filePath, error);
+        if (!error) return;
+        state.writeError =
+            "cannot move " + state.partPath + " onto " + state.filePath + ": " + error.message();
+    }
+    std::filesystem::remove(state.partPath, error);
 }
 
 void WebRequestService::Finish(Transfer& transfer, int curlCode) {
@@ -216,6 +224,12 @@ void WebRequestService::Finish(Transfer& transfer, int curlCode) {
     } else if (status >= 400) {
         result = WebRequestResult::ProtocolError;
         error = "HTTP error " + std::to_string(status);
+    } else if (state->target == WebRequestTarget::File && status != 0 &&
+               (status < 200 || status >= 300)) {
+        // A final 1xx or 3xx answer (a redirect that was not followed) brought no body to keep.
+        result = WebRequestResult::ProtocolError;
+        error = "HTTP status " + std::to_string(status) + " is no success, so " + state->filePath +
+                " was not written";
     }
     inbox_.Post(
         [state, result, status, error] {

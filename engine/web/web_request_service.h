@@ -1,11 +1,10 @@
 // stage — the web thread: one libcurl multi handle that runs every request of an engine.
 //
-// Internal to engine/media; WebRequest is the public face. One service exists per running
-// Engine, made on the first request. It is tied to the engine's lifetime through a phase
-// handler that it installs: when the engine goes away, the handler's last copy goes with it
-// and stops the thread (abandoning what is still running), before the inbox it posts to is
-// gone. Start and Cancel are called on the main thread; completions go back through the
-// engine's inbox.
+// Internal to engine/web; WebRequest is the public face. It is an engine service
+// (engine.Service<WebRequestService>()), made on the first request: when the engine goes, the
+// service stops the thread and abandons what is still running, while the inbox it posts to
+// still exists (services go before the inbox closes). Start and Cancel are called on the
+// main thread; completions go back through the engine's inbox.
 #pragma once
 
 #include <condition_variable>
@@ -14,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/media/web_request_state.h"
+#include "engine/web/web_request_state.h"
 
 namespace stage {
 
@@ -23,9 +22,7 @@ class Inbox;
 
 class WebRequestService {
   public:
-    static WebRequestService& For(Engine& engine);
-
-    explicit WebRequestService(Inbox& inbox);
+    explicit WebRequestService(Engine& engine);
     ~WebRequestService();
     WebRequestService(const WebRequestService&) = delete;
     WebRequestService& operator=(const WebRequestService&) = delete;
@@ -36,6 +33,9 @@ class WebRequestService {
   private:
     struct Transfer;
     void Run();
+    // Closes a download's part file, and renames it onto the requested path when `keep` and
+    // nothing went wrong writing it; otherwise deletes it. Once per transfer.
+    static void SettleFile(Transfer& transfer, bool keep);
     void Finish(Transfer& transfer, int curlCode);
 
     Inbox& inbox_;

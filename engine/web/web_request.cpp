@@ -1,10 +1,10 @@
-#include "engine/media/web_request.h"
+#include "engine/web/web_request.h"
 
 #include <stdexcept>
 
 #include "engine/core/engine.h"
-#include "engine/media/web_request_service.h"
-#include "engine/media/web_request_state.h"
+#include "engine/web/web_request_service.h"
+#include "engine/web/web_request_state.h"
 
 namespace stage {
 namespace {
@@ -14,7 +14,7 @@ const std::string kNoRequest = "no request";
 }  // namespace
 
 WebRequest WebRequest::Start(std::shared_ptr<State> state) {
-    WebRequestService::For(Engine::Current()).Start(state);
+    Engine::Current().Service<WebRequestService>().Start(state);
     return WebRequest(std::move(state));
 }
 
@@ -30,6 +30,7 @@ WebRequest WebRequest::GetFile(std::string url, std::string path, WebRequestOpti
     state->url = std::move(url);
     state->target = WebRequestTarget::File;
     state->filePath = std::move(path);
+    state->partPath = state->filePath + ".part";
     state->options = options;
     return Start(std::move(state));
 }
@@ -102,9 +103,11 @@ void WebRequest::Release() {
         state_->body.clear();
         state_->body.shrink_to_fit();
         state_->clip.reset();
-    } else if (Engine::Exists()) {
+    } else if (WebRequestService* service = Engine::Exists()
+                                                ? Engine::Current().FindService<WebRequestService>()
+                                                : nullptr) {
         // The web thread drops the transfer and its body; the request never completes.
-        WebRequestService::For(Engine::Current()).Cancel(state_);
+        service->Cancel(state_);
     }
 }
 

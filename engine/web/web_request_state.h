@@ -1,6 +1,6 @@
 // stage — the state one web request shares between its handles and the web thread.
 //
-// Internal to engine/media. The web thread owns the transfer fields until it posts the
+// Internal to engine/web. The web thread owns the transfer fields until it posts the
 // completion; from then on only the main thread touches them (the inbox orders the two).
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/async_operation.h"
-#include "engine/media/web_request.h"
+#include "engine/web/web_request.h"
 
 namespace stage {
 
@@ -22,6 +22,7 @@ struct WebRequest::State {
     std::string url;
     WebRequestTarget target = WebRequestTarget::Memory;
     std::string filePath;
+    std::string partPath;  // filePath + ".part": where a download goes until it has finished
     WebRequestOptions options;
     AsyncOperation operation;
 

@@ -7,13 +7,15 @@
 // `co_await request.operation()`.
 //
 // Outcomes:
-// - Success: the server answered with a status below 400 (file://: the file was read).
-// - ProtocolError: the server answered with an error status (404, 500, ...). The request
-//   counts as finished: the error page is the body (and is in the file, for a download).
+// - Success: the server answered with a status below 400 (file://: the file was read); for
+//   a download, with a 2xx status.
+// - ProtocolError: the server answered with an error status (404, 500, ...), or a download
+//   got a final status other than 2xx. The request counts as finished: the error page is the
+//   body of a request into memory; a download saves nothing (see GetFile).
 // - ConnectionError: no answer: refused, unreachable, name not found, TLS verification
 //   failed, timed out, too many redirects, a missing file:// file.
 // - DataProcessingError: the answer came but could not be used: the download file could
-//   not be written, or the audio could not be decoded.
+//   not be written or moved into place, or the audio could not be decoded.
 // `error()` says why in words for every outcome but Success; the operation fails (with the
 // same text) for connection and data errors, and completes for the other two.
 //
@@ -52,7 +54,10 @@ class WebRequest {
   public:
     // Main thread, with a running Engine.
     static WebRequest Get(std::string url, WebRequestOptions options = {});
-    // Writes the body straight into `path`, replacing what was there.
+    // Streams the body into `<path>.part` and, once all of it has come with a 2xx status
+    // (file://: the file was read), renames that onto `path`, replacing what was there, before
+    // the request completes. Any other end (an error status, a dropped connection, a write
+    // error, Release, the engine going) deletes the part file and leaves `path` as it was.
     static WebRequest GetFile(std::string url, std::string path, WebRequestOptions options = {});
     // Downloads into memory, then decodes on the workers (any format the audio decoder reads).
     static WebRequest GetAudioClip(std::string url, WebRequestOptions options = {});

@@ -1,3 +1,7 @@
+// Web requests against a loopback HTTP server: bodies into memory and into files, the
+// outcomes told apart, timeouts and release, TLS verification, audio clips, and requests
+// still running when their engine goes.
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -7,15 +11,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "engine/audio/audio_clip.h"
-#include "engine/media/web_request.h"
-#include "tests/engine/media/media_test_support.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/web/web_request.h"
 
 namespace stage::testing {
 namespace {
@@ -57,6 +65,12 @@ class LoopbackServer {
             res.status = 404;
             res.set_content("not here", "text/plain");
         });
+        server_.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("<html>internal error</html>", "text/html");
+        });
+        server_.Get("/unchanged",
+                    [](const httplib::Request&, httplib::Response& res) { res.status = 304; });
         server_.Get("/tone.wav", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(ToneWav(), "audio/wav");
         });
@@ -69,6 +83,20 @@ class LoopbackServer {
                 kBodySize, "application/octet-stream",
                 [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                     if (offset >= kBodySize / 2) WaitForGate();
+                    const std::size_t chunk = std::min<std::size_t>(length, 16 * 1024);
+                    const std::string body = Pattern(kBodySize);
+                    return sink.write(body.data() + offset, chunk);
+                });
+        });
+        // Half the body, then a pause until the drop gate opens, then the connection closes.
+        server_.Get("/dropped", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                kBodySize, "application/octet-stream",
+                [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (offset >= kBodySize / 2) {
+                        WaitForGate(dropOpen_);
+                        return false;
+                    }
                     const std::size_t chunk = std::min<std::size_t>(length, 16 * 1024);
                     const std::string body = Pattern(kBodySize);
                     return sink.write(body.data() + offset, chunk);
@@ -88,6 +116,7 @@ class LoopbackServer {
     }
     ~LoopbackServer() {
         OpenGate();
+        OpenDropGate();
         server_.stop();
         thread_.join();
     }
@@ -101,11 +130,17 @@ class LoopbackServer {
         open_ = true;
         gate_.notify_all();
     }
+    void OpenDropGate() {
+        std::lock_guard lock(mutex_);
+        dropOpen_ = true;
+        gate_.notify_all();
+    }
 
   private:
-    void WaitForGate() {
+    void WaitForGate() { WaitForGate(open_); }
+    void WaitForGate(const bool& flag) {
         std::unique_lock lock(mutex_);
-        gate_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        gate_.wait_for(lock, std::chrono::seconds(10), [&flag] { return flag; });
     }
 
     httplib::Server server_;
@@ -114,7 +149,12 @@ class LoopbackServer {
     std::mutex mutex_;
     std::condition_variable gate_;
     bool open_ = false;
+    bool dropOpen_ = false;
 };
+
+std::filesystem::path PartOf(const std::filesystem::path& path) {
+    return path.string() + ".part";
+}
 
 // A port on 127.0.0.1 where nothing listens: bound, then closed again.
 int RefusedPort() {
@@ -129,7 +169,32 @@ int RefusedPort() {
     return ntohs(address.sin_port);
 }
 
-class WebRequestTest : public MediaEngineTest {
+// An engine on the fixed 1/30 s clock with real workers (audio clips decode on them).
+class WebEngineTest : public ::testing::Test {
+  protected:
+    WebEngineTest() : engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{2}) {}
+
+    // Runs frames until `done` holds, sleeping between frames so that the web thread and the
+    // workers get on; false after `seconds` of wall time.
+    bool FramesUntil(const std::function<bool()>& done, double seconds = 20) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) engine.RunFrame();
+    }
+
+    LogCapture log;
+    Engine engine;
+};
+
+class WebRequestTest : public WebEngineTest {
   protected:
     WebRequestTest()
         : folder(std::filesystem::temp_directory_path() /
@@ -150,16 +215,24 @@ class WebRequestTest : public MediaEngineTest {
     std::filesystem::path folder;
 };
 
-TEST_F(WebRequestTest, BodyStreamsIntoAFileWithProgress) {
+TEST_F(WebRequestTest, BodyStreamsIntoAPartFileThatReplacesTheFileWhenWhole) {
     const auto path = folder / "body.bin";
     std::ofstream(path) << "old contents that must go";
     auto request = WebRequest::GetFile(server.Url("/gated"), path.string());
     std::vector<float> seen;
+    bool sawPart = false;
     ASSERT_TRUE(FramesUntil([&] {
         seen.push_back(request.progress());
-        if (request.progress() > 0) server.OpenGate();
+        if (request.progress() > 0 && !sawPart) {
+            // Half the body has come: it is in the part file, the old file is untouched.
+            sawPart = std::filesystem::exists(PartOf(path));
+            EXPECT_EQ(ReadFile(path), "old contents that must go");
+            server.OpenGate();
+        }
         return request.isDone();
     }));
+    EXPECT_TRUE(sawPart);
+    EXPECT_FALSE(std::filesystem::exists(PartOf(path)));
     EXPECT_EQ(request.result(), WebRequestResult::Success) << request.error();
     EXPECT_EQ(request.responseCode(), 200);
     EXPECT_EQ(request.progress(), 1.0f);
@@ -210,12 +283,56 @@ TEST_F(WebRequestTest, OutcomesAreTold) {
     }
 }
 
-TEST_F(WebRequestTest, AnErrorPageIsLeftInTheDownloadFile) {
-    const auto path = folder / "page.html";
-    auto request = WebRequest::GetFile(server.Url("/missing"), path.string());
-    ASSERT_TRUE(Wait(request));
-    EXPECT_EQ(request.result(), WebRequestResult::ProtocolError);
-    EXPECT_EQ(ReadFile(path), "not here");
+// Whatever ends a download short of a whole 2xx body leaves neither the file nor its part.
+TEST_F(WebRequestTest, ADownloadThatDoesNotSucceedLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::string path;
+        WebRequestResult result;
+        long status;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"dropped mid-body", "/dropped", WebRequestResult::ConnectionError, 200, ""},
+        {"500", "/broken", WebRequestResult::ProtocolError, 500, "HTTP error 500"},
+        {"404", "/missing", WebRequestResult::ProtocolError, 404, "HTTP error 404"},
+        {"304", "/unchanged", WebRequestResult::ProtocolError, 304, "was not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / (std::string(c.name) + ".bin");
+        auto request = WebRequest::GetFile(server.Url(c.path), path.string());
+        const bool dropped = c.path == std::string("/dropped");
+        bool sawPart = false;
+        ASSERT_TRUE(FramesUntil([&] {
+            if (dropped && request.downloadedBytes() > 0 && !sawPart) {
+                // Half the body is in the part file; now the server drops the connection.
+                sawPart = std::filesystem::exists(PartOf(path));
+                server.OpenDropGate();
+            }
+            return request.isDone();
+        }));
+        EXPECT_EQ(request.result(), c.result) << request.error();
+        EXPECT_EQ(request.responseCode(), c.status);
+        EXPECT_NE(request.error().find(c.errorPart), std::string::npos) << request.error();
+        EXPECT_EQ(sawPart, dropped);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(std::filesystem::exists(PartOf(path)));
+    }
+
+    // Released mid-body: the web thread deletes what came so far, and nothing lands later.
+    const auto released = folder / "released.bin";
+    auto request = WebRequest::GetFile(server.Url("/gated"), released.string());
+    ASSERT_TRUE(FramesUntil([&] { return request.downloadedBytes() > 0; }));
+    EXPECT_TRUE(std::filesystem::exists(PartOf(released)));
+    request.Release();
+    ASSERT_TRUE(FramesUntil([&] { return !std::filesystem::exists(PartOf(released)); }));
+    server.OpenGate();
+    auto after = WebRequest::Get(server.Url("/small"));
+    ASSERT_TRUE(Wait(after));
+    EXPECT_FALSE(request.isDone());
+    EXPECT_FALSE(std::filesystem::exists(released));
+    EXPECT_FALSE(std::filesystem::exists(PartOf(released)));
 
     auto unwritable =
         WebRequest::GetFile(server.Url("/small"), (folder / "no-such-folder" / "x").string());
@@ -298,14 +415,26 @@ TEST_F(WebRequestTest, AnUntrustedCertificateIsAConnectionError) {
 // engine gets a web thread of its own.
 TEST(WebRequestLifetime, RequestsInFlightDieWithTheirEngine) {
     LoopbackServer server;
-    WebRequest orphan;
+    const std::filesystem::path download =
+        std::filesystem::temp_directory_path() /
+        ("web-request-orphan-" + std::to_string(::getpid()) + ".bin");
+    WebRequest orphan, orphanDownload;
     {
         Engine engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{1});
         orphan = WebRequest::Get(server.Url("/stall"));
-        engine.RunFrame();
+        orphanDownload = WebRequest::GetFile(server.Url("/gated"), download.string());
+        for (int i = 0; i < 5000 && orphanDownload.downloadedBytes() == 0; ++i) {
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(std::filesystem::exists(PartOf(download)));
     }
+    // The engine went mid-body: the part file went with it.
+    EXPECT_FALSE(std::filesystem::exists(PartOf(download)));
     server.OpenGate();
     EXPECT_FALSE(orphan.isDone());
+    EXPECT_FALSE(orphanDownload.isDone());
+    EXPECT_FALSE(std::filesystem::exists(download));
     Engine engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{1});
     auto request = WebRequest::Get(server.Url("/small"));
     for (int i = 0; i < 5000 && !request.isDone(); ++i) {
