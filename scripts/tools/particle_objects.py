@@ -133,10 +133,13 @@ class Layout:
         margin = 90 if width <= 1080 else 260
         self.box = width - 2 * margin
         # The block sits in the lower or upper fifth, clear of the faces in the middle third.
+        # The title's box rises from its baseline line, so a second line grows away from the
+        # subtitle under it.
         sign = -1 if place == "bottom" else 1
         self.title_y = sign * (height / 2 - (330 if height > 1080 else 250))
-        self.subtitle_y = self.title_y - 150
-        self.band_y = (self.title_y + self.subtitle_y) / 2 + 10
+        self.title_box_y = self.title_y + 70
+        self.subtitle_y = self.title_y - 135
+        self.band_y = self.title_y + 10
 
 
 def overlay(root, layout, style, variant):
@@ -145,9 +148,10 @@ def overlay(root, layout, style, variant):
         style["font"], style["title_size"], style["colour"], style["subtitle_size"],
         style["subtitle_colour"])
     title_box = (layout.box, 240)
+    title_at = layout.title_box_y
     children = [
-        obj("Band", [centred((0, layout.band_y), (layout.width * 1.3, 480)),
-                     *image("textures/particles/band.png", style.get("band", "#00000066"))]),
+        obj("Band", [centred((0, layout.band_y), (layout.width * 1.3, 560)),
+                     *image("textures/particles/band.png", style["band"])]),
     ]
     accents = []
     for i, (dx, dy, w, h, sprite) in enumerate(style["accents"](layout)):
@@ -164,12 +168,12 @@ def overlay(root, layout, style, variant):
             attach("AddInSynchronizeGivenGrayscale", root, Beats=10, BeatAmount=0.85,
                    RestAmount=0)]))
     children += [
-        obj("Title Shadow", [centred((4, layout.title_y - 6), title_box),
-                             text(style["title"], font, size, "#0000008C", 48)]),
-        obj("Title", [centred((0, layout.title_y), title_box),
-                      text(style["title"], font, size, colour, 48),
+        obj("Title Shadow", [centred((4, title_at - 6), title_box),
+                             text(style["title"], font, size, "#0000008C", 48, "LowerCenter")]),
+        obj("Title", [centred((0, title_at), title_box),
+                      text(style["title"], font, size, colour, 48, "LowerCenter"),
                       *style["title_beats"](root)]),
-        obj("Subtitle", [centred((0, layout.subtitle_y), (layout.box, 64)),
+        obj("Subtitle", [centred((0, layout.subtitle_y), (layout.box, 96)),
                          text(style["subtitle"], font, subtitle_size, subtitle_colour, 28),
                          *style.get("subtitle_beats", lambda r: [])(root)]),
     ]
@@ -220,11 +224,11 @@ def embers(root, layout):
     system = {
         "main": {"duration": 6, "loop": True, "prewarm": True,
                  "startLifetime": {"min": 5, "max": 8}, "startSpeed": 0,
-                 "startSize": {"min": 0.08, "max": 0.24},
+                 "startSize": {"min": 0.12, "max": 0.32},
                  "startColor": {"random": {"mode": "Fixed", "colors": [
                      [0.4, "#FF7A1A"], [0.75, "#FFB03A"], [1, "#FFE08A"]]}},
                  "maxParticles": 300},
-        "emission": {"rateOverTime": round(2.2 * w, 2)},
+        "emission": {"rateOverTime": round(3.2 * w, 2)},
         "shape": {"shapeType": "Box", "boxSize": [w, 0.4, 0]},
         "velocityOverLifetime": {"enabled": True, "y": {"min": 0.9, "max": 1.8}},
         "colorOverLifetime": {"enabled": True, "color": {
@@ -260,7 +264,7 @@ def petals(root, layout):
     system = {
         "main": {"duration": 8, "loop": True, "prewarm": True,
                  "startLifetime": {"min": 7, "max": 10}, "startSpeed": 0,
-                 "startSize": {"min": 0.22, "max": 0.5},
+                 "startSize": {"min": 0.3, "max": 0.65},
                  "startRotation": {"min": 0, "max": 360},
                  "startColor": {"min": "#FFB7C8", "max": "#FFF0F4"}, "maxParticles": 300},
         "emission": {"rateOverTime": round(0.8 * w, 2)},
@@ -287,7 +291,7 @@ def light_leaks(root, layout):
                  "startLifetime": {"min": 6, "max": 9}, "startSpeed": 0,
                  "startSize": {"min": 4, "max": 7},
                  "startColor": {"random": {"mode": "Fixed", "colors": [
-                     [0.5, "#FF9A3C38"], [0.8, "#FF5E7A30"], [1, "#FFD27A34"]]}},
+                     [0.5, "#FF9A3C60"], [0.8, "#FF5E7A50"], [1, "#FFD27A58"]]}},
                  "maxParticles": 12},
         "emission": {"rateOverTime": 0.5},
         "shape": {"shapeType": "Box", "boxSize": [1.5, 9, 0]},
@@ -340,24 +344,24 @@ def rules(layout):
 
 
 def underline(layout):
-    return [(0, layout.title_y - 92, min(layout.box * 0.5, 520), 8, "textures/particles/band.png")]
+    return [(0, layout.title_y - 84, min(layout.box * 0.5, 520), 8, "textures/particles/band.png")]
 
 
 def halo(layout):
-    return [(0, layout.title_y, min(layout.box, 900), 360, "textures/particles/glow.png")]
+    return [(0, layout.title_y + 30, min(layout.box, 900), 380, "textures/particles/glow.png")]
 
 
 STYLES = [
     dict(name="Snowfall", file="snowfall", place="top", font="airy", title="Winter Days",
          title_size=84, colour="#F4FAFF", subtitle="let it snow", subtitle_size=40,
-         subtitle_colour="#CFE6FFE0", band="#0A1A3055",
+         subtitle_colour="#CFE6FFE0", band="#0A1A308C",
          particles=shipped("snow", beats=lambda r: [
              attach("AddInSynchronizeParticle", r, Beats=10, beatSimulation=2.2,
                     restSimulation=1)]),
          accents=rules, title_beats=scale_beat(1.03)),
     dict(name="Confetti Party", file="confetti_party", place="bottom", font="bold",
          title="PARTY TIME", title_size=96, colour="#FFE14D", subtitle="LET'S CELEBRATE",
-         subtitle_size=44, subtitle_colour="#FFFFFF", band="#2A0A3A70",
+         subtitle_size=44, subtitle_colour="#FFFFFF", band="#2A0A3A8C",
          particles=shipped("confetti", density=0.8, beats=lambda r: [
              attach("AddInSynchronizeParticleSize", r, Beats=10, _SelectAxis="XYZ",
                     beatSize=1.35, minValue=1),
@@ -369,14 +373,14 @@ STYLES = [
              restColor="#FFFFFF")]),
     dict(name="Golden Bokeh", file="golden_bokeh", place="bottom", font="elegant",
          title="Golden Hour", title_size=92, colour="#F6E2B3", subtitle="an evening to remember",
-         subtitle_size=40, subtitle_colour="#FFF4DCD0", band="#1A120866", leak=True,
+         subtitle_size=40, subtitle_colour="#FFF4DCD0", band="#1A12088C", leak=True,
          particles=shipped("bokeh", density=0.8, beats=lambda r: [
              attach("AddInSynchronizeParticleNoice", r, Beats=10, beatNoice=0.8, restNoice=0.2,
                     _beatNoice=[0.8, 0.8, 0], _restNoice=[0.2, 0.2, 0])]),
          accents=rules, title_beats=scale_beat(1.025)),
     dict(name="Sweet Hearts", file="sweet_hearts", place="bottom", font="romantic",
          title="Love You", title_size=92, colour="#FFE3EC", subtitle="forever and always",
-         subtitle_size=42, subtitle_colour="#FFB3C8", band="#3A0A1A60",
+         subtitle_size=42, subtitle_colour="#FFB3C8", band="#3A0A1A8C",
          particles=shipped("hearts", beats=lambda r: [
              attach("AddInSynchronizeParticleSize", r, Beats=10, _SelectAxis="XYZ",
                     beatSize=1.3, minValue=1)]),
@@ -386,14 +390,14 @@ STYLES = [
              restColor="#FFB3C8")]),
     dict(name="Starlight", file="starlight", place="top", font="airy", title="Shine Bright",
          title_size=88, colour="#FFFFFF", subtitle="✦ tonight ✦", subtitle_size=40,
-         subtitle_colour="#FFE8A0", band="#10102060",
+         subtitle_colour="#FFE8A0", band="#1010208C",
          particles=shipped("sparkles", density=0.45, beats=lambda r: [
              attach("AddInSynchronizeParticle", r, Beats=10, beatSimulation=2.5,
                     restSimulation=1)]),
          front=front_over_title, accents=halo, title_beats=scale_beat(1.04)),
     dict(name="Bubble Pop", file="bubble_pop", place="top", font="bold", title="Summer Fun",
          title_size=90, colour="#E9FDFF", subtitle="splash into the weekend", subtitle_size=40,
-         subtitle_colour="#9FF0FF", band="#00304860",
+         subtitle_colour="#9FF0FF", band="#0030488C",
          particles=shipped("bubbles", beats=lambda r: [
              attach("AddInSynchronizeParticleSize", r, Beats=10, _SelectAxis="XYZ",
                     beatSize=1.2, minValue=1)]),
@@ -402,15 +406,15 @@ STYLES = [
                                        beatVibration=4, restVibration=0)]),
     dict(name="Light Leaks", file="light_leaks", place="bottom", font="elegant",
          title="Memories", title_size=96, colour="#FFF1DE", subtitle="summer, film, us",
-         subtitle_size=40, subtitle_colour="#FFD2A8", band="#20100860", leak=True,
+         subtitle_size=40, subtitle_colour="#FFD2A8", band="#2010088C", leak=True,
          particles=light_leaks, accents=underline, title_beats=scale_beat(1.03)),
     dict(name="Rising Embers", file="rising_embers", place="top", font="mono",
          title="NIGHT FIRE", title_size=84, colour="#FFD9A0", subtitle="STAY WARM",
-         subtitle_size=38, subtitle_colour="#FF9A4A", band="#1A080060",
+         subtitle_size=38, subtitle_colour="#FF9A4A", band="#1A08008C",
          particles=embers, accents=rules, title_beats=scale_beat(1.04)),
     dict(name="Falling Petals", file="falling_petals", place="bottom", font="romantic",
          title="Spring Wedding", title_size=88, colour="#FFFFFF", subtitle="two hearts, one day",
-         subtitle_size=40, subtitle_colour="#FFD6E0", band="#3A142460",
+         subtitle_size=40, subtitle_colour="#FFD6E0", band="#3A14248C",
          particles=petals, accents=halo, title_beats=scale_beat(1.03)),
 ]
 

@@ -192,9 +192,10 @@ def soft_band(x, y):
 
 
 def soft_glow(x, y):
-    # A round glow that fades to nothing at its rim.
+    # A faint round glow that fades to nothing at its rim: light enough behind a white title
+    # that the title still reads.
     r = math.hypot(x, y)
-    return max(0.0, 1 - r) ** 2
+    return 0.32 * max(0.0, 1 - r) ** 2
 
 
 def write_png_rgba(path, width, height, pixel_rows):
