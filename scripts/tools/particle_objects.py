@@ -143,7 +143,6 @@ class Layout:
 
 
 def overlay(root, layout, style, variant):
-    title_path = "%s/%s/Overlay/Title" % (root, variant)
     font, size, colour, subtitle_size, subtitle_colour = (
         style["font"], style["title_size"], style["colour"], style["subtitle_size"],
         style["subtitle_colour"])
@@ -167,12 +166,23 @@ def overlay(root, layout, style, variant):
             {"type": "GrayscaleEffectApplier", "fields": {"effect": 0}},
             attach("AddInSynchronizeGivenGrayscale", root, Beats=10, BeatAmount=0.85,
                    RestAmount=0)]))
+    # The title's copies share one parent, which takes the beat, so they pulse as one.
+    group = "%s/%s/Overlay/Title Group/" % (root, variant)
+    copies = [obj("Title Shadow", [rect(position=(4, -6)),
+                                   text(style["title"], font, size, "#0000008C", 48,
+                                        "LowerCenter")])]
+    if style.get("heavy"):
+        # The installed faces come in one weight here, so a heavy title is drawn twice, the
+        # second copy a few units to the right, which thickens every vertical stroke.
+        copies.append(obj("Title Weight", [rect(position=(3, 0)),
+                                           text(style["title"], font, size, colour, 48,
+                                                "LowerCenter")]))
+    copies.append(obj("Title", [rect(), text(style["title"], font, size, colour, 48,
+                                             "LowerCenter")]))
+    texts = [group + copy["name"] for copy in copies]
     children += [
-        obj("Title Shadow", [centred((4, title_at - 6), title_box),
-                             text(style["title"], font, size, "#0000008C", 48, "LowerCenter")]),
-        obj("Title", [centred((0, title_at), title_box),
-                      text(style["title"], font, size, colour, 48, "LowerCenter"),
-                      *style["title_beats"](root)]),
+        obj("Title Group", [centred((0, title_at), title_box), *style["title_beats"](root)],
+            copies),
         obj("Subtitle", [centred((0, layout.subtitle_y), (layout.box, 96)),
                          text(style["subtitle"], font, subtitle_size, subtitle_colour, 28),
                          *style.get("subtitle_beats", lambda r: [])(root)]),
@@ -181,7 +191,6 @@ def overlay(root, layout, style, variant):
     canvas = obj("Overlay", [rect(scale=round(scale, 7)),
                              {"type": "Canvas", "fields": {"renderMode": "WorldSpace",
                                                            "sortingOrder": 20}}], children)
-    texts = ["%s/%s/Overlay/Title Shadow" % (root, variant), title_path]
     return canvas, texts, accents
 
 
@@ -359,7 +368,7 @@ STYLES = [
              attach("AddInSynchronizeParticle", r, Beats=10, beatSimulation=2.2,
                     restSimulation=1)]),
          accents=rules, title_beats=scale_beat(1.03)),
-    dict(name="Confetti Party", file="confetti_party", place="bottom", font="bold",
+    dict(name="Confetti Party", file="confetti_party", place="bottom", font="bold", heavy=True,
          title="PARTY TIME", title_size=96, colour="#FFE14D", subtitle="LET'S CELEBRATE",
          subtitle_size=44, subtitle_colour="#FFFFFF", band="#2A0A3A8C",
          particles=shipped("confetti", density=0.8, beats=lambda r: [
@@ -395,7 +404,7 @@ STYLES = [
              attach("AddInSynchronizeParticle", r, Beats=10, beatSimulation=2.5,
                     restSimulation=1)]),
          front=front_over_title, accents=halo, title_beats=scale_beat(1.04)),
-    dict(name="Bubble Pop", file="bubble_pop", place="top", font="bold", title="Summer Fun",
+    dict(name="Bubble Pop", file="bubble_pop", place="top", font="bold", heavy=True, title="Summer Fun",
          title_size=90, colour="#E9FDFF", subtitle="splash into the weekend", subtitle_size=40,
          subtitle_colour="#9FF0FF", band="#0030488C",
          particles=shipped("bubbles", beats=lambda r: [

@@ -22,6 +22,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/tone_effect.h"
 #include "src/beat/effect_attachers.h"
 #include "src/beat/synchronize_color.h"
 #include "src/beat/synchronize_flare.h"
@@ -188,7 +189,11 @@ TEST_P(ParticleTemplateTest, ShowsTheShapesVariantWithRegisteredBeatsParticlesAn
     for (auto* variant : variants) ASSERT_NE(variant, nullptr);
     ASSERT_FALSE(data.ParticleText.empty());
     ASSERT_FALSE(data.images.empty());
-    for (auto& image : data.images) ASSERT_TRUE(image) << "an image reference is empty";
+    for (auto& image : data.images) {
+        ASSERT_TRUE(image) << "an image reference is empty";
+        EXPECT_NE(image->gameObject().GetComponent<stage::ToneEffect>(), nullptr)
+            << image->gameObject().name() << " cannot follow the grayscale control";
+    }
 
     // Half a second on: the fit-in tween has run out and the particles are flowing.
     for (int i = 0; i < 15; ++i) engine.Step(kFrameTime);
