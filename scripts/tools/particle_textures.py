@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the particle pictures of the shipped effects to content/textures/particles/.
+"""Writes the particle pictures of the shipped effects and of the particle objects (their
+particles, the bands and glows behind their titles) to content/textures/particles/.
 
 Every picture is white with its shape in the alpha channel, so that one picture serves any
 colour: particles tint it with their start colour and their material's _TintColor. Shapes are
@@ -145,6 +146,94 @@ def confetti_sheet():
     return rows
 
 
+def ember(x, y):
+    # A glowing spark: a hot core inside a wide soft halo, stretched a little along y so that
+    # rising embers look drawn out by their speed.
+    r = math.hypot(x * 1.25, y * 0.8)
+    core = 1 - smooth_step(0.1, 0.22, r)
+    halo = math.exp(-(r / 0.45) ** 2) * 0.55
+    return min(1.0, core + halo)
+
+
+def petal(x, y):
+    # A cherry-blossom petal: a teardrop with a small notch at its wide end and a faint
+    # crease along the middle, so that spinning petals catch the light.
+    px, py = x / 0.62, (y + 0.1) / 0.88
+    d = math.hypot(px, py) - (0.78 + 0.22 * py)
+    notch = math.hypot(x, y - 0.82) - 0.13
+    d = max(d, -notch / 0.6)
+    fill = 1 - smooth_step(-0.04, 0.04, d)
+    crease = math.exp(-(x / 0.05) ** 2) * max(0.0, 0.7 - abs(y)) * 0.25
+    return max(0.0, fill - crease)
+
+
+def flare(x, y):
+    # A lens flare's ghost: a soft core, a thin ring and six faint streaks.
+    r = math.hypot(x, y)
+    core = math.exp(-(r / 0.22) ** 2)
+    ring = math.exp(-((r - 0.72) / 0.05) ** 2) * 0.35
+    angle = math.atan2(y, x)
+    streaks = (abs(math.cos(3 * angle)) ** 40) * max(0.0, 1 - r) * 0.5
+    return min(1.0, core + ring + streaks)
+
+
+def light_leak(x, y):
+    # A light leak: a large, very soft blob, brighter towards one side.
+    r = math.hypot(x * 0.8 + 0.1, y)
+    return max(0.0, 1 - r) ** 1.6
+
+
+def soft_band(x, y):
+    # The translucent band behind a title: full across, fading out at its top and bottom
+    # edges and towards both ends.
+    across = 1 - smooth_step(0.35, 1.0, abs(y))
+    along = 1 - smooth_step(0.55, 1.0, abs(x))
+    return across * along
+
+
+def soft_glow(x, y):
+    # A faint round glow that fades to nothing at its rim: light enough behind a white title
+    # that the title still reads.
+    r = math.hypot(x, y)
+    return 0.32 * max(0.0, 1 - r) ** 2
+
+
+def write_png_rgba(path, width, height, pixel_rows):
+    """RGBA, 8 bits a channel, from rows of (r, g, b, a) tuples in 0..1, top first."""
+    raw = bytearray()
+    for row in pixel_rows:
+        raw.append(0)
+        for pixel in row:
+            raw += bytes(max(0, min(255, round(v * 255))) for v in pixel)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as out:
+        out.write(png)
+
+
+def warm_leak_picture(size=128):
+    """The coloured light leak laid over a whole canvas: amber at the left edge through rose to
+    nothing at the right, so greying it shows."""
+    alpha = render(lambda x, y: max(0.0, 1 - math.hypot((x + 1) * 0.62, y * 0.9)) ** 1.3,
+                   size, size)
+    rows = []
+    for py, row in enumerate(alpha):
+        out = []
+        for px, a in enumerate(row):
+            t = px / (size - 1)
+            colour = (1.0, 0.62 + 0.2 * (1 - t) - 0.25 * t, 0.25 + 0.35 * t)
+            out.append((*colour, a))
+        rows.append(out)
+    return rows
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "content", "textures", "particles")
@@ -153,6 +242,13 @@ def main():
                         ("sparkle", sparkle), ("bubble", bubble)):
         write_png(os.path.join(out, name + ".png"), SIZE, SIZE, render(shape))
     write_png(os.path.join(out, "confetti.png"), SIZE, SIZE * 4, confetti_sheet())
+    # The particle objects' own particles and pictures.
+    for name, shape in (("ember", ember), ("petal", petal), ("flare", flare)):
+        write_png(os.path.join(out, name + ".png"), SIZE, SIZE, render(shape))
+    write_png(os.path.join(out, "light_leak.png"), 128, 128, render(light_leak, 128, 128))
+    write_png(os.path.join(out, "band.png"), 256, 64, render(soft_band, 256, 64))
+    write_png(os.path.join(out, "glow.png"), 128, 128, render(soft_glow, 128, 128))
+    write_png_rgba(os.path.join(out, "warm_leak.png"), 128, 128, warm_leak_picture())
     print("particle textures written to", out)
 
 

@@ -1,4 +1,4 @@
-// The particle effects shipped in content/templates/particles: each loads from the app's
+// The particle effects shipped in content/templates/particle_systems: each loads from the app's
 // content, and one second after it is made it has live particles that show across the whole
 // canvas, in every canvas shape. Every picture drawn is also written to
 // <build>/fx-effects/EFFECT-SHAPE.png, to look at.
@@ -37,7 +37,7 @@ class ShippedEffectFixture : public FxRenderTest {
     GameObject& Show(const std::string& name, int width, int height) {
         StartScreen(width, height, 10);
         camera->backgroundColor = kBackground;
-        effect = database.Load<Template>("templates/particles/" + name + ".json");
+        effect = database.Load<Template>("templates/particle_systems/" + name + ".json");
         return effect->Instantiate();
     }
 
