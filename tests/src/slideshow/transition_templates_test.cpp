@@ -8,7 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,18 +59,24 @@ int Distance(Rgba a, Rgba b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
 
-// A mono 16-bit WAV at 44.1 kHz: a quiet 440 Hz tone throughout, and a decaying 55 Hz kick at
-// each of `kicks` (seconds).
-std::string WriteTrack(const std::string& name, double seconds, const std::vector<double>& kicks) {
+// A mono 16-bit WAV at 44.1 kHz, in memory: a quiet 440 Hz tone throughout, and a decaying
+// 55 Hz kick at each of `kicks` (seconds).
+std::vector<std::uint8_t> KickTrack(double seconds, const std::vector<double>& kicks) {
     const int rate = 44100;
     const auto n = static_cast<std::uint32_t>(seconds * rate);
-    std::string path = ::testing::TempDir() + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
+    std::vector<std::uint8_t> wav;
+    auto bytes = [&](const char* text) { wav.insert(wav.end(), text, text + 4); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        wav.push_back(static_cast<std::uint8_t>(v));
+        wav.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    bytes("RIFF");
     u32(36 + n * 2);
-    out.write("WAVEfmt ", 8);
+    bytes("WAVE");
+    bytes("fmt ");
     u32(16);
     u16(1);
     u16(1);
@@ -77,7 +84,7 @@ std::string WriteTrack(const std::string& name, double seconds, const std::vecto
     u32(rate * 2);
     u16(2);
     u16(16);
-    out.write("data", 4);
+    bytes("data");
     u32(n * 2);
     for (std::uint32_t i = 0; i < n; ++i) {
         double t = i / static_cast<double>(rate);
@@ -87,7 +94,7 @@ std::string WriteTrack(const std::string& name, double seconds, const std::vecto
                 v += 0.8 * std::sin(2 * M_PI * 55 * (t - kick)) * std::exp(-(t - kick) / 0.1);
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))));
     }
-    return path;
+    return wav;
 }
 
 struct Shape {
@@ -163,11 +170,11 @@ class TransitionTemplateTest : public stage::testing::RenderTest,
         return *images;
     }
 
-    // Frames of `seconds`, with a song playing through the offline mixer and the sampler
+    // `frames` frames, with a song (WAV bytes) playing through the offline mixer and the sampler
     // publishing its loudness at the scenes' multiplier; the frames in `keep` are read back.
-    std::vector<stage::PixelLevel> Play(const std::string& song, int frames,
+    std::vector<stage::PixelLevel> Play(const std::vector<std::uint8_t>& song, int frames,
                                         std::vector<int> keep) {
-        clips.push_back(stage::AudioDecoder::DecodeFile(song));
+        clips.push_back(stage::AudioDecoder::DecodeMemory(song, "song.wav"));
         const auto& clip = clips.back();
         auto& sampler = stage::GameObject::Create("AudioSpectrum").AddComponent<AudioSpectrum>();
         sampler.specturmMultipler = kCalibratedSpectrumMultiplier;
@@ -210,7 +217,7 @@ TEST_P(TransitionTemplateTest, LoadsAndListsThePhotoImagesInCoverMode) {
 }
 
 TEST_P(TransitionTemplateTest, OnceInThePhotoCoversTheFrameOfEveryCanvasShape) {
-    const std::string quiet = WriteTrack("quiet.wav", 1.5, {});
+    const std::vector<std::uint8_t> quiet = KickTrack(1.5, {});
     std::shared_ptr<stage::Template> slideTemplate = Load();
     for (const Shape& shape : {kPortrait, kSquare, kLandscape}) {
         SCOPED_TRACE(shape.name);
@@ -241,10 +248,10 @@ TEST_P(TransitionTemplateTest, AKickChangesThePicture) {
     std::shared_ptr<stage::Template> slideTemplate = Load();
 
     Place(kPortrait, *slideTemplate);
-    std::vector<stage::PixelLevel> rest = Play(WriteTrack("rest.wav", 2, {}), frames, watched);
+    std::vector<stage::PixelLevel> rest = Play(KickTrack(2, {}), frames, watched);
     engine.scenes().activeScene().DestroyAll();
     Place(kPortrait, *slideTemplate);
-    std::vector<stage::PixelLevel> beat = Play(WriteTrack("kick.wav", 2, {kKick}), frames, watched);
+    std::vector<stage::PixelLevel> beat = Play(KickTrack(2, {kKick}), frames, watched);
 
     // The same moments of the slide with and without the kick: the motion is the same, so
     // what differs is the beat effect.
@@ -258,6 +265,28 @@ TEST_P(TransitionTemplateTest, AKickChangesThePicture) {
     }
     EXPECT_GT(most, kPortrait.width * kPortrait.height / 100)
         << "a frame on the beat differs from the same frame at rest";
+}
+
+// The built-in set between them carries every beat effect that can drive a UI composition,
+// so the beat reaches every kind of property somewhere in the catalogue.
+TEST(TransitionTemplates, TogetherTheyCarryEveryUiBeatEffect) {
+    stage::AssetDatabase::SetMain(std::make_unique<stage::AssetDatabase>(
+        std::make_shared<stage::DirectorySource>(kContent.string())));
+    std::set<std::string> used;
+    std::function<void(const stage::GameObject&)> collect = [&](const stage::GameObject& object) {
+        for (const auto& component : object.components())
+            used.insert(std::string(component->TypeName()));
+        for (const stage::GameObject* child : object.children()) collect(*child);
+    };
+    for (const std::string& path : TransitionTemplates())
+        collect(stage::AssetDatabase::Main().Load<stage::Template>(path)->root());
+    stage::AssetDatabase::SetMain(nullptr);
+    for (const char* attacher :
+         {"AddInSynchronizeScale", "AddInSynchronizePosition", "AddInSynchronizeRotation",
+          "AddInSynchronizeVibration", "AddInSynchronizeImageFill",
+          "AddInSynchronizeUiEffectToneMode", "AddInSynchronizeGivenGrayscale",
+          "AddInSynchronizeColor", "AddInSynchronizeUIGradient"})
+        EXPECT_TRUE(used.count(attacher)) << "no template carries " << attacher;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TransitionTemplateTest,
