@@ -1,5 +1,6 @@
 #include "player/editor_preview.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +24,11 @@ void StartEditorPreview(const EditorPreviewOptions& options) {
         throw std::runtime_error("--photos needs the editor scene (--scene MainMenu)");
 
     if (!options.transition.empty()) {
+        // A name, not a path: it may not reach outside the transitions folder.
+        for (char c : options.transition)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+                throw std::runtime_error("--transition " + options.transition +
+                                         ": a transition's name has only letters, digits, _ and -");
         // Kept for the whole run: the record and the player only hold it weakly.
         static std::shared_ptr<stage::Template> chosen;
         const std::string path = "templates/transitions/" + options.transition + ".json";

@@ -102,6 +102,11 @@ TEST_F(EditorPreviewTest, WrongUsesAreRefusedWithAMessage) {
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.err.find("--transition nope"), std::string::npos) << unknown.err;
 
+    PlayerRun path = Run({"--scene", "MainMenu", "--photos", Photos(), "--transition",
+                          "../particles/snow", "--headless", "--frames", "2"});
+    EXPECT_EQ(path.exitCode, 1);
+    EXPECT_NE(path.err.find("only letters, digits"), std::string::npos) << path.err;
+
     PlayerRun missing = Run({"--scene", "MainMenu", "--photos", (scratch / "none.jpg").string(),
                              "--headless", "--frames", "2"});
     EXPECT_EQ(missing.exitCode, 0) << "a photo that does not load is skipped: " << missing.err;
