@@ -93,6 +93,36 @@ std::shared_ptr<Asset> LoadSpriteSheet(const AssetLoadRequest& request) {
                                          data.name.empty() ? ContentStem(request.path) : data.name);
 }
 
+// {"kind": "renderTexture", "width": 720, "height": 1280, "depth": false}: a camera target
+// that scenes name by path (the slideshow's canvas textures). Its GL objects come on first use.
+std::shared_ptr<Asset> LoadRenderTexture(const AssetLoadRequest& request) {
+    const Json& document = *request.document;
+    int size[2] = {0, 0};
+    const char* keys[2] = {"width", "height"};
+    for (int i = 0; i < 2; ++i) {
+        auto at = request.context.At(keys[i]);
+        const Json* value = document.contains(keys[i]) ? &document[keys[i]] : nullptr;
+        if (!value || !value->is_number_integer() || value->get<long long>() < 1 ||
+            value->get<long long>() > 8192) {
+            request.context.Expected("a whole number of pixels from 1 to 8192",
+                                     value ? *value : Json());
+            continue;
+        }
+        size[i] = value->get<int>();
+    }
+    bool depth = false;
+    if (document.contains("depth")) {
+        auto at = request.context.At("depth");
+        if (document["depth"].is_boolean())
+            depth = document["depth"].get<bool>();
+        else
+            request.context.Expected("true or false", document["depth"]);
+    }
+    if (request.context.HasProblems()) return nullptr;
+    return RenderTexture::Create(size[0], size[1], depth ? DepthBuffer::Depth16 : DepthBuffer::None,
+                                 ContentStem(request.path));
+}
+
 }  // namespace
 
 void RegisterMaterialContent() {
@@ -102,7 +132,7 @@ void RegisterMaterialContent() {
         codecs.RegisterAssetRef<Material>("Material");
         codecs.RegisterAssetRef<Texture>("Texture");
         codecs.RegisterAssetRef<SpriteSheet>("SpriteSheet");
-        // Camera.targetTexture: without it a scene naming one was refused as unsettable.
+        // Camera.targetTexture and the raw images that show a render texture.
         codecs.RegisterAssetRef<RenderTexture>("RenderTexture");
         codecs.Register<Ref<Sprite>>("reference to a sprite", ReadSpriteRef,
                                      [](const Ref<Sprite>& ref, std::vector<ObjectId>& out) {
@@ -117,6 +147,7 @@ void RegisterMaterialContent() {
                                                {"DepthOnly", CameraClearFlags::DepthOnly},
                                                {"Nothing", CameraClearFlags::Nothing}});
         AssetLoaders::Global().RegisterKind("sprites", LoadSpriteSheet);
+        AssetLoaders::Global().RegisterKind("renderTexture", LoadRenderTexture);
         AssetLoaders::Global().RegisterKind(
             "material", [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
                 MaterialData data = ReadMaterialData(*request.document, request.context);

@@ -40,7 +40,9 @@ std::vector<Json> ValuesNamed(const std::string& name) {
     if (name == "curve") return {Json::array({Json::array({0, 0.25}), Json::array({1, 0.75})})};
     if (name == "event binding")
         return {Json::parse(R"([{"target": "Root", "operation": "Copied"}])")};
-    if (IsHandle(name)) return {"Root"};  // an object or a component; assets below
+    // An object or a component by name; null (an empty handle) still makes a list or a
+    // record of handles differ from the default by its length. Single asset handles: below.
+    if (IsHandle(name)) return {"Root", nullptr};
     // Enums: by number, as every enum codec also reads them.
     return {1, 2, 0};
 }

@@ -1,0 +1,168 @@
+#include "src/slideshow/transition_manager_optimized.h"
+
+#include <cmath>
+
+#include "engine/core/rect_transform.h"
+#include "src/editor/ui_manager.h"
+#include "src/shared/app_constant.h"
+#include "src/shared/logger_helper.h"
+#include "src/shared/utility.h"
+#include "src/slideshow/slide_images.h"
+
+STAGE_REGISTER(TransitionManagerOptimized) {
+    type.Field("firstImgPrefab", &TransitionManagerOptimized::firstImgPrefab)
+        .Field("repeatTranstionPrefab", &TransitionManagerOptimized::repeatTranstionPrefab)
+        .Field("placeToInstiante", &TransitionManagerOptimized::placeToInstiante)
+        .Field("slideChangeTime", &TransitionManagerOptimized::slideChangeTime)
+        .Field("sceneAudioSource", &TransitionManagerOptimized::sceneAudioSource)
+        .Operation("StartAnimation", &TransitionManagerOptimized::StartAnimation)
+        .Operation("PlayNextAnimation", &TransitionManagerOptimized::PlayNextAnimation)
+        .Operation("CancelInvokeSlideShow", &TransitionManagerOptimized::CancelInvokeSlideShow)
+        .Operation("SetVideoDuration", &TransitionManagerOptimized::SetVideoDuration)
+        .Operation("SetRandomPrefab", &TransitionManagerOptimized::SetRandomPrefab);
+}
+
+namespace {
+
+constexpr const char* kNextSlide = "PlayNextAnimation";
+
+bool ActiveSceneIs(const char* name) {
+    return stage::Engine::Current().scenes().activeScene().name() == name;
+}
+
+// Sets a slider's minimum and value without firing its change handler: the duration
+// slider's handler writes the record, and the timing written here must not echo back.
+void SetSliderSilently(stage::Slider& slider, float minimum, float value) {
+    // Moving the value into the new range first keeps the range change from clamping it,
+    // which would notify.
+    if (slider.value() < minimum) slider.SetValueWithoutNotify(minimum);
+    slider.SetMinValue(minimum);
+    slider.SetValueWithoutNotify(value);
+}
+
+}  // namespace
+
+void TransitionManagerOptimized::Awake() {
+    instance = this;
+}
+
+void TransitionManagerOptimized::Start() {
+    audioSource = sceneAudioSource;
+    if (!audioSource) LoggerHelper::Print("Slideshowmanager.Start(). Not found audiosource.!");
+}
+
+void TransitionManagerOptimized::StartAnimation() {
+    CancelInvoke(kNextSlide);
+    stage::Time::SetTimeScale(1);
+    spriteIndexToLoad = 0;
+    audioSource->Play();
+    Utility::DestroyAllChild(*placeToInstiante);
+    lastInstiantedObj.Reset();
+    lastlastInstiantedObj.Reset();
+    try {
+        lastInstiantedObj = MakeSlide(firstImgPrefab, 0);
+    } catch (const std::exception& e) {
+        LoggerHelper::Print(std::string("Found an error on StartAnimation() first slide ") +
+                            e.what());
+    }
+    // The first photo counts as shown even when its slide could not be built, so that the
+    // show still ends on time.
+    spriteIndexToLoad = 1;
+    SetVideoDuration();
+    InvokeRepeating(kNextSlide, slideChangeTime, slideChangeTime);
+    OnAnimationStart.Invoke();
+    ExportController& record = *ExportController::instance;
+    if (record.isRandomTransitionEnabled()) lstOfRandomAnimation = record.lstOfRandomAnimation;
+    if (ActiveSceneIs(AppConstant::PREVIEW)) {
+        UIManager::instance->replayPanel->SetActive(false);
+        UIManager::instance->HideLoadingPanel();
+    }
+    if (ActiveSceneIs(AppConstant::RENDERING) && onRenderStart) onRenderStart();
+    if (record.isRandomTransitionEnabled()) SetRandomPrefab();
+}
+
+void TransitionManagerOptimized::CancelInvokeSlideShow() {
+    CancelInvoke(kNextSlide);
+}
+
+void TransitionManagerOptimized::SetVideoDuration() {
+    ExportController& record = *ExportController::instance;
+    const std::size_t count = record.imagesPath.size();
+    // Without photos there is no slide time to derive: the timing stays as it was, so no
+    // division by zero reaches the record.
+    if (count > 0) {
+        if (record.slideCompleteDuration == 0)
+            record.slideCompleteDuration = slideChangeTime * static_cast<float>(count);
+        slideChangeTime = record.slideCompleteDuration / static_cast<float>(count);
+        record.slideDuration = slideChangeTime;
+    }
+    TotalSeconds = record.slideCompleteDuration;
+    try {
+        record.SetVideoLength(TotalSeconds);
+        if (ActiveSceneIs(AppConstant::PREVIEW)) {
+            UIManager& editor = *UIManager::instance;
+            const float minimum = 2.0f * static_cast<float>(count);
+            SetSliderSilently(*editor.durationSlider, minimum, TotalSeconds);
+            editor.minCurrentDuration->SetText(std::to_string(static_cast<long long>(minimum)) +
+                                               "s");
+            // Halves round to the even neighbour (the default rounding mode).
+            editor.sliderCurrentDuration->SetText(
+                std::to_string(static_cast<long long>(std::nearbyint(TotalSeconds))));
+        }
+    } catch (const std::exception& e) {
+        LoggerHelper::Print(std::string("Found an error on SetVideoDuration() ") + e.what());
+    }
+}
+
+void TransitionManagerOptimized::SetRandomPrefab() {
+    if (lstOfRandomAnimation.empty()) {
+        LoggerHelper::Print("Found Random Prefab Null...");
+        return;
+    }
+    repeatTranstionPrefab = lstOfRandomAnimation.front().second;
+    lstOfRandomAnimation.pop_front();
+}
+
+void TransitionManagerOptimized::PlayNextAnimation() {
+    ExportController& record = *ExportController::instance;
+    // Reaching or passing the count ends the show, so a show whose photos changed under it
+    // still ends (and a recording still stops).
+    if (spriteIndexToLoad < 0 ||
+        static_cast<std::size_t>(spriteIndexToLoad) >= record.selectedImagesSprites.size()) {
+        if (ActiveSceneIs(AppConstant::PREVIEW)) {
+            if (onPreviewEnd) onPreviewEnd();
+        } else if (ActiveSceneIs(AppConstant::RENDERING)) {
+            if (onRenderEnd) onRenderEnd();
+        }
+        CancelInvoke(kNextSlide);
+        return;
+    }
+    if (stage::GameObject* older = lastlastInstiantedObj.Get()) stage::Engine::Destroy(*older);
+    try {
+        stage::GameObject& slide =
+            MakeSlide(repeatTranstionPrefab, static_cast<std::size_t>(spriteIndexToLoad));
+        if (lastInstiantedObj) lastlastInstiantedObj = lastInstiantedObj;
+        lastInstiantedObj = slide;
+    } catch (const std::exception& e) {
+        LoggerHelper::Print("Found an error on PlayNextAnimation() slide " +
+                            std::to_string(spriteIndexToLoad) + " " + e.what());
+    }
+    spriteIndexToLoad += 1;
+    if (record.isRandomTransitionEnabled()) SetRandomPrefab();
+}
+
+stage::GameObject& TransitionManagerOptimized::MakeSlide(
+    const stage::Ref<stage::Template>& slideTemplate, std::size_t index) {
+    const auto& photos = ExportController::instance->selectedImagesSprites;
+    if (index >= photos.size())
+        throw std::out_of_range("there is no photo " + std::to_string(index) + " of " +
+                                std::to_string(photos.size()));
+    stage::GameObject& slide = slideTemplate->Instantiate(&placeToInstiante->gameObject());
+    if (index > 0) slide.SetName(slide.name() + " " + std::to_string(index));
+    if (stage::RectTransform* rect = slide.rectTransform()) Utility::SetDefaultSettingToGo(*rect);
+    // A template without SlideImages shows no photo; the slide still plays.
+    if (SlideImages* images = slide.GetComponent<SlideImages>())
+        for (const stage::Ref<stage::Image>& image : images->ImageList)
+            if (stage::Image* target = image.Get()) target->SetSprite(photos.at(index));
+    return slide;
+}
