@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <optional>
 
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
@@ -149,37 +148,23 @@ int RunScene(const SceneRunOptions& options) {
         return 1;
     }
 
-    // Where each tap pressed, for its release in the next frame.
-    std::vector<std::optional<stage::Vector2>> pressedAt(options.taps.size());
-    // Taps in the same frame are fingers side by side; taps in later frames are the same
-    // finger again, as a person double-tapping uses one finger.
-    std::vector<int> pointerOf(options.taps.size());
-    for (std::size_t i = 0; i < options.taps.size(); ++i) {
-        int together = 0;
-        for (std::size_t j = 0; j < i; ++j)
-            together += options.taps[j].frame == options.taps[i].frame;
-        pointerOf[i] = 100 + together;
+    // Scripted taps use pointer ids from 100, clear of the mouse's and the touch screen's.
+    stage::InputScript script(engine, 100);
+    for (const TapSpec& tap : options.taps) {
+        if (tap.objectName.empty()) {
+            script.PlanTap(tap.frame,
+                           stage::Vector2{tap.pixel.x, render.screenHeight() - tap.pixel.y});
+        } else {
+            script.PlanTap(tap.frame, tap.objectName);
+        }
     }
     for (int frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
         if (window && !PumpWindowEvents(events)) break;
-        // Releases first: a finger lifts before it taps again.
-        for (std::size_t i = 0; i < options.taps.size(); ++i)
-            if (options.taps[i].frame + 1 == frame && pressedAt[i])
-                events.PointerUp(pointerOf[i], *pressedAt[i]);
-        for (std::size_t i = 0; i < options.taps.size(); ++i) {
-            const TapSpec& tap = options.taps[i];
-            if (tap.frame != frame) continue;
-            try {
-                stage::Vector2 at =
-                    tap.objectName.empty()
-                        ? stage::Vector2{tap.pixel.x, render.screenHeight() - tap.pixel.y}
-                        : stage::InputScript::ScreenPointOf(tap.objectName);
-                pressedAt[i] = at;
-                events.PointerDown(pointerOf[i], at);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "pulsereel: tap at frame %d: %s\n", tap.frame, e.what());
-                return 1;
-            }
+        try {
+            script.SendPlanned(frame);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "pulsereel: tap at frame %d: %s\n", frame, e.what());
+            return 1;
         }
         bool last = options.frames > 0 && frame == options.frames;
         if (window && last && !options.screenshot.empty()) window->HoldPresent(true);

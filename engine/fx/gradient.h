@@ -1,7 +1,7 @@
 // stage — Gradient: a colour over a 0..1 position, from colour keys and alpha keys.
 //
 // A plain value type with no engine dependencies beyond Color, shared by particle modules
-// and (later) the animator. Colour and alpha are keyed separately, as artists author them;
+// and the app's colour beat effects. Colour and alpha are keyed separately, as artists author them;
 // Blend mode interpolates linearly between neighbouring keys; in Fixed mode each key's value
 // holds from the key before it up to the key's own time (a palette of n colours keys them at
 // 1/n, 2/n, ..., 1). Outside the keys the nearest key holds. A gradient with no

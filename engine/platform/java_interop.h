@@ -7,7 +7,7 @@
 // - none (the default off Android): every call does nothing; calls that return something
 //   return a null object or no text;
 // - the host simulator (player/host), which plays the host app on the desktop and in tests;
-// - JNI, on a device.
+// - JNI (engine/platform/jni), on a device, and against a desktop Java VM in tests.
 //
 // A failure on the Java side (no such class or method, a Java exception) is thrown as
 // JavaException into the caller. Threads: calls come from the main thread; a backend runs

@@ -95,7 +95,19 @@ void DrawBatcher::Draw() {
     ShaderProgram& program = device_.ProgramFor(shader, variant);
     glUseProgram(program.program());
 
-    switch (shader.blend()) {
+    ApplyBlend(shader.blend());
+    ApplyFixedState();
+    const unsigned samplerUnits = BindUniforms(program);
+    SubmitGeometry();
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (unsigned u = 0, units = samplerUnits; units; ++u, units >>= 1)
+        if (units & 1) glBindSampler(u, 0);
+    ++drawCalls_;
+}
+
+void DrawBatcher::ApplyBlend(BlendMode blend) {
+    switch (blend) {
         case BlendMode::Alpha:
             glEnable(GL_BLEND);
             // Straight alpha for colour; the target's alpha accumulates coverage, so a render
@@ -111,6 +123,9 @@ void DrawBatcher::Draw() {
             glDisable(GL_BLEND);
             break;
     }
+}
+
+void DrawBatcher::ApplyFixedState() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     if (state_.scissor) {
@@ -120,64 +135,70 @@ void DrawBatcher::Draw() {
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
-    switch (state_.stencil) {
-        case StencilStep::None:
-            glDisable(GL_STENCIL_TEST);
-            break;
-        case StencilStep::Test:
-            glEnable(GL_STENCIL_TEST);
-            glStencilFunc(GL_EQUAL, state_.stencilRef, 0xff);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-            break;
-        case StencilStep::Increment:
-            glEnable(GL_STENCIL_TEST);
-            glStencilFunc(GL_EQUAL, state_.stencilRef, 0xff);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-            break;
-        case StencilStep::Decrement:
-            glEnable(GL_STENCIL_TEST);
-            glStencilFunc(GL_EQUAL, state_.stencilRef, 0xff);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
-            break;
+    if (state_.stencil == StencilStep::None) {
+        glDisable(GL_STENCIL_TEST);
+    } else {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, state_.stencilRef, 0xff);
+        const GLenum onPass = state_.stencil == StencilStep::Increment   ? GL_INCR
+                              : state_.stencil == StencilStep::Decrement ? GL_DECR
+                                                                         : GL_KEEP;
+        glStencilOp(GL_KEEP, GL_KEEP, onPass);
     }
     GLboolean write = state_.colorWrite ? GL_TRUE : GL_FALSE;
     glColorMask(write, write, write, write);
+}
 
-    // Uniforms: the fixed ones, then whatever the material holds under the uniform's name.
+unsigned DrawBatcher::BindUniforms(const ShaderProgram& program) {
+    // The fixed uniforms come from the draw, the others from the material under the uniform's
+    // name; the program decided which is which when it was linked.
+    const Material* material = state_.material;
     int unit = 0;
     unsigned samplerUnits = 0;  // units given a sampler object for this draw only
     for (const auto& uniform : program.uniforms()) {
-        if (uniform.name == "u_matrix") {
-            glUniformMatrix4fv(uniform.location, 1, GL_FALSE, state_.matrix.data());
-        } else if (uniform.name == "u_alphaClip") {
-            glUniform1f(uniform.location, state_.alphaClip);
-        } else if (uniform.type == GL_SAMPLER_2D) {
-            unsigned texture = 0;
-            if (uniform.name == "_MainTex") {
-                texture = state_.texture;
-            } else if (state_.material) {
-                if (auto t = state_.material->GetTexture(uniform.name)) texture = t->glTexture();
-            }
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, texture ? texture : device_.whiteTexture());
-            glUniform1i(uniform.location, unit);
-            if (uniform.name == "_MainTex" && texture) {
-                if (unsigned sampler = NearSizeSampler(texture)) {
-                    glBindSampler(static_cast<GLuint>(unit), sampler);
-                    samplerUnits |= 1u << unit;
+        switch (uniform.source) {
+            case UniformSource::Matrix:
+                glUniformMatrix4fv(uniform.location, 1, GL_FALSE, state_.matrix.data());
+                break;
+            case UniformSource::AlphaClip:
+                glUniform1f(uniform.location, state_.alphaClip);
+                break;
+            case UniformSource::MainTexture:
+            case UniformSource::MaterialTexture: {
+                const bool main = uniform.source == UniformSource::MainTexture;
+                unsigned texture = main ? state_.texture : 0;
+                if (!main && material) {
+                    if (auto t = material->GetTexture(uniform.name)) texture = t->glTexture();
                 }
+                glActiveTexture(GL_TEXTURE0 + unit);
+                glBindTexture(GL_TEXTURE_2D, texture ? texture : device_.whiteTexture());
+                glUniform1i(uniform.location, unit);
+                if (main && texture) {
+                    if (unsigned sampler = NearSizeSampler(texture)) {
+                        glBindSampler(static_cast<GLuint>(unit), sampler);
+                        samplerUnits |= 1u << unit;
+                    }
+                }
+                ++unit;
+                break;
             }
-            ++unit;
-        } else if (uniform.type == GL_FLOAT) {
-            glUniform1f(uniform.location,
-                        state_.material ? state_.material->GetFloat(uniform.name, 0) : 0);
-        } else if (uniform.type == GL_FLOAT_VEC4) {
-            Color c = state_.material ? state_.material->GetColor(uniform.name, Color::white())
-                                      : Color::white();
-            glUniform4f(uniform.location, c.r, c.g, c.b, c.a);
+            case UniformSource::MaterialFloat:
+                glUniform1f(uniform.location, material ? material->GetFloat(uniform.name, 0) : 0);
+                break;
+            case UniformSource::MaterialColor: {
+                Color c =
+                    material ? material->GetColor(uniform.name, Color::white()) : Color::white();
+                glUniform4f(uniform.location, c.r, c.g, c.b, c.a);
+                break;
+            }
+            case UniformSource::Unused:
+                break;
         }
     }
+    return samplerUnits;
+}
 
+void DrawBatcher::SubmitGeometry() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     // Fresh storage every draw: the driver can keep the previous batch's buffer in flight
@@ -190,10 +211,6 @@ void DrawBatcher::Draw() {
                  GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    for (unsigned u = 0; samplerUnits; ++u, samplerUnits >>= 1)
-        if (samplerUnits & 1) glBindSampler(u, 0);
-    ++drawCalls_;
 }
 
 unsigned DrawBatcher::NearSizeSampler(unsigned texture) const {

@@ -17,6 +17,8 @@ namespace stage {
 
 class Material;
 class Shader;
+class ShaderProgram;
+enum class BlendMode;
 
 struct Vertex {
     float x = 0, y = 0, z = 0;
@@ -76,7 +78,15 @@ class DrawBatcher {
     void ResetStatistics() { drawCalls_ = 0; }
 
   private:
+    // Draws the collected batch: program, blend, fixed state, uniforms, geometry.
     void Draw();
+    void ApplyBlend(BlendMode blend);
+    // Scissor, stencil step and colour writes of the batch's state.
+    void ApplyFixedState();
+    // Binds the program's uniforms for the batch; returns the texture units that were given a
+    // sampler object for this draw only (to unbind after it).
+    unsigned BindUniforms(const ShaderProgram& program);
+    void SubmitGeometry();
     // For a trilinear, mipmapped texture drawn at near its size: a sampler that reads only
     // the full-size level (see texel_scale.h); otherwise 0, the texture's own sampling.
     unsigned NearSizeSampler(unsigned texture) const;

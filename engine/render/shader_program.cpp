@@ -58,8 +58,19 @@ ShaderProgram::ShaderProgram(const std::string& shaderName, const char* vertexSo
         GLenum type = 0;
         glGetActiveUniform(program_, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type,
                            name);
-        uniforms_.push_back({name, type, glGetUniformLocation(program_, name)});
+        uniforms_.push_back(
+            {name, type, glGetUniformLocation(program_, name), SourceOf(name, type)});
     }
+}
+
+UniformSource ShaderProgram::SourceOf(std::string_view name, unsigned type) {
+    if (name == "u_matrix") return UniformSource::Matrix;
+    if (name == "u_alphaClip") return UniformSource::AlphaClip;
+    if (type == GL_SAMPLER_2D)
+        return name == "_MainTex" ? UniformSource::MainTexture : UniformSource::MaterialTexture;
+    if (type == GL_FLOAT) return UniformSource::MaterialFloat;
+    if (type == GL_FLOAT_VEC4) return UniformSource::MaterialColor;
+    return UniformSource::Unused;
 }
 
 ShaderProgram::~ShaderProgram() {

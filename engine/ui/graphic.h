@@ -4,7 +4,7 @@
 // asks it for its mesh in the rect's own space (PopulateMesh), lets the mesh modifiers on
 // the object change it, multiplies in the group opacity, and batches it with its
 // neighbours. `color()` / `SetColor()` are what tweens drive. `raycastTarget` marks the
-// graphic as one that pointer input hits (input comes later). Main thread.
+// graphic as one that the event system's pointer raycasts hit. Main thread.
 #pragma once
 
 #include <memory>

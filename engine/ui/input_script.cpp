@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/core/game_object.h"
 
@@ -70,6 +71,44 @@ void InputScript::PressKey(KeyCode key) {
     Frames(1);
     events.KeyUp(key);
     Frames(1);
+}
+
+void InputScript::PlanTap(int frame, Vector2 screen) {
+    PlannedTap tap;
+    tap.frame = frame;
+    tap.screen = screen;
+    Plan(std::move(tap));
+}
+
+void InputScript::PlanTap(int frame, std::string objectName) {
+    PlannedTap tap;
+    tap.frame = frame;
+    tap.objectName = std::move(objectName);
+    Plan(std::move(tap));
+}
+
+void InputScript::Plan(PlannedTap tap) {
+    // Fingers side by side take the pointer ids after this script's own.
+    int together = 0;
+    for (const PlannedTap& other : planned_) together += other.frame == tap.frame;
+    tap.pointerId = pointerId_ + together;
+    planned_.push_back(std::move(tap));
+}
+
+void InputScript::SendPlanned(int frame) {
+    auto& events = EventSystem::Current();
+    // Releases first: a finger lifts before it taps again.
+    for (PlannedTap& tap : planned_) {
+        if (tap.frame + 1 == frame && tap.pressedAt) {
+            events.PointerUp(tap.pointerId, *tap.pressedAt);
+            tap.pressedAt.reset();
+        }
+    }
+    for (PlannedTap& tap : planned_) {
+        if (tap.frame != frame) continue;
+        tap.pressedAt = tap.objectName.empty() ? tap.screen : ScreenPointOf(tap.objectName);
+        events.PointerDown(tap.pointerId, *tap.pressedAt);
+    }
 }
 
 }  // namespace stage

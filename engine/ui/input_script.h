@@ -5,6 +5,12 @@
 //   script.Drag("Row", {-300, 0});               // along a straight line, one move a frame
 //   EXPECT_EQ(slider.value(), 3);
 //
+// A caller that runs the frames itself (the headless player) plans taps by frame number instead
+// and sends what is due before each frame:
+//
+//   script.PlanTap(30, "PlayButton");
+//   for (int frame = 1; ...; ++frame) { script.SendPlanned(frame); engine.RunFrame(); }
+//
 // Objects are found by name among the active objects of the loaded scenes and aimed at the
 // centre of their rect on the screen. What the script sends goes through the event system
 // exactly as the window's input does, so hit testing decides what it reaches. Tests and the
@@ -12,7 +18,10 @@
 // screen canvas. Main thread.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/ui/event_system.h"
@@ -41,9 +50,29 @@ class InputScript {
     // Key down, a frame, key up, a frame.
     void PressKey(KeyCode key);
 
+    // A tap pressed before frame `frame` runs and released before the next one, at a screen
+    // point or on an object (found when the press is sent). Taps planned for the same frame are
+    // fingers side by side; taps in later frames are the same finger again, as a person
+    // double-tapping uses one finger. Frames count from 1.
+    void PlanTap(int frame, Vector2 screen);
+    void PlanTap(int frame, std::string objectName);
+    // Sends the releases and then the presses of the planned taps that are due before frame
+    // `frame` runs. Throws std::runtime_error for a planned object that is missing.
+    void SendPlanned(int frame);
+
   private:
+    struct PlannedTap {
+        int frame = 1;
+        std::string objectName;  // empty: at `screen`
+        Vector2 screen;
+        int pointerId = 0;
+        std::optional<Vector2> pressedAt;  // where the press went, for its release
+    };
+    void Plan(PlannedTap tap);
+
     Engine& engine_;
     int pointerId_;
+    std::vector<PlannedTap> planned_;
 };
 
 }  // namespace stage

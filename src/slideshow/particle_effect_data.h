@@ -1,14 +1,57 @@
 // ParticleEffectData — the root component of a particle object (a particle template made
-// live). It holds the object's registry of beat effects that the editor's controls reach;
-// attachers inside the object append to it when they start.
+// live). When the object starts it becomes the live particle object, shows the user's last
+// text, tint and grayscale amount from the record, and shows the layout variant (portrait,
+// square or landscape child) that fits the canvas shape. It gives the editor and the render
+// scene the object's editable texts, its tinted images and its registry of beat effects, which
+// the attachers inside the object append to when they start.
+//
+// The user's settings live in ExportController, not here: a new particle object shows them as
+// soon as it starts, and resetting this object's images leaves the record as it is. Between the
+// creation of a new particle object and its start `instance` is empty. Main thread.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "engine/core/color.h"
 #include "engine/core/stage.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "src/beat/synchronizable_plugins.h"
+#include "src/shared/shared_types.h"
 
 class ParticleEffectData : public stage::Component {
     STAGE_COMPONENT(ParticleEffectData, stage::Component)
 
   public:
+    static inline stage::Ref<ParticleEffectData> instance;
+
     SynchronizablePlugins AllUsedSynchronizablePlugins;
+    stage::Ref<stage::GameObject> PortraitParticle;
+    stage::Ref<stage::GameObject> LandscapeParticle;
+    stage::Ref<stage::GameObject> SquareParticle;
+    std::vector<stage::Ref<stage::Text>> ParticleText;  // the editable texts; may be empty
+    std::vector<stage::Ref<stage::Image>> images;       // take the user's tint and grayscale
+
+    // The record's tint, then its grayscale amount.
+    void ApplyLastSettings();
+    // Every editable text shows `text`.
+    void SetText(const std::string& text);
+    // Every image takes `value` as its colour (red, green, blue and alpha).
+    void ApplyImgAlpha(stage::Color value);
+    // Every image's tone effect takes `value` as its factor; an image without one is logged.
+    void ApplyGrayscaleValue(float value);
+    // The editor's controls: store the value in the record, then apply it.
+    void ChangeImageGrayScale(float val);
+    void ChangeImageAlpha(stage::Color val);
+    // Every image back to no grayscale and opaque white; the record keeps the user's values.
+    void ResetImageSettings();
+
+  protected:
+    void Awake() override;
+    void Start() override;
+
+  private:
+    // Activates the variant for `mode` and deactivates the other two.
+    void ShowVariantFor(CanvasMode mode);
 };

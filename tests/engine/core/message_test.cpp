@@ -11,7 +11,7 @@ using ::testing::ElementsAre;
 class MessageTest : public EngineTest {
   protected:
     MessageTest() {
-        auto& r = GameObject::Create("ButtonGenerator").AddComponent<Recorder>();
+        auto& r = GameObject::Create("Receiver").AddComponent<Recorder>();
         r.journal = &journal;
         r.label = "bg";
         r.SetEnabled(false);  // a disabled component still receives messages; keeps Update out
@@ -20,9 +20,9 @@ class MessageTest : public EngineTest {
 };
 
 TEST_F(MessageTest, SendMessageCallsTheOperationWithItsText) {
-    EXPECT_TRUE(engine.SendMessage("ButtonGenerator", "Say", std::string("hello")));
-    EXPECT_TRUE(engine.SendMessage("ButtonGenerator", "Ping",
-                                   std::string("ignored by a no-argument operation")));
+    EXPECT_TRUE(engine.SendMessage("Receiver", "Say", std::string("hello")));
+    EXPECT_TRUE(
+        engine.SendMessage("Receiver", "Ping", std::string("ignored by a no-argument operation")));
     EXPECT_THAT(journal, ElementsAre("bg.Say:hello", "bg.Ping"));
 }
 
@@ -43,25 +43,24 @@ TEST_P(MessageFailure, IsLoggedAndNeverThrown) {
     EXPECT_TRUE(journal.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MessageFailure,
-                         ::testing::Values(BadMessage{"Nobody", "Say",
-                                                      "no active object named 'Nobody'"},
-                                           BadMessage{"ButtonGenerator", "Fly",
-                                                      "has no component with the operation Fly"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageFailure,
+    ::testing::Values(BadMessage{"Nobody", "Say", "no active object named 'Nobody'"},
+                      BadMessage{"Receiver", "Fly", "has no component with the operation Fly"}));
 
 TEST_F(MessageTest, ATextOperationCalledWithoutTextIsLogged) {
-    engine.SendMessage("ButtonGenerator", "Say");
+    engine.SendMessage("Receiver", "Say");
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Say expects a text")) << log.Text();
 }
 
 TEST_F(MessageTest, InactiveObjectsDoNotReceiveMessages) {
-    GameObject::FindByName("ButtonGenerator")->SetActive(false);
-    EXPECT_FALSE(engine.SendMessage("ButtonGenerator", "Ping"));
+    GameObject::FindByName("Receiver")->SetActive(false);
+    EXPECT_FALSE(engine.SendMessage("Receiver", "Ping"));
 }
 
 TEST_F(MessageTest, HostMessagesPostedFromAnotherThreadArriveInTheNextInboxPhase) {
     std::thread host([&] {
-        engine.PostHostMessage("ButtonGenerator", "Say", "from host");
+        engine.PostHostMessage("Receiver", "Say", "from host");
         engine.PostHostMessage("Unknown", "Say", "lost");
     });
     host.join();

@@ -57,9 +57,10 @@ TEST_F(RenderTest, EveryBuiltInShaderCompilesInEveryVariant) {
             EXPECT_NO_THROW(program = &render().device().ProgramFor(*Shader::Find(name), variant))
                 << name << " " << variant;
             // The alpha clip's uniform is there exactly when the clip is compiled in.
-            if (program)
+            if (program) {
                 EXPECT_EQ(program->Location("u_alphaClip") >= 0, (variant & kShaderAlphaClip) != 0)
                     << name;
+            }
         }
 }
 

@@ -176,6 +176,32 @@ TEST_F(PointerTest, BackKeyIsDownOnlyInTheFrameItWentDown) {
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::Return));
 }
 
+// Taps planned by frame, as the headless player sends them: side by side in one frame they are
+// two fingers (one click each); in consecutive frames one finger taps again (a double tap).
+TEST_F(PointerTest, PlannedTapsPressInTheirFrameAndReleaseInTheNext) {
+    auto& left = MakeImage(*canvas, "Left", Rect(0, 0, 100, 100)).AddComponent<Button>();
+    auto& right = MakeImage(*canvas, "Right", Rect(100, 0, 100, 100)).AddComponent<Button>();
+    std::vector<int> rightCounts;
+    right.onClick.AddListener(
+        [&](const Argument&) { rightCounts.push_back(right.lastClickCount()); });
+    script.PlanTap(2, "Left");
+    script.PlanTap(2, Vector2{150, 50});
+    script.PlanTap(4, "Right");  // the first finger again: its first click on Right
+    script.PlanTap(6, "Right");  // and its second
+    for (int frame = 1; frame <= 8; ++frame) {
+        script.SendPlanned(frame);
+        engine.RunFrame();
+        if (frame == 2) {
+            EXPECT_TRUE(rightCounts.empty()) << "a press alone is no click";
+        }
+    }
+    EXPECT_EQ(left.lastClickCount(), 1);
+    EXPECT_EQ(rightCounts, (std::vector<int>{1, 1, 2}));
+
+    script.PlanTap(9, "Nowhere");
+    EXPECT_THROW(script.SendPlanned(9), std::runtime_error);
+}
+
 TEST_F(PointerTest, ScriptedTapsNeedAnObjectOnAScreenCanvas) {
     EXPECT_THROW(script.Tap("Nowhere"), std::runtime_error);
     GameObject::Create("Loose", TransformKind::Rect);

@@ -70,13 +70,20 @@ TEST_F(TextLayoutTest, EachOfTheNineAnchorsPlacesTheBlockInItsCorner) {
         float bottomGap = b.y - area.y, topGap = area.y + area.height - (b.y + b.height);
         SCOPED_TRACE(static_cast<int>(c.anchor));
         // Side bearings and the space above capitals keep a few units between ink and edge.
-        if (c.column == 0) EXPECT_LT(leftGap, 4);
-        if (c.column == 1) EXPECT_NEAR(leftGap, rightGap, 3);
-        if (c.column == 2) EXPECT_LT(rightGap, 4);
-        if (c.row == 0) EXPECT_LT(topGap, 8);
-        if (c.row == 1) EXPECT_NEAR(topGap, bottomGap, 8);
-        if (c.row == 2)
+        if (c.column == 0) {
+            EXPECT_LT(leftGap, 4);
+        } else if (c.column == 1) {
+            EXPECT_NEAR(leftGap, rightGap, 3);
+        } else {
+            EXPECT_LT(rightGap, 4);
+        }
+        if (c.row == 0) {
+            EXPECT_LT(topGap, 8);
+        } else if (c.row == 1) {
+            EXPECT_NEAR(topGap, bottomGap, 8);
+        } else {
             EXPECT_LT(bottomGap, 8);  // the descender of nothing: 'h' sits on the baseline
+        }
     }
 }
 

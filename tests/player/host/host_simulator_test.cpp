@@ -7,6 +7,7 @@
 
 #include "engine/core/stage.h"
 #include "player/host/host_simulator.h"
+#include "tests/engine/platform/host_call_table.h"
 
 namespace pulsereel {
 namespace {
@@ -127,6 +128,40 @@ TEST(NoJavaInterop, DoesNothingAndReturnsNothing) {
     java.RunOnUiThread({}, [&] { ran = true; });
     EXPECT_FALSE(ran);
 }
+
+// The host simulator answers the plugin's call table as the Java stand-in of the plugin does.
+class SimulatedHost final : public stage::testing::HostUnderTest {
+  public:
+    explicit SimulatedHost(stage::Engine& engine)
+        : host_(std::make_shared<HostSimulator>(
+              engine, HostSettings{"com.example.reel", stage::testing::kVideoFolder,
+                                   stage::testing::kDefaultMusicPath, stage::testing::kBannerId,
+                                   stage::testing::kInterstitialId})) {}
+    stage::JavaInterop& java() override { return *host_; }
+    std::vector<std::string> TakeCalls() override {
+        std::vector<HostCall> all = host_->calls();
+        std::vector<std::string> taken;
+        for (std::size_t i = taken_; i < all.size(); ++i)
+            taken.push_back(all[i].Describe() + (all[i].onUiThread ? " [ui]" : ""));
+        taken_ = all.size();
+        return taken;
+    }
+    void WaitForUiThread() override { host_->WaitForUiThread(); }
+
+  private:
+    std::shared_ptr<HostSimulator> host_;
+    std::size_t taken_ = 0;
+};
+
+using stage::testing::HostCallTable;
+INSTANTIATE_TEST_SUITE_P(
+    HostSimulator, HostCallTable,
+    ::testing::Values(stage::testing::HostBackend{
+        "HostSimulator",
+        [](stage::Engine& engine) -> std::unique_ptr<stage::testing::HostUnderTest> {
+            return std::make_unique<SimulatedHost>(engine);
+        }}),
+    stage::testing::HostBackendName);
 
 }  // namespace
 }  // namespace pulsereel
