@@ -157,7 +157,10 @@ stage::Task ImageController::SetImageSprite(std::function<void()> callback,
     std::vector<std::shared_ptr<stage::Sprite>> sprites;
     const bool lazy = stage::Application::isAndroid() && isLazyMode;
     for (std::size_t i = 0; i < count; ++i) {
-        while (!decoded->photos[i] && !decoded->batch.isDone()) co_await stage::NextFrame{};
+        while (!decoded->photos[i] && !decoded->batch.isDone()) {
+            if (Superseded(generation)) co_return;
+            co_await stage::NextFrame{};
+        }
         if (Superseded(generation)) co_return;
         try {
             if (!decoded->photos[i]) throw std::runtime_error("the photo was not decoded");

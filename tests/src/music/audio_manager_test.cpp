@@ -51,7 +51,7 @@ TEST_F(AudioManagerTest, TheLaterSongRequestWinsWhateverFinishesLast) {
     player->GetSelectedMusicPath(quick, true, {});
     ASSERT_TRUE(FramesUntil([&] { return SongLoaded(); }));
     // Give the slow decode every chance to land afterwards.
-    for (int i = 0; i < 40; ++i) FramesUntil([] { return true; }), Frames(1);
+    FramesFor(std::chrono::seconds(1));
     const double seconds = source->clip->length();
     EXPECT_NEAR(seconds, 0.5, 0.05) << "the quick song is the one on the source";
     EXPECT_EQ(record->audioPath, quick);

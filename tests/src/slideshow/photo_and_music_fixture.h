@@ -97,6 +97,14 @@ class PhotoAndMusicTest : public ::testing::Test {
         }
         return true;
     }
+    // Runs frames for `duration` of real time, for work on the workers that nothing observes.
+    void FramesFor(std::chrono::milliseconds duration) {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < end) {
+            engine.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     void Frames(int count) {
         for (int i = 0; i < count; ++i) engine.RunFrame();
     }
