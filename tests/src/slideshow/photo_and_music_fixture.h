@@ -1,8 +1,6 @@
-// The editor's photo loader and music player on the fixed 1/30 s clock: the export record, the
-// switchable log on, an editor with the overlays both of them touch (loading panel, photo
-// progress screen, preview cover, replay panel, the particle panel they open at the end), the
-// music source, and files written for the test: photos from the media fixtures and songs made
-// with FFmpeg's encoders.
+// The editor's photo loader and music player on the fixed 1/30 s clock, among the editor's
+// objects they reach (tests/support/editor_stand_in.h), with files written for the test: photos
+// from the media fixtures and songs made with FFmpeg's encoders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,17 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/audio/audio_source.h"
 #include "engine/core/stage.h"
-#include "engine/ui/image.h"
-#include "engine/ui/slider.h"
-#include "engine/ui/text.h"
-#include "src/editor/ui_manager.h"
-#include "src/export/export_controller.h"
-#include "src/music/audio_manager.h"
-#include "src/shared/logger_helper.h"
-#include "src/slideshow/image_controller.h"
 #include "tests/engine/audio/tone_file_writer.h"
+#include "tests/support/editor_stand_in.h"
 
 namespace photomusictest {
 
@@ -33,42 +23,13 @@ class PhotoAndMusicTest : public ::testing::Test {
 
     PhotoAndMusicTest()
         : engine(std::make_unique<stage::FixedClock>(kFrame), stage::EngineOptions{2}) {
-        settings->isLogEnabled = true;
-        stage::GameObject::Create("Logger").AddComponent<LoggerHelper>().appManager = settings;
-        record = &stage::GameObject::Create("ExportController").AddComponent<ExportController>();
-
-        auto& editor = stage::GameObject::Create("Editor", stage::TransformKind::Rect);
-        ui = &editor.AddComponent<UIManager>();
-        ui->header = Child(editor, "Header");
-        ui->bottomMenu = Child(editor, "BottomMenu");
-        ui->headerText = Child(editor, "Title").AddComponent<stage::Text>();
-        stage::GameObject& particleButton = Child(editor, "ParticleButton");
-        Child(particleButton, "Icon").AddComponent<stage::Image>();
-        ui->particleBtn = particleButton;
-        ui->particlePanel = Child(editor, "ParticlePanel", false);
-        stage::GameObject& loading = Child(editor, "Loading", false);
-        loading.AddComponent<stage::Image>();
-        ui->loadingPanel = loading;
-        ui->imageCroppingPanel = Child(editor, "PhotoProgress", false);
-        ui->imageCroppingSlider = Child(editor, "Progress").AddComponent<stage::Slider>();
-        ui->currentImageStatus = Child(editor, "Counter").AddComponent<stage::Text>();
-        ui->waitText = Child(editor, "Wait").AddComponent<stage::Text>();
-        ui->replayPanel = Child(editor, "Replay", false);
-        ui->previewLoadingPanel = Child(editor, "PreviewCover", false);
-
-        photos = &stage::GameObject::Create("ImageController").AddComponent<ImageController>();
-        auto& music = stage::GameObject::Create("AudioManager");
-        source = &music.AddComponent<stage::AudioSource>();
-        player = &music.AddComponent<AudioManager>();
-        player->audioSourceAndroid = *source;
+        editor = std::make_unique<pulsereeltest::EditorStandIn>();
+        record = editor->record;
+        ui = editor->ui;
+        photos = editor->photos;
+        source = editor->source;
+        player = editor->player;
         engine.RunFrame();
-    }
-
-    static stage::GameObject& Child(stage::GameObject& parent, const std::string& name,
-                                    bool active = true) {
-        auto& child = stage::GameObject::Create(name, parent, stage::TransformKind::Rect);
-        child.SetActive(active);
-        return child;
     }
 
     // A media fixture picture by name.
@@ -112,7 +73,7 @@ class PhotoAndMusicTest : public ::testing::Test {
     stage::LogCapture log;
     audiotest::TempDir folder;
     stage::Engine engine;
-    std::shared_ptr<APPMANAGER> settings = std::make_shared<APPMANAGER>();
+    std::unique_ptr<pulsereeltest::EditorStandIn> editor;
     ExportController* record = nullptr;
     UIManager* ui = nullptr;
     ImageController* photos = nullptr;
