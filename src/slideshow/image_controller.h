@@ -1,0 +1,63 @@
+// ImageController — turns the user's photo path list into the sprites the slideshow plays.
+//
+// A list arrives as one text of local paths joined by "?" (the user-data intake, or the host's
+// `GetSelectedImgPath` after the user picked or re-ordered photos). The photos decode on the
+// engine's workers in parallel, ahead of the progress screen, which still counts them one by
+// one in the user's order; each becomes a sprite over its whole texture, capped at 1080 pixels
+// on its longer side. A photo that does not load is logged and skipped. At the end the editor
+// opens, `imageStatus` becomes Loaded and the caller's callback runs.
+//
+// Newest wins: a list that arrives while an older one is loading supersedes it. The older load
+// stops at its next step without writing sprites, setting the status or calling back, and the
+// newest calls back exactly once. The sprites stay in ExportController, so the render scene
+// plays the same photos after this scene has gone. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/stage.h"
+#include "engine/render/sprite.h"
+#include "src/shared/shared_types.h"
+
+class ImageController : public stage::Component {
+    STAGE_COMPONENT(ImageController, stage::Component)
+
+  public:
+    static inline stage::Ref<ImageController> instance;
+
+    ImageStatus imageStatus = ImageStatus::Loading;
+    bool isLazyMode = false;  // paced loading with a progress animation (Android only)
+
+    // The longest side a photo is decoded to, in pixels.
+    static constexpr int kMaximumPhotoSize = 1080;
+
+    // Host message: a new photo list picked in the host app; the show restarts with it.
+    void GetSelectedImgPath(const std::string& imgPath);
+    // Starts a load of `json` (paths joined by "?"); `onImageLoadingComplated` runs once when
+    // this load, and no newer one, has finished.
+    void SetImagesPath(const std::string& json, std::function<void()> onImageLoadingComplated);
+    // Completion of a host-sent list: the show restarts with the new photos.
+    void OnImageSpriteLoaded();
+    // Moves the progress slider from `vStart` to `vEnd` over `duration` game seconds.
+    stage::Task ChangeSpeed(float vStart, float vEnd, float duration);
+
+    // Whether a load is running (the music player keeps its cover while it is).
+    bool isLoading() const { return loadsRunning_ > 0; }
+
+    // "a?b?c" → {"a", "b", "c"}; empty pieces stay as empty paths.
+    static std::vector<std::string> SplitPaths(const std::string& json);
+
+  protected:
+    void Awake() override;
+
+  private:
+    stage::Task StartLoadingImage(std::string imgPath);
+    stage::Task SetImageSprite(std::function<void()> callback, std::uint64_t generation);
+    bool Superseded(std::uint64_t generation) const { return generation != loadGeneration_; }
+
+    std::uint64_t loadGeneration_ = 0;
+    int loadsRunning_ = 0;
+};

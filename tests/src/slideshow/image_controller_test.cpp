@@ -1,0 +1,113 @@
+// The photo loader of the editor: a path list becomes sprites in the user's order while the
+// progress screen counts, broken photos are skipped, the newest list wins, an empty list
+// takes the loading panel down.
+#include <string>
+#include <vector>
+
+#include "tests/src/slideshow/photo_and_music_fixture.h"
+
+namespace photomusictest {
+namespace {
+
+class ImageControllerTest : public PhotoAndMusicTest {
+  protected:
+    // Loads `paths` and runs frames until the load called back; the counter texts seen.
+    std::vector<std::string> LoadAndWatchCounter(const std::string& paths, int& callbacks) {
+        std::vector<std::string> counter;
+        photos->SetImagesPath(paths, [&callbacks] { ++callbacks; });
+        auto watch = [&] {
+            const std::string& shown = ui->currentImageStatus->text();
+            if (counter.empty() || counter.back() != shown) counter.push_back(shown);
+        };
+        EXPECT_TRUE(FramesUntil([&] {
+            watch();
+            return callbacks > 0;
+        }));
+        return counter;
+    }
+    static stage::Vector2 SizeOf(const stage::Sprite& sprite) {
+        return {sprite.rect().width, sprite.rect().height};
+    }
+};
+
+TEST_F(ImageControllerTest, PhotosLandInTheUsersOrderWhileTheCounterGoesOneByOne) {
+    // The first photo is a real 1920×1200 photograph: it decodes last, and still comes first.
+    const std::string big = std::string(PULSEREEL_SOURCE_DIR) + "/content/sample/photos/aqua.jpg";
+    int callbacks = 0;
+    std::vector<std::string> counter = LoadAndWatchCounter(
+        big + "?" + Photo("progressive.jpg") + "?" + Photo("orientation-6.jpg"), callbacks);
+
+    EXPECT_EQ(counter.front(), "0/3");
+    EXPECT_EQ(counter.back(), "3/3");
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(photos->imageStatus, ImageStatus::Loaded);
+    ASSERT_EQ(record->selectedImagesSprites.size(), 3u);
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites[0]), (stage::Vector2{1080, 675}))
+        << "capped at 1080 on the longer side";
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites[1]), (stage::Vector2{48, 32}));
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites[2]), (stage::Vector2{32, 16}))
+        << "turned upright by its EXIF orientation";
+    EXPECT_EQ(record->imagesPath.size(), 3u);
+    EXPECT_FALSE(ui->imageCroppingPanel->activeSelf());
+    EXPECT_EQ(ui->waitText->text(), "We are almost done...");
+    EXPECT_EQ(ui->lastOpnedPanel.Get(), ui->particlePanel.Get()) << "the editor opens";
+}
+
+TEST_F(ImageControllerTest, BrokenPhotosAreSkippedAndTheCounterStillReachesItsEnd) {
+    int callbacks = 0;
+    std::vector<std::string> counter = LoadAndWatchCounter(
+        Photo("grey.jpg") + "??" + Photo("truncated.jpg") + "?" + Photo("empty.jpg") + "?" +
+            Photo("missing.jpg") + "?" + Photo("text.jpg") + "?" + Photo("palette.png"),
+        callbacks);
+
+    EXPECT_EQ(counter.back(), "7/7");
+    EXPECT_EQ(record->imagesPath.size(), 7u) << "the empty piece counts";
+    ASSERT_EQ(record->selectedImagesSprites.size(), 2u);
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites[0]), (stage::Vector2{40, 24}));
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites[1]), (stage::Vector2{30, 20}));
+    EXPECT_TRUE(log.Contains("Found an error on SetImageSprite() 7 Error 1 : "));
+    EXPECT_TRUE(log.Contains("Couldn't load texture from " + Photo("missing.jpg")));
+    EXPECT_EQ(callbacks, 1);
+}
+
+TEST_F(ImageControllerTest, ANewListSupersedesTheOneStillLoading) {
+    int older = 0, newer = 0;
+    photos->SetImagesPath(
+        std::string(PULSEREEL_SOURCE_DIR) + "/content/sample/photos/storm.jpg?" + Photo("grey.jpg"),
+        [&older] { ++older; });
+    Frames(2);
+    photos->SetImagesPath(Photo("palette.png"), [&newer] { ++newer; });
+    ASSERT_TRUE(FramesUntil([&] { return newer > 0; }));
+    Frames(60);  // long enough for the older load to have finished had it gone on
+
+    EXPECT_EQ(older, 0);
+    EXPECT_EQ(newer, 1);
+    ASSERT_EQ(record->selectedImagesSprites.size(), 1u);
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites[0]), (stage::Vector2{30, 20}));
+    EXPECT_EQ(ui->currentImageStatus->text(), "1/1");
+    EXPECT_FALSE(photos->isLoading());
+}
+
+TEST_F(ImageControllerTest, AnEmptyListIsLoggedAndTakesTheLoadingPanelDown) {
+    ui->ShowLoadingPanel();
+    int callbacks = 0;
+    photos->SetImagesPath("", [&callbacks] { ++callbacks; });
+    Frames(30);
+    EXPECT_TRUE(log.Contains("Json Images path is empty"));
+    EXPECT_FALSE(ui->loadingPanel->activeSelf());
+    EXPECT_FALSE(ui->imageCroppingPanel->activeSelf());
+    EXPECT_EQ(photos->imageStatus, ImageStatus::Loading);
+    EXPECT_EQ(callbacks, 0);
+}
+
+TEST(ImageControllerPaths, SplitAtEveryMarkKeepingEmptyPieces) {
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(ImageController::SplitPaths("a.jpg?b.jpg?c.jpg"), (Paths{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(ImageController::SplitPaths("a.jpg??b.jpg"), (Paths{"a.jpg", "", "b.jpg"}));
+    EXPECT_EQ(ImageController::SplitPaths("a.jpg?"), (Paths{"a.jpg", ""}));
+    EXPECT_EQ(ImageController::SplitPaths("/sd card/my #1 photo.jpg"),
+              (Paths{"/sd card/my #1 photo.jpg"}));
+}
+
+}  // namespace
+}  // namespace photomusictest
