@@ -15,10 +15,18 @@ void EventBinding::Invoke(const Argument& value) const {
             Log::Warning("event call " + call.operation + ": its target object is gone");
             continue;
         }
+        // A call may destroy its target, or other components of it: the name is kept for the
+        // log, and each component is resolved when its turn comes.
+        const std::string targetName = target->name();
+        std::vector<Ref<Component>> components;
+        for (Component* component : target->GetComponents<Component>())
+            components.emplace_back(component);
         bool received = false;
         const TypeInfo* wanted =
             call.component.empty() ? nullptr : Registry::Global().Find(call.component);
-        for (Component* component : target->GetComponents<Component>()) {
+        for (const Ref<Component>& ref : components) {
+            Component* component = ref.Get();
+            if (!component) continue;
             if (wanted && !component->Type().IsA(*wanted)) continue;
             const OperationInfo* operation = component->Type().FindOperation(call.operation);
             if (!operation) continue;
@@ -28,12 +36,12 @@ void EventBinding::Invoke(const Argument& value) const {
             try {
                 CallOperation(*component, *operation, argument);
             } catch (const std::exception& e) {
-                Log::Error("event call " + call.operation + " on '" + target->name() +
+                Log::Error("event call " + call.operation + " on '" + targetName +
                            "' failed: " + e.what());
             }
         }
         if (!received) {
-            Log::Warning("event call " + call.operation + ": no component on '" + target->name() +
+            Log::Warning("event call " + call.operation + ": no component on '" + targetName +
                          "' has that operation");
         }
     }

@@ -27,8 +27,11 @@ std::vector<GameObject*> Template::liveInstances() const {
 }
 
 void Template::DestroyInstances() const {
-    for (GameObject* object : liveInstances()) Engine::DestroyImmediate(*object);
-    instances_.clear();
+    // OnDestroy of one copy may destroy another: each is resolved when its turn comes.
+    std::vector<Ref<GameObject>> instances;
+    instances.swap(instances_);
+    for (const Ref<GameObject>& ref : instances)
+        if (GameObject* object = ref.Get()) Engine::DestroyImmediate(*object);
 }
 
 }  // namespace stage

@@ -25,7 +25,9 @@ class Template final : public Asset {
     const GameObject& root() const { return *root_; }
 
     // A live copy as a new root of the active scene, or as the last child of `parent`. The
-    // copies that are active wake inside this call.
+    // copies that are active wake inside this call. When an Awake of the copy destroyed it, the
+    // result names a destroyed object, safe to read until the end of the frame (see
+    // Engine::Instantiate), and it is not among the live instances.
     GameObject& Instantiate(GameObject* parent = nullptr) const;
     // The copies made by Instantiate that still exist.
     std::vector<GameObject*> liveInstances() const;

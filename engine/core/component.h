@@ -5,7 +5,10 @@
 // logged with the component's type and object name and the frame goes on):
 // - Awake: once, when the object first becomes active in a scene, inside the call that
 //   created or activated it (AddComponent, Instantiate, SetActive, a scene load). It runs
-//   whether or not the component is enabled.
+//   whether or not the component is enabled. It may destroy its own object at once (a second
+//   instance of a single-instance component does): handles to the object read empty from that
+//   moment and nothing more is called on it, but its memory stays until the end of the frame,
+//   so the reference the creating call returns is safe to read (see game_object.h).
 // - OnEnable / OnDisable: whenever the component becomes enabled-and-active or stops being so.
 // - Start: once, in the start phase of the next frame, before the first Update; deferred
 //   while the component is disabled.

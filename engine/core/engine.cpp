@@ -34,6 +34,7 @@ Engine::~Engine() {
     // Objects get their OnDisable and OnDestroy while every service still exists; then the
     // workers stop before the inbox they post to goes away.
     scenes_->Shutdown();
+    detail::Lifecycle::ReleaseDestroyed(*this);
     // Services go in the reverse order of their making: a later one may use an earlier one.
     // Each leaves the table before its destructor runs, so that it finds itself gone, and a
     // service that a destructor asks for anew joins the end of the order and goes next.
@@ -222,6 +223,8 @@ void Engine::EndPhase() {
         }
     }
     scenes_->ApplyPendingLoads();
+    // No waking call can still hold what was destroyed inside one.
+    detail::Lifecycle::ReleaseDestroyed(*this);
     if (updateHoles_ > 64 && updateHoles_ * 4 > updateList_.size()) CompactUpdateList();
 }
 
@@ -340,6 +343,7 @@ void Engine::DestroyImmediate(Component& component) {
 }
 
 GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) {
+    detail::Lifecycle::RequireAlive(original, "Instantiate");
     std::unique_ptr<GameObject> copy;
     {
         CloneScope scope;

@@ -42,6 +42,9 @@ namespace stage {
 class Component;
 class TaskScheduler;
 class InvokeScheduler;
+namespace detail {
+struct Lifecycle;
+}
 
 struct EngineOptions {
     unsigned workerThreads = 0;  // 0: a sensible default for the machine
@@ -118,25 +121,32 @@ class Engine {
     }
 
     // --- object lifetime (main thread)
+    // Destroy takes effect in the end phase of the frame; until then the object stays as it is.
     static void Destroy(GameObject& object);
     static void Destroy(Component& component);
+    // Runs OnDisable and OnDestroy at once, takes the object out of its parent or scene, and
+    // makes every handle to it (and to its components) read empty. Issued while a call that
+    // wakes components is running (an Awake inside AddComponent, Instantiate, AdoptRoot, a
+    // template or a scene load, at any depth), the memory stays until the frame's end phase, so
+    // that the caller's reference never dangles; otherwise it is freed before this returns.
     static void DestroyImmediate(GameObject& object);
     static void DestroyImmediate(Component& component);
     // A copy of `original` (a live object or a template's tree) as a new root of the active
     // scene, or as the last child of `parent`. References inside the copied tree point at the
     // copies. The copies that are active wake inside this call.
+    // The returned reference is always safe to read until the end of the frame. When an Awake
+    // or OnEnable of the copy destroyed it (a second single-instance component destroys its
+    // own object), it names a destroyed object: in no scene, inactive, its handles empty;
+    // IsAlive(Ref<GameObject>(copy)) tells. Throws MissingReference for a destroyed original.
     static GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr);
 
-    // --- internal to the engine's own types
-    void RegisterAwake(Component& component);
-    void UnregisterComponent(Component& component);
-    void QueueStart(Component& component);
-    void QueueDestroy(Object& object);
-    // Runs `call` guarded: an exception is logged as "<what> of <Type> on '<object>'".
+    // Runs `call` guarded: an exception is logged as "<what> of <Type> on '<object>'". For
+    // modules that dispatch their own calls to components (drawing, animation, UI events).
     static void Guard(Component& component, std::string_view what,
                       const std::function<void()>& call);
 
   private:
+    friend struct detail::Lifecycle;
     struct ServiceBase {
         virtual ~ServiceBase() = default;
     };
@@ -145,6 +155,12 @@ class Engine {
         explicit ServiceHolder(Engine& engine) : value(engine) {}
         T value;
     };
+
+    // The lifecycle's bookkeeping (lifecycle.cpp wakes, starts and destroys through these).
+    void RegisterAwake(Component& component);
+    void UnregisterComponent(Component& component);
+    void QueueStart(Component& component);
+    void QueueDestroy(Object& object);
 
     void RunPhase(FramePhase phase);
     void RunHandlers(FramePhase phase);
@@ -174,6 +190,8 @@ class Engine {
     std::size_t updateHoles_ = 0;
     std::vector<Ref<Component>> startQueue_;
     std::vector<RefBase> destroyQueue_;
+    // Destroyed inside a waking call: handles already read empty, memory goes in the end phase.
+    std::vector<std::unique_ptr<Object>> destroyedAwaitingRelease_;
 
     std::unordered_map<std::type_index, std::unique_ptr<ServiceBase>> services_;
     std::vector<std::type_index> serviceOrder_;

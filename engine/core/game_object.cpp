@@ -8,7 +8,6 @@
 #include "engine/core/log.h"
 #include "engine/core/rect_transform.h"
 #include "engine/core/scene.h"
-#include "engine/core/task_scheduler.h"
 #include "engine/core/transform.h"
 
 namespace stage {
@@ -107,22 +106,6 @@ bool GameObject::IsChildOf(const GameObject& ancestor) const {
     return false;
 }
 
-std::unique_ptr<GameObject> GameObject::DetachFromParent() {
-    if (!parent_ && !scene_) return nullptr;
-    auto& list = SiblingList();
-    auto found = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == this; });
-    if (found == list.end()) return nullptr;
-    auto self = std::move(*found);
-    list.erase(found);
-    parent_ = nullptr;
-    return self;
-}
-
-void GameObject::SetSceneRecursive(Scene* scene) {
-    scene_ = scene;
-    for (auto& child : children_) child->SetSceneRecursive(scene);
-}
-
 void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(*this)) {
@@ -135,7 +118,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
 
     detail::Lifecycle::ChangeActivity(*this, [&] {
         Scene* scene = newParent ? newParent->scene_ : scene_;
-        std::unique_ptr<GameObject> self = DetachFromParent();
+        std::unique_ptr<GameObject> self = detail::Lifecycle::TakeFromParent(*this);
         if (!self)
             throw std::logic_error("'" + name() + "' is not in a scene and cannot be reparented");
         if (newParent) {
@@ -145,7 +128,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
             if (!scene) scene = &Engine::Current().scenes().activeScene();
             scene->roots_.push_back(std::move(self));
         }
-        SetSceneRecursive(scene);
+        detail::Lifecycle::SetScene(*this, scene);
         detail::Lifecycle::RecomputeActive(*this, parent_ ? parent_->activeInHierarchy_ : true);
     });
 
@@ -162,11 +145,13 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
 
 GameObject& GameObject::AdoptChild(std::unique_ptr<GameObject> child) {
     if (!child) throw std::invalid_argument("AdoptChild: no object");
+    detail::Lifecycle::RequireAlive(*this, "AdoptChild");
+    detail::Lifecycle::RequireAlive(*child, "AdoptChild");
     GameObject& ref = *child;
     detail::Lifecycle::ChangeActivity(ref, [&] {
         ref.parent_ = this;
         children_.push_back(std::move(child));
-        ref.SetSceneRecursive(scene_);
+        detail::Lifecycle::SetScene(ref, scene_);
         detail::Lifecycle::RecomputeActive(ref, activeInHierarchy_);
     });
     return ref;
@@ -193,6 +178,7 @@ GameObject* GameObject::Find(std::string_view path) const {
 
 Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
     if (!component) throw std::invalid_argument("AddComponent: no component");
+    detail::Lifecycle::RequireAlive(*this, "AddComponent");
     if (component->owner_)
         throw std::logic_error("AddComponent: the component is already attached");
     if (dynamic_cast<Transform*>(component.get())) {
@@ -249,171 +235,10 @@ void GameObject::DontDestroyOnLoad() {
     }
     Scene& persistent = Engine::Current().scenes().persistentScene();
     if (root->scene_ == &persistent) return;
-    std::unique_ptr<GameObject> self = root->DetachFromParent();
+    std::unique_ptr<GameObject> self = detail::Lifecycle::TakeFromParent(*root);
     if (!self) return;
     persistent.roots_.push_back(std::move(self));
-    root->SetSceneRecursive(&persistent);
+    detail::Lifecycle::SetScene(*root, &persistent);
 }
 
-// ---------------------------------------------------------------- lifecycle rules
-
-namespace detail {
-namespace {
-void CollectActive(GameObject& object, std::vector<Ref<GameObject>>& out) {
-    if (!object.activeInHierarchy()) return;
-    out.emplace_back(object);
-    for (GameObject* child : object.children()) CollectActive(*child, out);
-}
-
-std::vector<Ref<Component>> ComponentRefs(const GameObject& object) {
-    std::vector<Ref<Component>> refs;
-    refs.reserve(object.components().size());
-    for (auto& c : object.components()) refs.emplace_back(c.get());
-    return refs;
-}
-}  // namespace
-
-void Lifecycle::RecomputeActive(GameObject& object, bool parentActive) {
-    object.activeInHierarchy_ = parentActive && object.activeSelf_;
-    for (auto& child : object.children_) RecomputeActive(*child, object.activeInHierarchy_);
-}
-
-void Lifecycle::ChangeActivity(GameObject& root, const std::function<void()>& change) {
-    std::vector<Ref<GameObject>> before;
-    CollectActive(root, before);
-    change();
-    // Objects that went inactive: OnDisable, and their tasks end.
-    for (auto& ref : before) {
-        GameObject* object = ref.Get();
-        if (!object || object->activeInHierarchy()) continue;
-        for (auto& c : ComponentRefs(*object))
-            if (Component* component = c.Get()) Disable(*component);
-    }
-    // Objects that are active: Awake and OnEnable where due, parents before children.
-    std::vector<Ref<GameObject>> after;
-    CollectActive(root, after);
-    for (auto& ref : after) {
-        GameObject* object = ref.Get();
-        if (!object || !object->activeInHierarchy()) continue;
-        for (auto& c : ComponentRefs(*object))
-            if (Component* component = c.Get()) Wake(*component);
-    }
-}
-
-void Lifecycle::Wake(Component& c) {
-    if (c.destroyed_ || !c.owner_ || !c.owner_->activeInHierarchy()) return;
-    Engine& engine = Engine::Current();
-    if (!c.awake_) {
-        c.awake_ = true;
-        engine.RegisterAwake(c);
-        Ref<Component> alive(c);
-        Engine::Guard(c, "Awake", [&] { c.Awake(); });
-        if (!alive) return;
-    }
-    if (c.enabled_ && !c.enableCalled_ && !c.destroyed_ && c.owner_->activeInHierarchy()) {
-        c.enableCalled_ = true;
-        Ref<Component> alive(c);
-        Engine::Guard(c, "OnEnable", [&] { c.OnEnable(); });
-        if (!alive) return;
-        if (!c.started_) engine.QueueStart(c);
-    }
-}
-
-void Lifecycle::Disable(Component& c) {
-    if (c.enableCalled_) {
-        c.enableCalled_ = false;
-        Engine::Guard(c, "OnDisable", [&] { c.OnDisable(); });
-    }
-    // Tasks belong to the active object: they end with its deactivation.
-    if (Engine::Exists()) Engine::Current().tasks().StopOwnedBy(c);
-}
-
-void Lifecycle::SetEnabled(Component& c, bool enabled) {
-    if (c.enabled_ == enabled) return;
-    c.enabled_ = enabled;
-    if (!c.owner_ || !c.owner_->activeInHierarchy() || !c.awake_ || c.destroyed_) return;
-    if (enabled) {
-        Wake(c);
-    } else if (c.enableCalled_) {
-        c.enableCalled_ = false;
-        Engine::Guard(c, "OnDisable", [&] { c.OnDisable(); });
-    }
-}
-
-void Lifecycle::DestroyComponentNow(Component& c) {
-    if (c.destroyed_) return;
-    if (dynamic_cast<Transform*>(&c) && c.owner_ && !c.owner_->destroying_) {
-        Log::Error("The transform of '" + c.owner_->name() +
-                   "' cannot be destroyed; destroy the object instead.");
-        return;
-    }
-    if (c.enableCalled_) {
-        c.enableCalled_ = false;
-        Engine::Guard(c, "OnDisable", [&] { c.OnDisable(); });
-    }
-    c.destroyed_ = true;
-    if (c.awake_) Engine::Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
-    if (Engine::Exists()) Engine::Current().UnregisterComponent(c);
-    GameObject* owner = c.owner_;
-    if (owner && !owner->destroying_) {
-        auto& list = owner->components_;
-        auto found = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
-        if (found != list.end()) list.erase(found);  // frees the component
-    }
-}
-
-void Lifecycle::DestroyObjectNow(GameObject& object) {
-    if (object.destroying_) return;
-    // Mark the whole tree first, so that callbacks cannot start a second destruction of it.
-    std::vector<Ref<GameObject>> tree;
-    std::function<void(GameObject&)> mark = [&](GameObject& o) {
-        o.destroying_ = true;
-        tree.emplace_back(o);
-        for (auto& child : o.children_) mark(*child);
-    };
-    mark(object);
-    for (auto& ref : tree)
-        if (GameObject* o = ref.Get())
-            for (auto& c : ComponentRefs(*o))
-                if (Component* component = c.Get(); component && component->enableCalled_) {
-                    component->enableCalled_ = false;
-                    Engine::Guard(*component, "OnDisable", [&] { component->OnDisable(); });
-                }
-    for (auto& ref : tree)
-        if (GameObject* o = ref.Get())
-            for (auto& c : ComponentRefs(*o))
-                if (Component* component = c.Get()) DestroyComponentNow(*component);
-    // Frees the tree: children and components go with it.
-    if (GameObject* alive = Ref<GameObject>(object).Get()) {
-        std::unique_ptr<GameObject> self = alive->DetachFromParent();
-        self.reset();
-    }
-}
-
-std::unique_ptr<GameObject> Lifecycle::CloneTree(const GameObject& original, CloneScope& scope) {
-    auto copy = std::make_unique<GameObject>(original.name());
-    scope.MapObject(original.id(), copy->id());
-    copy->components_.clear();
-    copy->transform_ = nullptr;
-    for (auto& component : original.components_) {
-        if (component->destroyed_) continue;
-        std::unique_ptr<Component> clone = component->CloneComponent();
-        scope.MapObject(component->id(), clone->id());
-        clone->owner_ = copy.get();
-        if (component.get() == original.transform_)
-            copy->transform_ = static_cast<Transform*>(clone.get());
-        copy->components_.push_back(std::move(clone));
-    }
-    copy->activeSelf_ = original.activeSelf_;
-    copy->layer_ = original.layer_;
-    for (auto& child : original.children_) {
-        if (child->destroying_) continue;
-        auto childCopy = CloneTree(*child, scope);
-        childCopy->parent_ = copy.get();
-        copy->children_.push_back(std::move(childCopy));
-    }
-    return copy;
-}
-
-}  // namespace detail
 }  // namespace stage

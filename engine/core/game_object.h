@@ -8,6 +8,14 @@
 // An object outside any scene (a template's tree, or one being built by a loader) is inert:
 // nothing in it wakes until the tree enters a scene. Structural changes are applied at once,
 // but Destroy is deferred to the end of the frame; until then the object stays visible.
+//
+// The creating calls (Create, AdoptChild, AddComponent, and Scene::AdoptRoot,
+// Engine::Instantiate, Template::Instantiate) run Awake and OnEnable inside the call and return
+// a reference. A component may destroy its own object right there (a second single-instance
+// component does). The reference then still names valid memory until the end of the frame,
+// but a destroyed object: in no scene, inactive, its handles empty, with no further calls, so
+// IsAlive(Ref<T>(result)) tells whether it survived. Adding to a destroyed object throws
+// MissingReference.
 #pragma once
 
 #include <memory>
@@ -126,10 +134,7 @@ class GameObject final : public Object {
 
     // Marks the object (a root) to survive scene loads: it moves to the persistent scene.
     void DontDestroyOnLoad();
-
-    // --- internal to the engine
-    void SetSceneRecursive(Scene* scene);
-    std::unique_ptr<GameObject> DetachFromParent();
+    // Whether a Destroy of this object waits for the frame's end (it is still there until then).
     bool destroyRequested() const { return destroyRequested_; }
 
   private:

@@ -94,6 +94,12 @@ Object::Object() : id_(Table().Allocate(this)) {}
 Object::Object(std::string name) : id_(Table().Allocate(this)), name_(std::move(name)) {}
 Object::Object(const Object& other) : id_(Table().Allocate(this)), name_(other.name_) {}
 Object::~Object() {
+    ReleaseIdentity();
+}
+
+void Object::ReleaseIdentity() {
+    if (identityReleased_) return;
+    identityReleased_ = true;
     Table().Release(id_);
 }
 

@@ -2,7 +2,9 @@
 //
 // Each Object owns one slot in a process-wide handle table: a slot index plus a generation
 // that changes whenever the slot is reused. Weak handles (stage::Ref) store that pair and
-// resolve it at every use, so a destroyed object reads as empty instead of dangling.
+// resolve it at every use, so a destroyed object reads as empty instead of dangling. An object
+// destroyed while a call that wakes components is running gives its slot up at once and its
+// memory later (see lifecycle.h): from then on its handles read empty although it still exists.
 //
 // Threads: objects are created and destroyed on the main thread, with one exception: assets
 // may be built on worker threads. The table is safe for that (allocation takes a lock,
@@ -21,6 +23,10 @@ struct ObjectId {
     constexpr bool IsNull() const { return slot == 0; }
     constexpr bool operator==(const ObjectId&) const = default;
 };
+
+namespace detail {
+struct Lifecycle;
+}
 
 struct ObjectIdHash {
     std::size_t operator()(ObjectId id) const noexcept {
@@ -50,8 +56,13 @@ class Object {
     static std::size_t LiveCount();
 
   private:
+    friend struct detail::Lifecycle;
+    // Gives the slot up ahead of the destructor: handles read empty from here on.
+    void ReleaseIdentity();
+
     ObjectId id_;
     std::string name_;
+    bool identityReleased_ = false;
 };
 
 }  // namespace stage

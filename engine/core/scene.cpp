@@ -22,11 +22,12 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 
 GameObject& Scene::AdoptRoot(std::unique_ptr<GameObject> root) {
     if (!root) throw std::invalid_argument("AdoptRoot: no object");
+    detail::Lifecycle::RequireAlive(*root, "AdoptRoot");
     GameObject& ref = *root;
     detail::Lifecycle::ChangeActivity(ref, [&] {
         roots_.push_back(std::move(root));
         ref.parent_ = nullptr;
-        ref.SetSceneRecursive(this);
+        detail::Lifecycle::SetScene(ref, this);
         detail::Lifecycle::RecomputeActive(ref, true);
     });
     return ref;

@@ -29,7 +29,9 @@ class Scene {
     std::vector<GameObject*> GetRootGameObjects() const;
     std::size_t rootCount() const { return roots_.size(); }
 
-    // Takes a detached tree as a new root; it wakes (Awake, OnEnable) inside this call.
+    // Takes a detached tree as a new root; it wakes (Awake, OnEnable) inside this call. When
+    // an Awake destroyed the root, the result names a destroyed object, safe to read until the
+    // end of the frame (see game_object.h).
     GameObject& AdoptRoot(std::unique_ptr<GameObject> root);
     // Destroys every object of the scene at once, with their OnDisable and OnDestroy.
     void DestroyAll();

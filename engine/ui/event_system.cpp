@@ -242,21 +242,25 @@ void EventSystem::HandleDown(PointerState& pointer, Vector2 position) {
                                 [&](PointerDownHandler& h) { h.OnPointerDown(data); });
 }
 
+// Handlers may destroy the object they run on, its parents or the whole scene. Between
+// handler calls the objects are therefore held by handles and resolved again, never by
+// pointers; an object gone by then simply gets no further events.
+
 void EventSystem::HandleMove(PointerState& pointer, Vector2 position) {
     PointerEventData& data = pointer.data;
     data.delta = position - pointer.lastPosition;
     data.position = position;
     pointer.lastPosition = position;
     if (!pointer.pressed) return;
-    GameObject* drag = data.dragObject.Get();
+    const Ref<GameObject> drag = data.dragObject;
     if (!drag) return;
     if (!data.dragging && (position - data.pressPosition).Length() >= dragThreshold) {
         data.dragging = true;
-        Execute<BeginDragHandler>(drag, "OnBeginDrag",
+        Execute<BeginDragHandler>(drag.Get(), "OnBeginDrag",
                                   [&](BeginDragHandler& h) { h.OnBeginDrag(data); });
         // Another object took the pointer over: the press ends without a click.
-        if (GameObject* press = data.pressObject.Get(); press && press != drag) {
-            Execute<PointerUpHandler>(press, "OnPointerUp",
+        if (const Ref<GameObject> press = data.pressObject; press && press.id() != drag.id()) {
+            Execute<PointerUpHandler>(press.Get(), "OnPointerUp",
                                       [&](PointerUpHandler& h) { h.OnPointerUp(data); });
             data.pressObject.Reset();
             data.eligibleForClick = false;
@@ -273,13 +277,15 @@ void EventSystem::HandleUp(PointerState& pointer, Vector2 position) {
     PointerEventData& data = pointer.data;
     data.position = position;
     pointer.pressed = false;
-    GameObject* hit = Raycast(position);
+    const Ref<GameObject> hit = Raycast(position);
     data.hitObject = hit;
-    GameObject* press = data.pressObject.Get();
-    Execute<PointerUpHandler>(press, "OnPointerUp",
+    const Ref<GameObject> press = data.pressObject;
+    Execute<PointerUpHandler>(press.Get(), "OnPointerUp",
                               [&](PointerUpHandler& h) { h.OnPointerUp(data); });
-    if (press && data.eligibleForClick && HandlerObject<PointerClickHandler>(hit) == press)
-        Execute<PointerClickHandler>(press, "OnPointerClick",
+    // The release handlers ran: the pressed object or what lies under the pointer may be gone.
+    if (GameObject* pressed = press.Get(); pressed && data.eligibleForClick &&
+                                           HandlerObject<PointerClickHandler>(hit.Get()) == pressed)
+        Execute<PointerClickHandler>(pressed, "OnPointerClick",
                                      [&](PointerClickHandler& h) { h.OnPointerClick(data); });
     if (data.dragging)
         if (GameObject* drag = data.dragObject.Get())

@@ -160,6 +160,86 @@ TEST_F(PointerTest, ADragOnTheRowBehindAButtonTakesThePointerWithoutAClick) {
     EXPECT_EQ(clicks, 1);
 }
 
+// From its release or its click handler, destroys the pressed object, its parent or the
+// whole scene.
+class Destroyer : public Component, public PointerUpHandler, public PointerClickHandler {
+  public:
+    enum class Target { PressedObject, Parent, Scene };
+    enum class When { Release, Click };
+    Target target = Target::PressedObject;
+    When when = When::Release;
+    int* clicks = nullptr;
+
+    void OnPointerUp(PointerEventData&) override {
+        if (when == When::Release) Act();
+    }
+    void OnPointerClick(PointerEventData&) override {
+        ++*clicks;
+        if (when == When::Click) Act();
+    }
+
+  private:
+    void Act() {
+        switch (target) {
+            case Target::PressedObject:
+                Engine::DestroyImmediate(gameObject());
+                break;
+            case Target::Parent:
+                Engine::DestroyImmediate(*gameObject().parent());
+                break;
+            case Target::Scene: {
+                SceneManager& scenes = Engine::Current().scenes();
+                scenes.UnloadScene(scenes.activeScene());
+                break;
+            }
+        }
+    }
+};
+
+TEST_F(PointerTest, AHandlerMayDestroyThePressedObjectItsParentOrTheScene) {
+    using Target = Destroyer::Target;
+    using When = Destroyer::When;
+    struct Case {
+        const char* name;
+        Target target;
+        When when;
+        int clicks;  // a release that destroyed the pressed object leaves nothing to click
+    };
+    // The scene cases come last: they take the fixture's canvas with them.
+    const Case cases[] = {
+        {"release destroys the pressed object", Target::PressedObject, When::Release, 0},
+        {"release destroys its parent", Target::Parent, When::Release, 0},
+        {"click destroys the pressed object", Target::PressedObject, When::Click, 1},
+        {"click destroys its parent", Target::Parent, When::Click, 1},
+        {"release unloads the scene", Target::Scene, When::Release, 0},
+        {"click unloads the scene", Target::Scene, When::Click, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Canvas > Panel > Pressed (the handler) > Icon (what the pointer hits).
+        auto& screen = GameObject::Create("Screen", TransformKind::Rect);
+        screen.AddComponent<Canvas>();
+        auto& panel = MakeRect(screen, "Panel", Rect(0, 0, 200, 200));
+        auto& pressed = MakeImage(panel, "Pressed", Rect(0, 0, 100, 100));
+        MakeImage(pressed, "Icon", Rect(10, 10, 20, 20));
+        int clicks = 0;
+        auto& destroyer = pressed.AddComponent<Destroyer>();
+        destroyer.target = c.target;
+        destroyer.when = c.when;
+        destroyer.clicks = &clicks;
+        Ref<GameObject> handle(pressed);
+        Ref<GameObject> screenHandle(screen);
+
+        script.Tap({20, 20});
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_FALSE(handle);
+        script.Tap({20, 20});
+        EXPECT_EQ(clicks, c.clicks) << "nothing is left to click";
+        EXPECT_FALSE(log.Contains(LogLevel::Error, "")) << log.Text();
+        if (GameObject* rest = screenHandle.Get()) Engine::DestroyImmediate(*rest);
+    }
+}
+
 TEST_F(PointerTest, BackKeyIsDownOnlyInTheFrameItWentDown) {
     auto& events = EventSystem::Current();
     events.KeyDown(KeyCode::Escape);
