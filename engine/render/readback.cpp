@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/picture/png_codec.h"
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
-#include "engine/render/png_file.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/shader_program.h"
 #include "engine/render/texture.h"
@@ -18,7 +18,7 @@ namespace stage {
 
 namespace {
 
-void FlipRows(PixelLevel& image) {
+void FlipRows(Picture& image) {
     std::size_t row = static_cast<std::size_t>(image.width) * 4;
     std::vector<std::uint8_t> line(row);
     for (int y = 0; y < image.height / 2; ++y) {
@@ -36,10 +36,10 @@ void RequireDevice(const char* what) {
 
 }  // namespace
 
-PixelLevel ReadPixels(const RenderTarget& target) {
+Picture ReadPixels(const RenderTarget& target) {
     RequireDevice("reading pixels");
     if (!target.valid()) throw GraphicsError("reading pixels: the target has no size");
-    PixelLevel image{
+    Picture image{
         target.width, target.height,
         std::vector<std::uint8_t>(static_cast<std::size_t>(target.width) * target.height * 4)};
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -51,7 +51,7 @@ PixelLevel ReadPixels(const RenderTarget& target) {
 }
 
 void SavePng(const RenderTarget& target, const std::string& path) {
-    WritePngRgba(ReadPixels(target), path);
+    WritePngFile(ReadPixels(target), path);
 }
 
 // --- PixelReadback

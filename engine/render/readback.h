@@ -25,7 +25,7 @@ class Texture;
 class ShaderProgram;
 
 // Waits for the GPU and copies `target` (rows top to bottom).
-PixelLevel ReadPixels(const RenderTarget& target);
+Picture ReadPixels(const RenderTarget& target);
 void SavePng(const RenderTarget& target, const std::string& path);
 
 enum class CollectMode {
@@ -34,7 +34,7 @@ enum class CollectMode {
 };
 
 struct ReadbackFrame {
-    PixelLevel pixels;  // RGBA8, rows top to bottom
+    Picture pixels;  // RGBA8, rows top to bottom
     std::int64_t tag = 0;
 };
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/picture/png_codec.h"
 #include "engine/render/gl.h"
-#include "engine/render/png_file.h"
 #include "engine/render/readback.h"
 #include "engine/render/render_texture.h"
 #include "tests/engine/render/render_fixture.h"
@@ -40,13 +40,13 @@ TEST_F(RenderTest, ReadPixelsGivesRowsTopFirstAndPngRoundTrips) {
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 
-    PixelLevel image = ReadPixels(t);
+    Picture image = ReadPixels(t);
     EXPECT_EQ(PixelAt(image, 0, 0).r, 255);  // top row red
     EXPECT_EQ(PixelAt(image, 0, 3).b, 255);  // bottom row blue
 
     auto path = std::filesystem::path(PULSEREEL_BINARY_DIR) / "readback_test.png";
     SavePng(t, path.string());
-    PixelLevel back = ReadPngRgba(path.string());
+    Picture back = ReadPngFile(path.string());
     EXPECT_EQ(back.pixels, image.pixels);
     std::filesystem::remove(path);
 }
@@ -54,8 +54,8 @@ TEST_F(RenderTest, ReadPixelsGivesRowsTopFirstAndPngRoundTrips) {
 TEST(PngFile, BadFilesAreClearErrors) {
     auto path = std::filesystem::path(PULSEREEL_BINARY_DIR) / "not_a_png.png";
     { std::ofstream(path) << "hello"; }
-    EXPECT_THROW(ReadPngRgba(path.string()), std::runtime_error);
-    EXPECT_THROW(ReadPngRgba((path.string() + ".missing")), std::runtime_error);
+    EXPECT_THROW(ReadPngFile(path.string()), std::runtime_error);
+    EXPECT_THROW(ReadPngFile((path.string() + ".missing")), std::runtime_error);
     std::filesystem::remove(path);
 }
 
@@ -63,7 +63,7 @@ TEST_F(RenderTest, PixelBuffersHandBackEveryFrameInOrderAndMatchASyncRead) {
     StartScreen(8, 8);
     auto rt = RenderTexture::Create(10, 6);
     PixelReadback readback(2);
-    std::vector<PixelLevel> expected;
+    std::vector<Picture> expected;
     for (int i = 0; i < 5; ++i) {
         PaintHalves(*rt, Color(i / 4.0f, 0, 0, 1), Color(0, 1, i / 4.0f, 1));
         expected.push_back(ReadPixels(rt->target()));
