@@ -36,11 +36,12 @@ extern "C" {
 #include "engine/media/recorder_audio_input.h"
 #include "engine/media/recorder_camera_input.h"
 #include "engine/media/recording_clock.h"
+#include "engine/picture/rgba_to_yuv.h"
 #include "engine/render/camera.h"
-#include "engine/render/readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/texture.h"
+#include "engine/render/yuv_readback.h"
 #include "tests/engine/media/moving_square.h"
 
 namespace stage::testing {
@@ -197,6 +198,7 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
         }
         while (readback.pending())
             frames.push_back(std::move(*readback.Collect(stage::CollectMode::Wait)));
+        for (stage::YuvFrame& frame : frames) stage::ConvertToPlanes(frame);
     }
     const stage::RecorderSettings settings = Settings(width, height, options.preset, options.out);
     // As in the recorder: x264's settings and statistics are not part of the figures.

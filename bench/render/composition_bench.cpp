@@ -30,13 +30,14 @@ extern "C" {
 #include "engine/fx/glow.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/particle_system_renderer.h"
+#include "engine/picture/rgba_to_yuv.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl.h"
 #include "engine/render/material.h"
-#include "engine/render/readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/sprite.h"
+#include "engine/render/yuv_readback.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -198,6 +199,7 @@ void RenderFrameToYuv(benchmark::State& state) {
         composition.Step();
         readback.Submit(composition.target(), tag++);
         auto frame = readback.Collect(CollectMode::Wait);
+        ConvertToPlanes(*frame);  // the encoder thread's share on the CPU path, counted here
         benchmark::DoNotOptimize(frame->y.data());
     }
     CountProcessCpu(state, cpuStart);
@@ -227,6 +229,7 @@ void RenderFrameToYuvPipelined(benchmark::State& state) {
         composition.Step();
         readback.Submit(composition.target(), tag++);
         while (auto frame = readback.Collect(CollectMode::NoWait)) {
+            ConvertToPlanes(*frame);
             benchmark::DoNotOptimize(frame->y.data());
             ++collected;
         }
@@ -254,7 +257,8 @@ void RenderFrameOnly(benchmark::State& state) {
 }
 BENCHMARK(RenderFrameOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// ... and the YUV conversion and read-back of a finished frame, on the path YuvReadback
+// ... and the YUV conversion and read-back of a finished frame (the CPU path's conversion
+// included, which the recorder runs on its encoder thread), on the path YuvReadback
 // chooses (0) and on each path (1: the shader pass, 2: the CPU conversion), which shows
 // where the choice should fall for a rasteriser's thread count.
 void YuvReadbackOnly(benchmark::State& state) {
@@ -268,6 +272,7 @@ void YuvReadbackOnly(benchmark::State& state) {
     for (auto _ : state) {
         readback.Submit(composition.target(), tag++);
         auto frame = readback.Collect(CollectMode::Wait);
+        ConvertToPlanes(*frame);
         benchmark::DoNotOptimize(frame->y.data());
     }
     CountProcessCpu(state, cpuStart);
@@ -300,6 +305,7 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
         }
         while (readback.pending())
             frames.push_back(std::move(*readback.Collect(CollectMode::Wait)));
+        for (YuvFrame& frame : frames) ConvertToPlanes(frame);
     }
     av_log_set_level(AV_LOG_WARNING);
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");

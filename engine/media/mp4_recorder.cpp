@@ -6,12 +6,11 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/mp4_writer.h"
-#include "engine/media/rgba_to_yuv_converter.h"
+#include "engine/picture/rgba_to_yuv.h"
 
 namespace stage {
 namespace {
@@ -71,18 +70,27 @@ void Mp4Recorder::Fail(const std::string& reason) {
 
 void Mp4Recorder::CommitFrame(YuvFrame frame, double timestamp) {
     if (!accepting()) return;
-    VideoItem item;
-    item.frame = std::move(frame);
-    item.timestamp = timestamp;
-    queue_.Push(std::move(item));
+    queue_.Push(VideoItem{std::move(frame), timestamp});
 }
 
 void Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int stride, double timestamp) {
     if (!accepting()) return;
+    // Stored bottom row first, as the read-back's CPU path hands its rows over.
     VideoItem item;
-    item.rgba.assign(rgba, rgba + static_cast<std::size_t>(stride) * settings_.height);
-    item.stride = stride;
     item.timestamp = timestamp;
+    YuvFrame& frame = item.frame;
+    frame.kind = YuvFrameKind::RgbaRows;
+    frame.matrix = YuvMatrix::Bt709;
+    frame.width = settings_.width;
+    frame.height = settings_.height;
+    const std::size_t rowBytes = static_cast<std::size_t>(settings_.width) * 4;
+    frame.rgba.resize(rowBytes * settings_.height);
+    for (int r = 0; r < settings_.height; ++r) {
+        const std::uint8_t* source = rgba + static_cast<std::size_t>(stride) * r;
+        std::copy(source, source + rowBytes,
+                  frame.rgba.begin() +
+                      static_cast<std::ptrdiff_t>(rowBytes) * (settings_.height - 1 - r));
+    }
     queue_.Push(std::move(item));
 }
 
@@ -106,7 +114,6 @@ void Mp4Recorder::Run() {
         Fail(std::string("cannot start the recording: ") + e.what());
     }
 
-    std::optional<RgbaToYuvConverter> converter;
     bool haveOrigin = false;  // the first frame's timestamp is time zero of the file
     double origin = 0;
     std::int64_t lastIndex = -1;
@@ -175,10 +182,6 @@ void Mp4Recorder::Run() {
         if (failed_ || abandoned_) continue;
         try {
             if (auto* video = std::get_if<VideoItem>(&item)) {
-                if (!video->rgba.empty()) {
-                    if (!converter) converter.emplace(settings_.width, settings_.height);
-                    video->frame = converter->Convert(video->rgba.data(), video->stride);
-                }
                 if (!haveOrigin) {
                     haveOrigin = true;
                     origin = video->timestamp;
@@ -188,6 +191,9 @@ void Mp4Recorder::Run() {
                 const std::int64_t index =
                     std::llround((video->timestamp - origin) * settings_.frameRate);
                 if (index <= lastIndex) continue;
+                // RGBA rows from the read-back's CPU path are converted here, off the main
+                // thread, and only for the frames that are kept.
+                ConvertToPlanes(video->frame);
                 if (lastIndex >= 0) {
                     const std::int64_t fillUntil = std::min(
                         index, lastIndex + 1 + kLongestFilledGapSeconds * settings_.frameRate);

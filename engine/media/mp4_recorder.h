@@ -2,8 +2,9 @@
 //
 // Created with its settings (size, frame rate, sample rate, channels, video bit rate, key
 // frame interval in seconds). Producers commit video frames (YUV 4:2:0 in BT.709 limited
-// range, as YuvReadback makes them with YuvMatrix::Bt709, or RGBA that the encoder thread
-// converts) and interleaved float sound, each with a timestamp in seconds on
+// range, as YuvReadback makes them with YuvMatrix::Bt709; frames of RGBA rows, from its CPU
+// path or CommitFrame's RGBA form, are converted on the encoder thread) and interleaved
+// float sound, each with a timestamp in seconds on
 // the recording's clock (RecordingClock). FinishWriting ends the recording and yields the
 // path of the written file.
 //
@@ -38,7 +39,7 @@
 #include "engine/core/async_operation.h"
 #include "engine/media/bounded_queue.h"
 #include "engine/media/recorder_settings.h"
-#include "engine/render/readback.h"  // YuvFrame: what the GPU read-back hands over
+#include "engine/picture/yuv_frame.h"
 
 namespace stage {
 
@@ -55,8 +56,9 @@ class Mp4Recorder {
     // The file being written (in the temporary folder unless the settings name one).
     const std::string& path() const { return path_; }
 
+    // Planes, or RGBA rows that the encoder thread converts (YuvFrame::kind).
     void CommitFrame(YuvFrame frame, double timestamp);
-    // `rgba` is height rows of `stride` bytes, top row first; it is copied.
+    // `rgba` is height rows of `stride` bytes, top row first, BT.709; it is copied.
     void CommitFrame(const std::uint8_t* rgba, int stride, double timestamp);
     // Interleaved, settings().channelCount values per sample frame; copied.
     void CommitSamples(std::span<const float> interleaved, double timestamp);
@@ -74,8 +76,6 @@ class Mp4Recorder {
   private:
     struct VideoItem {
         YuvFrame frame;
-        std::vector<std::uint8_t> rgba;  // used instead of `frame` when not empty
-        int stride = 0;
         double timestamp = 0;
     };
     struct AudioItem {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/media/recorder_settings.h"
-#include "engine/render/readback.h"  // YuvFrame
+#include "engine/picture/yuv_frame.h"
 
 namespace stage {
 

@@ -17,7 +17,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
-#include "engine/render/readback.h"
+#include "engine/render/yuv_readback.h"
 
 namespace stage {
 

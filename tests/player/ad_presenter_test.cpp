@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/ad_networks.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/ui/input_script.h"
 #include "player/ad_presenter.h"
 #include "tests/engine/render/render_fixture.h"

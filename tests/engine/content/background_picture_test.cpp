@@ -23,7 +23,7 @@
 #include "engine/picture/picture.h"
 #include "engine/picture/png_codec.h"
 #include "engine/render/material.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/render/camera.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
 #include "fx_fixture.h"

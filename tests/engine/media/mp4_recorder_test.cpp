@@ -9,7 +9,7 @@ extern "C" {
 #include "engine/core/frame_phase.h"
 #include "engine/media/mp4_recorder.h"
 #include "engine/media/recording_clock.h"
-#include "engine/media/rgba_to_yuv_converter.h"
+#include "engine/picture/rgba_to_yuv.h"
 #include "tests/engine/media/media_test_support.h"
 #include "tests/engine/media/mp4_probe.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/core/stage.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"

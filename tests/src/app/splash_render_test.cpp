@@ -6,7 +6,7 @@
 #include "engine/content/content_scene_loader.h"
 #include "engine/content/content_source.h"
 #include "engine/platform/application.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace {
