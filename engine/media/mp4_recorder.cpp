@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/mp4_writer.h"
+#include "engine/media/recording_timeline.h"
 #include "engine/picture/rgba_to_yuv.h"
 
 namespace stage {
@@ -19,8 +21,6 @@ namespace {
 // the main thread renders the next frame, small enough that a 720x1280 export holds only a
 // few megabytes in flight.
 constexpr std::size_t kQueueCapacity = 8;
-// A stall longer than this (a debugger, a suspended app) is not filled with repeats.
-constexpr std::int64_t kLongestFilledGapSeconds = 30;
 
 std::string NewTemporaryPath() {
     static std::atomic<int> counter{0};
@@ -114,31 +114,24 @@ void Mp4Recorder::Run() {
         Fail(std::string("cannot start the recording: ") + e.what());
     }
 
-    bool haveOrigin = false;  // the first frame's timestamp is time zero of the file
-    double origin = 0;
-    std::int64_t lastIndex = -1;
+    RecordingTimeline timeline(settings_.frameRate, settings_.sampleRate);
     YuvFrame last;
-    std::vector<AudioItem> early;  // sound that arrived before the first frame
-    bool audioStarted = false;
+    std::vector<AudioItem> held;  // sound that arrived before the first frame
     const int channels = settings_.channelCount;
 
-    auto writeAudio = [&](AudioItem& item) {
-        std::span<const float> samples = item.samples;
-        if (!audioStarted) {
-            // Place the first block on the timeline once; afterwards the count is the clock.
-            const std::int64_t start =
-                std::llround((item.timestamp - origin) * settings_.sampleRate);
-            const std::int64_t frames = static_cast<std::int64_t>(samples.size()) / channels;
-            if (start < 0) {
-                if (-start >= frames) return;
-                samples = samples.subspan(static_cast<std::size_t>(-start) * channels);
-            } else if (start > 0) {
-                const std::vector<float> silence(static_cast<std::size_t>(start) * channels, 0.0f);
-                writer->WriteAudio(silence);
-            }
-            audioStarted = true;
+    // Returns false when the timeline holds the block for later.
+    auto writeSound = [&](AudioItem& item) {
+        const auto frames = static_cast<std::int64_t>(item.samples.size()) / channels;
+        const SoundPlacement placement = timeline.PlaceSound(item.timestamp, frames);
+        if (placement.action == SoundAction::Hold) return false;
+        if (placement.action == SoundAction::Drop) return true;
+        if (placement.silenceBefore > 0) {
+            writer->WriteAudio(std::vector<float>(
+                static_cast<std::size_t>(placement.silenceBefore) * channels, 0.0f));
         }
-        writer->WriteAudio(samples);
+        writer->WriteAudio(std::span<const float>(item.samples)
+                               .subspan(static_cast<std::size_t>(placement.skipFrames) * channels));
+        return true;
     };
 
     Item item;
@@ -146,17 +139,13 @@ void Mp4Recorder::Run() {
         if (auto* finish = std::get_if<FinishItem>(&item)) {
             if (!failed_) {
                 try {
-                    if (lastIndex < 0) throw RecorderError("no frame was recorded");
+                    if (!timeline.hasOrigin()) throw RecorderError("no frame was recorded");
                     // The sound of the last frames is mixed after their picture was taken, so
                     // it may be missing when the inputs stop together: end both at once.
-                    if (channels > 0) {
-                        const std::int64_t end =
-                            (lastIndex + 1) * settings_.sampleRate / settings_.frameRate;
-                        const std::int64_t missing = end - writer->audioSamplesWritten();
-                        if (missing > 0) {
-                            writer->WriteAudio(std::vector<float>(
-                                static_cast<std::size_t>(missing) * channels, 0.0f));
-                        }
+                    if (const std::int64_t missing = timeline.EndPadding();
+                        channels > 0 && missing > 0) {
+                        writer->WriteAudio(
+                            std::vector<float>(static_cast<std::size_t>(missing) * channels, 0.0f));
                     }
                     writer->Finish();
                 } catch (const std::exception& e) {
@@ -182,36 +171,25 @@ void Mp4Recorder::Run() {
         if (failed_ || abandoned_) continue;
         try {
             if (auto* video = std::get_if<VideoItem>(&item)) {
-                if (!haveOrigin) {
-                    haveOrigin = true;
-                    origin = video->timestamp;
-                    for (auto& audio : early) writeAudio(audio);
-                    early.clear();
+                const bool first = !timeline.hasOrigin();
+                const FramePlacement placement = timeline.PlaceFrame(video->timestamp);
+                if (first) {
+                    for (AudioItem& audio : held) writeSound(audio);
+                    held.clear();
                 }
-                const std::int64_t index =
-                    std::llround((video->timestamp - origin) * settings_.frameRate);
-                if (index <= lastIndex) continue;
+                if (!placement.keep) continue;
                 // RGBA rows from the read-back's CPU path are converted here, off the main
                 // thread, and only for the frames that are kept.
                 ConvertToPlanes(video->frame);
-                if (lastIndex >= 0) {
-                    const std::int64_t fillUntil = std::min(
-                        index, lastIndex + 1 + kLongestFilledGapSeconds * settings_.frameRate);
-                    for (std::int64_t k = lastIndex + 1; k < fillUntil; ++k) {
-                        writer->WriteVideo(last, k);
-                        ++framesEncoded_;
-                    }
+                for (std::int64_t k = placement.repeatFrom; k < placement.repeatUntil; ++k) {
+                    writer->WriteVideo(last, k);
+                    ++framesEncoded_;
                 }
-                writer->WriteVideo(video->frame, index);
+                writer->WriteVideo(video->frame, placement.index);
                 ++framesEncoded_;
                 last = std::move(video->frame);
-                lastIndex = index;
             } else if (auto* audio = std::get_if<AudioItem>(&item)) {
-                if (haveOrigin) {
-                    writeAudio(*audio);
-                } else if (early.size() < 64) {
-                    early.push_back(std::move(*audio));
-                }
+                if (!writeSound(*audio)) held.push_back(std::move(*audio));
             }
         } catch (const std::exception& e) {
             Fail(e.what());

@@ -8,13 +8,12 @@
 // the recording's clock (RecordingClock). FinishWriting ends the recording and yields the
 // path of the written file.
 //
-// Timing: the first video frame is time zero of the file, for picture and sound alike.
-// Frame timestamps become frame numbers at the constant rate (round(t × rate)); a frame
-// that lands on a number already used replaces nothing and is skipped, and a gap is filled
-// by repeating the previous frame, so the file always has a constant 30 (or whatever) fps.
-// Sound before the first frame is dropped; sound that starts after it is preceded by
-// silence; after that, samples follow each other without gaps (their count is the clock).
-// At the end, sound that stops short of the last frame is completed with silence.
+// Timing (RecordingTimeline): the first video frame is time zero of the file, for picture
+// and sound alike; frame timestamps become frame numbers at the constant rate, a taken
+// number is skipped and a gap is filled by repeating the previous frame, so the file keeps a
+// constant 30 (or whatever) fps. Sound before the first frame is dropped, sound that starts
+// after it is preceded by silence, and sound that stops short of the last frame is completed
+// with silence.
 //
 // Threads: the encoder and the file writer run on the recorder's own thread behind a
 // bounded queue. Commit* may be called from any one thread (normally the main thread in the
