@@ -1,8 +1,6 @@
 #include "engine/media/mp4_writer.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
@@ -12,43 +10,26 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 
+#include "engine/media/ffmpeg_support.h"
+
 namespace stage {
-namespace {
 
-std::string AvError(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-}
-
-}  // namespace
-
+// Members in the order they are freed in reverse: the packet and frames, then the codecs,
+// then the format context, which closes the file.
 struct Mp4Writer::Streams {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* video = nullptr;
-    AVCodecContext* audio = nullptr;
-    AVStream* videoStream = nullptr;
+    ffmpeg::OutputFormatPtr format;
+    ffmpeg::CodecContextPtr video;
+    ffmpeg::CodecContextPtr audio;
+    AVStream* videoStream = nullptr;  // owned by `format`
     AVStream* audioStream = nullptr;
-    AVFrame* videoFrame = nullptr;
-    AVFrame* audioFrame = nullptr;
-    AVPacket* packet = nullptr;
-    bool headerWritten = false;
-
-    ~Streams() {
-        av_packet_free(&packet);
-        av_frame_free(&videoFrame);
-        av_frame_free(&audioFrame);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        if (format) {
-            if (format->pb) avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
-    }
+    ffmpeg::FramePtr videoFrame;
+    ffmpeg::FramePtr audioFrame;
+    ffmpeg::PacketPtr packet;
 };
 
 void Mp4Writer::Throw(const std::string& what, int error) const {
-    throw RecorderError(path_ + ": " + what + (error ? ": " + AvError(error) : std::string()));
+    throw RecorderError(path_ + ": " + what +
+                        (error ? ": " + ffmpeg::ErrorText(error) : std::string()));
 }
 
 Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
@@ -67,14 +48,17 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
     // warnings and errors belong on a terminal that may show a progress bar.
     if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
 
-    int e = avformat_alloc_output_context2(&s_->format, nullptr, "mp4", path.c_str());
+    AVFormatContext* format = nullptr;
+    int e = avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str());
+    s_->format.reset(format);
     if (e < 0 || !s_->format) Throw("cannot set up the MP4 writer", e);
 
     // --- video
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264) throw RecorderError("this FFmpeg has no libx264 encoder");
-    s_->video = avcodec_alloc_context3(h264);
-    AVCodecContext* v = s_->video;
+    s_->video.reset(avcodec_alloc_context3(h264));
+    if (!s_->video) Throw("cannot set up the H.264 encoder", 0);
+    AVCodecContext* v = s_->video.get();
     v->width = settings.width;
     v->height = settings.height;
     v->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -96,24 +80,27 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
     // what the recording promises.
     av_opt_set(v->priv_data, "x264-params", "scenecut=0", 0);
     if ((e = avcodec_open2(v, h264, nullptr)) < 0) Throw("cannot open the H.264 encoder", e);
-    s_->videoStream = avformat_new_stream(s_->format, nullptr);
+    s_->videoStream = avformat_new_stream(s_->format.get(), nullptr);
     if (!s_->videoStream) Throw("cannot add the video stream", 0);
     s_->videoStream->time_base = v->time_base;
     s_->videoStream->avg_frame_rate = v->framerate;
     avcodec_parameters_from_context(s_->videoStream->codecpar, v);
 
-    s_->videoFrame = av_frame_alloc();
+    s_->videoFrame.reset(av_frame_alloc());
+    if (!s_->videoFrame) Throw("cannot allocate a video frame", 0);
     s_->videoFrame->format = AV_PIX_FMT_YUV420P;
     s_->videoFrame->width = settings.width;
     s_->videoFrame->height = settings.height;
-    if ((e = av_frame_get_buffer(s_->videoFrame, 0)) < 0) Throw("cannot allocate a video frame", e);
+    if ((e = av_frame_get_buffer(s_->videoFrame.get(), 0)) < 0)
+        Throw("cannot allocate a video frame", e);
 
     // --- audio
     if (settings.channelCount > 0) {
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac) throw RecorderError("this FFmpeg has no AAC encoder");
-        s_->audio = avcodec_alloc_context3(aac);
-        AVCodecContext* a = s_->audio;
+        s_->audio.reset(avcodec_alloc_context3(aac));
+        if (!s_->audio) Throw("cannot set up the AAC encoder", 0);
+        AVCodecContext* a = s_->audio.get();
         a->sample_fmt = AV_SAMPLE_FMT_FLTP;
         a->sample_rate = settings.sampleRate;
         av_channel_layout_default(&a->ch_layout, settings.channelCount);
@@ -124,30 +111,31 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
         if (s_->format->oformat->flags & AVFMT_GLOBALHEADER)
             a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if ((e = avcodec_open2(a, aac, nullptr)) < 0) Throw("cannot open the AAC encoder", e);
-        s_->audioStream = avformat_new_stream(s_->format, nullptr);
+        s_->audioStream = avformat_new_stream(s_->format.get(), nullptr);
         if (!s_->audioStream) Throw("cannot add the audio stream", 0);
         s_->audioStream->time_base = a->time_base;
         avcodec_parameters_from_context(s_->audioStream->codecpar, a);
 
-        s_->audioFrame = av_frame_alloc();
+        s_->audioFrame.reset(av_frame_alloc());
+        if (!s_->audioFrame) Throw("cannot allocate an audio frame", 0);
         s_->audioFrame->format = AV_SAMPLE_FMT_FLTP;
         s_->audioFrame->sample_rate = settings.sampleRate;
         av_channel_layout_copy(&s_->audioFrame->ch_layout, &a->ch_layout);
         s_->audioFrame->nb_samples = a->frame_size;
-        if ((e = av_frame_get_buffer(s_->audioFrame, 0)) < 0)
+        if ((e = av_frame_get_buffer(s_->audioFrame.get(), 0)) < 0)
             Throw("cannot allocate an audio frame", e);
         pendingAudio_.resize(settings.channelCount);
     }
 
-    s_->packet = av_packet_alloc();
+    s_->packet.reset(av_packet_alloc());
+    if (!s_->packet) Throw("cannot allocate a packet", 0);
     if ((e = avio_open(&s_->format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         Throw("cannot create the file", e);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
-    e = avformat_write_header(s_->format, &options);
+    e = avformat_write_header(s_->format.get(), &options);
     av_dict_free(&options);
     if (e < 0) Throw("cannot write the MP4 header", e);
-    s_->headerWritten = true;
 }
 
 Mp4Writer::~Mp4Writer() {
@@ -166,7 +154,7 @@ void Mp4Writer::WriteVideo(const YuvFrame& frame, std::int64_t frameIndex) {
                             std::to_string(settings_.width) + "x" +
                             std::to_string(settings_.height) + " recording");
     }
-    AVFrame* f = s_->videoFrame;
+    AVFrame* f = s_->videoFrame.get();
     int e = av_frame_make_writable(f);
     if (e < 0) Throw("cannot reuse the video frame", e);
     auto copyPlane = [](std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride,
@@ -185,7 +173,7 @@ void Mp4Writer::WriteVideo(const YuvFrame& frame, std::int64_t frameIndex) {
     copyPlane(f->data[2], f->linesize[2], frame.v.data(), frame.chromaWidth(), frame.chromaWidth(),
               frame.chromaHeight());
     f->pts = frameIndex;
-    if ((e = avcodec_send_frame(s_->video, f)) < 0) Throw("the H.264 encoder failed", e);
+    if ((e = avcodec_send_frame(s_->video.get(), f)) < 0) Throw("the H.264 encoder failed", e);
     ++videoFrames_;
     Drain(true, false);
 }
@@ -205,7 +193,7 @@ void Mp4Writer::WriteAudio(std::span<const float> interleaved) {
 }
 
 void Mp4Writer::EncodeAudioFrame(int samples) {
-    AVFrame* f = s_->audioFrame;
+    AVFrame* f = s_->audioFrame.get();
     int e = av_frame_make_writable(f);
     if (e < 0) Throw("cannot reuse the audio frame", e);
     f->nb_samples = samples;
@@ -215,20 +203,21 @@ void Mp4Writer::EncodeAudioFrame(int samples) {
     }
     f->pts = audioPts_;
     audioPts_ += samples;
-    if ((e = avcodec_send_frame(s_->audio, f)) < 0) Throw("the AAC encoder failed", e);
+    if ((e = avcodec_send_frame(s_->audio.get(), f)) < 0) Throw("the AAC encoder failed", e);
     Drain(false, false);
 }
 
 void Mp4Writer::Drain(bool video, bool flushing) {
-    AVCodecContext* codec = video ? s_->video : s_->audio;
+    AVCodecContext* codec = video ? s_->video.get() : s_->audio.get();
     AVStream* stream = video ? s_->videoStream : s_->audioStream;
     for (;;) {
-        int e = avcodec_receive_packet(codec, s_->packet);
+        int e = avcodec_receive_packet(codec, s_->packet.get());
         if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return;
         if (e < 0) Throw(video ? "the H.264 encoder failed" : "the AAC encoder failed", e);
-        av_packet_rescale_ts(s_->packet, codec->time_base, stream->time_base);
+        av_packet_rescale_ts(s_->packet.get(), codec->time_base, stream->time_base);
         s_->packet->stream_index = stream->index;
-        e = av_interleaved_write_frame(s_->format, s_->packet);  // takes the packet's data
+        e = av_interleaved_write_frame(s_->format.get(),
+                                       s_->packet.get());  // takes the packet's data
         if (e < 0) Throw("cannot write to the file", e);
         if (s_->format->pb && s_->format->pb->error < 0)
             Throw("cannot write to the file", s_->format->pb->error);
@@ -247,13 +236,15 @@ void Mp4Writer::Finish() {
             }
             EncodeAudioFrame(static_cast<int>(pendingAudio_[0].size()));
         }
-        if ((e = avcodec_send_frame(s_->audio, nullptr)) < 0) Throw("the AAC encoder failed", e);
+        if ((e = avcodec_send_frame(s_->audio.get(), nullptr)) < 0)
+            Throw("the AAC encoder failed", e);
         Drain(false, true);
     }
-    if ((e = avcodec_send_frame(s_->video, nullptr)) < 0) Throw("the H.264 encoder failed", e);
+    if ((e = avcodec_send_frame(s_->video.get(), nullptr)) < 0)
+        Throw("the H.264 encoder failed", e);
     Drain(true, true);
     // With faststart the trailer rewrites the file with the index moved to the front.
-    if ((e = av_write_trailer(s_->format)) < 0) Throw("cannot finish the file", e);
+    if ((e = av_write_trailer(s_->format.get())) < 0) Throw("cannot finish the file", e);
     if (s_->format->pb->error < 0) Throw("cannot write to the file", s_->format->pb->error);
     if ((e = avio_closep(&s_->format->pb)) < 0) Throw("cannot close the file", e);
     finished_ = true;
