@@ -54,18 +54,34 @@ std::string Mp4Recorder::error() const {
     return error_;
 }
 
+RecorderStopReason Mp4Recorder::stopReason() const {
+    std::lock_guard lock(errorMutex_);
+    return stopReason_;
+}
+
 bool Mp4Recorder::accepting() const {
     return !failed_ && !finishRequested_;
 }
 
-void Mp4Recorder::Fail(const std::string& reason) {
+void Mp4Recorder::Fail(RecorderStopReason reason, const std::string& text) {
     {
         std::lock_guard lock(errorMutex_);
         if (!error_.empty()) return;
-        error_ = reason;
+        error_ = text;
+        stopReason_ = reason;
     }
     failed_ = true;
-    Log::Error("recorder: " + reason);
+    // Giving a recording up is the caller's choice, not a fault.
+    const std::string line = "recorder: " + text + " (" + ToString(reason) + ")";
+    if (reason == RecorderStopReason::Abandoned)
+        Log::Info(line);
+    else
+        Log::Error(line);
+}
+
+void Mp4Recorder::Abandon() {
+    abandoned_ = true;
+    Fail(RecorderStopReason::Abandoned, "the recording was abandoned");
 }
 
 void Mp4Recorder::CommitFrame(YuvFrame frame, double timestamp) {
@@ -110,8 +126,11 @@ void Mp4Recorder::Run() {
     std::unique_ptr<Mp4Writer> writer;
     try {
         writer = std::make_unique<Mp4Writer>(settings_, path_);
+    } catch (const RecorderError& e) {
+        Fail(e.reason(), std::string("cannot start the recording: ") + e.what());
     } catch (const std::exception& e) {
-        Fail(std::string("cannot start the recording: ") + e.what());
+        Fail(RecorderStopReason::CannotCreate,
+             std::string("cannot start the recording: ") + e.what());
     }
 
     RecordingTimeline timeline(settings_.frameRate, settings_.sampleRate);
@@ -139,7 +158,9 @@ void Mp4Recorder::Run() {
         if (auto* finish = std::get_if<FinishItem>(&item)) {
             if (!failed_) {
                 try {
-                    if (!timeline.hasOrigin()) throw RecorderError("no frame was recorded");
+                    if (!timeline.hasOrigin())
+                        throw RecorderError(RecorderStopReason::EncoderFailed,
+                                            "no frame was recorded");
                     // The sound of the last frames is mixed after their picture was taken, so
                     // it may be missing when the inputs stop together: end both at once.
                     if (const std::int64_t missing = timeline.EndPadding();
@@ -148,8 +169,10 @@ void Mp4Recorder::Run() {
                             std::vector<float>(static_cast<std::size_t>(missing) * channels, 0.0f));
                     }
                     writer->Finish();
+                } catch (const RecorderError& e) {
+                    Fail(e.reason(), e.what());
                 } catch (const std::exception& e) {
-                    Fail(e.what());
+                    Fail(RecorderStopReason::EncoderFailed, e.what());
                 }
             }
             const std::string reason = error();
@@ -168,7 +191,10 @@ void Mp4Recorder::Run() {
             }
             continue;  // the queue closes when the recorder goes away
         }
-        if (failed_ || abandoned_) continue;
+        if (failed_ || abandoned_) {
+            writer.reset();  // a failed recording leaves no partial file behind
+            continue;
+        }
         try {
             if (auto* video = std::get_if<VideoItem>(&item)) {
                 const bool first = !timeline.hasOrigin();
@@ -191,8 +217,10 @@ void Mp4Recorder::Run() {
             } else if (auto* audio = std::get_if<AudioItem>(&item)) {
                 if (!writeSound(*audio)) held.push_back(std::move(*audio));
             }
+        } catch (const RecorderError& e) {
+            Fail(e.reason(), e.what());
         } catch (const std::exception& e) {
-            Fail(e.what());
+            Fail(RecorderStopReason::EncoderFailed, e.what());
         }
     }
     // Leaving without a finished file (abandoned, or failed): the writer deletes it.

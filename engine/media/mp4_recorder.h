@@ -21,8 +21,9 @@
 // FinishWriting is called on the main thread; its operation completes there (inbox).
 //
 // Errors (cannot create the file, disk full, encoder failure) end the recording: later
-// commits are discarded at once, and the finishing operation fails with the reason.
-// Destroying an unfinished recorder abandons it and deletes the partial file.
+// commits are discarded at once, the partial file is deleted, and the finishing operation
+// fails with the text; stopReason() says which kind of failure it was. Abandon(), or
+// destroying an unfinished recorder, gives the recording up in the same way.
 #pragma once
 
 #include <atomic>
@@ -37,6 +38,7 @@
 
 #include "engine/core/async_operation.h"
 #include "engine/media/bounded_queue.h"
+#include "engine/media/recorder_error.h"
 #include "engine/media/recorder_settings.h"
 #include "engine/picture/yuv_frame.h"
 
@@ -66,9 +68,17 @@ class Mp4Recorder {
     // returns the same operation.
     AsyncResult<std::string> FinishWriting();
 
+    // Stops at once: what is queued is dropped, the partial file deleted, and the finishing
+    // operation (asked for before or after) fails with RecorderStopReason::Abandoned. The
+    // encoder thread deletes the file before that operation completes.
+    // Main thread.
+    void Abandon();
+
     bool finishing() const { return finishRequested_; }
     // Empty while all is well; the reason once the recording has failed. Any thread.
     std::string error() const;
+    // None while all is well; what kind of failure stopped the recording. Any thread.
+    RecorderStopReason stopReason() const;
     // Frames the encoder has taken so far (including repeats that fill gaps). Any thread.
     std::int64_t framesEncoded() const { return framesEncoded_.load(); }
 
@@ -88,7 +98,7 @@ class Mp4Recorder {
     using Item = std::variant<VideoItem, AudioItem, FinishItem>;
 
     void Run();
-    void Fail(const std::string& reason);
+    void Fail(RecorderStopReason reason, const std::string& text);
     bool accepting() const;
 
     RecorderSettings settings_;
@@ -97,6 +107,7 @@ class Mp4Recorder {
     std::thread thread_;
     mutable std::mutex errorMutex_;
     std::string error_;
+    RecorderStopReason stopReason_ = RecorderStopReason::None;
     std::atomic<bool> failed_{false};
     std::atomic<bool> abandoned_{false};
     std::atomic<std::int64_t> framesEncoded_{0};
