@@ -12,7 +12,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 
-#include "engine/media/ffmpeg_support.h"
+#include "engine/ffmpeg/ffmpeg_support.h"
 
 namespace stage {
 

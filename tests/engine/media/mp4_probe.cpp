@@ -10,7 +10,7 @@ extern "C" {
 #include <fstream>
 #include <limits>
 
-#include "engine/media/ffmpeg_support.h"
+#include "engine/ffmpeg/ffmpeg_support.h"
 
 namespace stage::testing {
 namespace {

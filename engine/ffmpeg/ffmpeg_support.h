@@ -1,4 +1,4 @@
-// stage — what every user of FFmpeg in engine/media needs: error texts and owning pointers.
+// stage — what every user of FFmpeg in the engine needs: error texts and owning pointers.
 //
 // FFmpeg hands out objects that must be freed with their own function, often through a
 // pointer to the pointer; these unique_ptr types do it once, so that no early return or
@@ -12,14 +12,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <memory>
 #include <string>
-
-struct SwrContext;
-extern "C" void swr_free(SwrContext** context);
 
 namespace stage::ffmpeg {
 
