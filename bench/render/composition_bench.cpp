@@ -10,7 +10,6 @@
 // process's threads per iteration: on a machine with two cores, the renderer's and the
 // encoder's CPU time add up, so that is the figure that says whether export is encoder-bound.
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
 }
 
@@ -27,6 +26,7 @@ extern "C" {
 
 #include "bench/support/photo_like_picture.h"
 #include "engine/core/stage.h"
+#include "engine/ffmpeg/ffmpeg_support.h"
 #include "engine/fx/glow.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/particle_system_renderer.h"
@@ -313,7 +313,8 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
         state.SkipWithError("libx264 is not available");
         return;
     }
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    const ffmpeg::CodecContextPtr contextOwner(avcodec_alloc_context3(codec));
+    AVCodecContext* context = contextOwner.get();
     context->width = kWidth;
     context->height = kHeight;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -326,15 +327,16 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
     av_opt_set(context->priv_data, "profile", "high", 0);
     if (avcodec_open2(context, codec, nullptr) < 0) {
         state.SkipWithError("cannot open libx264");
-        avcodec_free_context(&context);
         return;
     }
-    AVFrame* picture = av_frame_alloc();
+    const ffmpeg::FramePtr pictureOwner(av_frame_alloc());
+    AVFrame* picture = pictureOwner.get();
     picture->format = AV_PIX_FMT_YUV420P;
     picture->width = kWidth;
     picture->height = kHeight;
     av_frame_get_buffer(picture, 0);
-    AVPacket* packet = av_packet_alloc();
+    const ffmpeg::PacketPtr packetOwner(av_packet_alloc());
+    AVPacket* packet = packetOwner.get();
     std::int64_t pts = 0, bytes = 0;
     auto drain = [&] {
         while (avcodec_receive_packet(context, packet) == 0) {
@@ -362,9 +364,6 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
     avcodec_send_frame(context, nullptr);
     drain();
     state.counters["kbit/s"] = pts ? bytes * 8.0 / (static_cast<double>(pts) / 30.0) / 1000 : 0;
-    av_packet_free(&packet);
-    av_frame_free(&picture);
-    avcodec_free_context(&context);
 }
 BENCHMARK(EncodeFrameX264Veryfast)
     ->ArgName("threads")

@@ -4,14 +4,13 @@
 // frame interval in seconds). Producers commit video frames (YUV 4:2:0 in BT.709 limited
 // range, as YuvReadback makes them with YuvMatrix::Bt709; frames of RGBA rows, from its CPU
 // path or CommitFrame's RGBA form, are converted on the encoder thread) and interleaved
-// float sound, each with a timestamp in seconds on
-// the recording's clock (RecordingClock). FinishWriting ends the recording and yields the
-// path of the written file.
+// float sound, each with a timestamp in seconds on the recording's clock (RecordingClock).
+// FinishWriting ends the recording and yields the path of the written file.
 //
 // Timing (RecordingTimeline): the first video frame is time zero of the file, for picture
 // and sound alike; frame timestamps become frame numbers at the constant rate, a taken
 // number is skipped and a gap is filled by repeating the previous frame, so the file keeps a
-// constant 30 (or whatever) fps. Sound before the first frame is dropped, sound that starts
+// constant 30 (or whatever) fps. Sound before the first frame is left out, sound that starts
 // after it is preceded by silence, and sound that stops short of the last frame is completed
 // with silence.
 //

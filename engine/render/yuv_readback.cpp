@@ -162,11 +162,11 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const YuvCoefficients k = LimitedRangeCoefficients(matrix_);
-    auto row = [](const double(&values)[3]) {
+    auto asFloats = [](const double(&values)[3]) {
         return std::array<float, 3>{static_cast<float>(values[0]), static_cast<float>(values[1]),
                                     static_cast<float>(values[2])};
     };
-    const std::array<float, 3> y = row(k.y), u = row(k.u), v = row(k.v);
+    const std::array<float, 3> y = asFloats(k.y), u = asFloats(k.u), v = asFloats(k.v);
     glBindVertexArray(vao_);
 
     ShaderProgram& luma =
