@@ -12,7 +12,7 @@
 #include "engine/content/template.h"
 #include "engine/core/stage.h"
 #include "engine/render/camera.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/media/photo_loader.h"
-#include "engine/media/png_writer.h"
+#include "engine/picture/png_codec.h"
 #include "player/commands.h"
 
 namespace {
@@ -33,7 +33,7 @@ int RunPhoto(const PhotoOptions& options) {
     const stage::LoadedPhoto photo = stage::PhotoLoader::Load(options.input, {options.maxSize});
     if (!photo.ok()) return 1;
     try {
-        stage::WritePng(photo.bitmap, options.output);
+        stage::WritePngFile(photo.picture, options.output);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "photo: %s\n", e.what());
         return 1;
@@ -42,7 +42,7 @@ int RunPhoto(const PhotoOptions& options) {
     std::printf("%s: %s %dx%d, decoded at %dx%d, orientation %d -> %s %dx%d\n",
                 options.input.c_str(), FormatName(info.format), info.sourceWidth, info.sourceHeight,
                 info.decodedWidth, info.decodedHeight, static_cast<int>(info.orientation),
-                options.output.c_str(), photo.bitmap.width, photo.bitmap.height);
+                options.output.c_str(), photo.picture.width, photo.picture.height);
     return 0;
 }
 

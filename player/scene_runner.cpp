@@ -7,7 +7,7 @@
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/engine.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_script.h"

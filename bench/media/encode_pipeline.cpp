@@ -12,7 +12,6 @@
 // limit the pipeline is compared against. Run it with several --preset values to compare
 // the presets' speed on this machine.
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
 }
 
@@ -32,15 +31,17 @@ extern "C" {
 #include "engine/audio/audio_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/ffmpeg/ffmpeg_support.h"
 #include "engine/media/mp4_recorder.h"
 #include "engine/media/recorder_audio_input.h"
 #include "engine/media/recorder_camera_input.h"
 #include "engine/media/recording_clock.h"
+#include "engine/picture/rgba_to_yuv.h"
 #include "engine/render/camera.h"
-#include "engine/render/readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/texture.h"
+#include "engine/render/yuv_readback.h"
 #include "tests/engine/media/moving_square.h"
 
 namespace stage::testing {
@@ -197,12 +198,14 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
         }
         while (readback.pending())
             frames.push_back(std::move(*readback.Collect(stage::CollectMode::Wait)));
+        for (stage::YuvFrame& frame : frames) stage::ConvertToPlanes(frame);
     }
     const stage::RecorderSettings settings = Settings(width, height, options.preset, options.out);
     // As in the recorder: x264's settings and statistics are not part of the figures.
     av_log_set_level(AV_LOG_WARNING);
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    const stage::ffmpeg::CodecContextPtr contextOwner(avcodec_alloc_context3(codec));
+    AVCodecContext* context = contextOwner.get();
     context->width = width;
     context->height = height;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -218,12 +221,14 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
         std::fprintf(stderr, "encode_pipeline: cannot open libx264\n");
         return 1;
     }
-    AVFrame* frame = av_frame_alloc();
+    const stage::ffmpeg::FramePtr frameOwner(av_frame_alloc());
+    AVFrame* frame = frameOwner.get();
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = width;
     frame->height = height;
     av_frame_get_buffer(frame, 0);
-    AVPacket* packet = av_packet_alloc();
+    const stage::ffmpeg::PacketPtr packetOwner(av_packet_alloc());
+    AVPacket* packet = packetOwner.get();
     std::int64_t bytes = 0;
     auto drain = [&] {
         while (avcodec_receive_packet(context, packet) == 0) {
@@ -253,9 +258,6 @@ int RunEncoderOnly(stage::Engine& engine, const Options& options, int width, int
     std::printf("libx264 alone %dx%d preset %s: %zu frames in %.2f s = %.1f fps, %.0f kbit/s\n",
                 width, height, settings.preset.c_str(), frames.size(), seconds,
                 frames.size() / seconds, bytes * 8.0 / (frames.size() / 30.0) / 1000);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
     return 0;
 }
 

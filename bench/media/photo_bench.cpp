@@ -51,7 +51,7 @@ void LoaderTo1080(benchmark::State& state) {
     const auto& jpeg = TwelveMegapixelJpeg();
     for (auto _ : state) {
         auto photo = stage::PhotoLoader::LoadMemory(jpeg, "12 MP", {1080});
-        benchmark::DoNotOptimize(photo.bitmap.pixels.data());
+        benchmark::DoNotOptimize(photo.picture.pixels.data());
     }
     state.counters["bytes"] = static_cast<double>(jpeg.size());
 }
@@ -61,7 +61,7 @@ void FullDecodeThenResizeTo1080(benchmark::State& state) {
     const auto& jpeg = TwelveMegapixelJpeg();
     for (auto _ : state) {
         auto full = stage::DecodeJpeg(jpeg, 0, 0);
-        auto small = stage::ResizeArea(full.bitmap, 1080, 810);
+        auto small = stage::ResizeArea(full.picture, 1080, 810);
         benchmark::DoNotOptimize(small.pixels.data());
     }
 }

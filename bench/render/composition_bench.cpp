@@ -10,7 +10,6 @@
 // process's threads per iteration: on a machine with two cores, the renderer's and the
 // encoder's CPU time add up, so that is the figure that says whether export is encoder-bound.
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
 }
 
@@ -27,16 +26,18 @@ extern "C" {
 
 #include "bench/support/photo_like_picture.h"
 #include "engine/core/stage.h"
+#include "engine/ffmpeg/ffmpeg_support.h"
 #include "engine/fx/glow.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/particle_system_renderer.h"
+#include "engine/picture/rgba_to_yuv.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl.h"
 #include "engine/render/material.h"
-#include "engine/render/readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/sprite.h"
+#include "engine/render/yuv_readback.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -198,6 +199,7 @@ void RenderFrameToYuv(benchmark::State& state) {
         composition.Step();
         readback.Submit(composition.target(), tag++);
         auto frame = readback.Collect(CollectMode::Wait);
+        ConvertToPlanes(*frame);  // the encoder thread's share on the CPU path, counted here
         benchmark::DoNotOptimize(frame->y.data());
     }
     CountProcessCpu(state, cpuStart);
@@ -227,6 +229,7 @@ void RenderFrameToYuvPipelined(benchmark::State& state) {
         composition.Step();
         readback.Submit(composition.target(), tag++);
         while (auto frame = readback.Collect(CollectMode::NoWait)) {
+            ConvertToPlanes(*frame);
             benchmark::DoNotOptimize(frame->y.data());
             ++collected;
         }
@@ -254,7 +257,8 @@ void RenderFrameOnly(benchmark::State& state) {
 }
 BENCHMARK(RenderFrameOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// ... and the YUV conversion and read-back of a finished frame, on the path YuvReadback
+// ... and the YUV conversion and read-back of a finished frame (the CPU path's conversion
+// included, which the recorder runs on its encoder thread), on the path YuvReadback
 // chooses (0) and on each path (1: the shader pass, 2: the CPU conversion), which shows
 // where the choice should fall for a rasteriser's thread count.
 void YuvReadbackOnly(benchmark::State& state) {
@@ -268,6 +272,7 @@ void YuvReadbackOnly(benchmark::State& state) {
     for (auto _ : state) {
         readback.Submit(composition.target(), tag++);
         auto frame = readback.Collect(CollectMode::Wait);
+        ConvertToPlanes(*frame);
         benchmark::DoNotOptimize(frame->y.data());
     }
     CountProcessCpu(state, cpuStart);
@@ -300,6 +305,7 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
         }
         while (readback.pending())
             frames.push_back(std::move(*readback.Collect(CollectMode::Wait)));
+        for (YuvFrame& frame : frames) ConvertToPlanes(frame);
     }
     av_log_set_level(AV_LOG_WARNING);
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -307,7 +313,8 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
         state.SkipWithError("libx264 is not available");
         return;
     }
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    const ffmpeg::CodecContextPtr contextOwner(avcodec_alloc_context3(codec));
+    AVCodecContext* context = contextOwner.get();
     context->width = kWidth;
     context->height = kHeight;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -320,15 +327,16 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
     av_opt_set(context->priv_data, "profile", "high", 0);
     if (avcodec_open2(context, codec, nullptr) < 0) {
         state.SkipWithError("cannot open libx264");
-        avcodec_free_context(&context);
         return;
     }
-    AVFrame* picture = av_frame_alloc();
+    const ffmpeg::FramePtr pictureOwner(av_frame_alloc());
+    AVFrame* picture = pictureOwner.get();
     picture->format = AV_PIX_FMT_YUV420P;
     picture->width = kWidth;
     picture->height = kHeight;
     av_frame_get_buffer(picture, 0);
-    AVPacket* packet = av_packet_alloc();
+    const ffmpeg::PacketPtr packetOwner(av_packet_alloc());
+    AVPacket* packet = packetOwner.get();
     std::int64_t pts = 0, bytes = 0;
     auto drain = [&] {
         while (avcodec_receive_packet(context, packet) == 0) {
@@ -356,9 +364,6 @@ void EncodeFrameX264Veryfast(benchmark::State& state) {
     avcodec_send_frame(context, nullptr);
     drain();
     state.counters["kbit/s"] = pts ? bytes * 8.0 / (static_cast<double>(pts) / 30.0) / 1000 : 0;
-    av_packet_free(&packet);
-    av_frame_free(&picture);
-    avcodec_free_context(&context);
 }
 BENCHMARK(EncodeFrameX264Veryfast)
     ->ArgName("threads")

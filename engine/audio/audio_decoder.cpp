@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_settings.h"
 #include "engine/core/log.h"
+#include "engine/ffmpeg/ffmpeg_support.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,27 +20,6 @@ extern "C" {
 namespace stage {
 namespace {
 
-std::string AvErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ResamplerFreer {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
 // The custom I/O context of a memory read; its buffer belongs to FFmpeg once handed over.
 struct IoFreer {
     void operator()(AVIOContext* io) const {
@@ -111,24 +91,24 @@ class Decode {
 
     void OpenStream() {
         if (int e = avformat_find_stream_info(format_, nullptr); e < 0) {
-            Fail("cannot read the stream information (" + AvErrorText(e) + ")");
+            Fail("cannot read the stream information (" + ffmpeg::ErrorText(e) + ")");
         }
         const AVCodec* codec = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (stream_ == AVERROR_STREAM_NOT_FOUND) Fail("not an audio file (no audio stream)");
         if (stream_ < 0 || !codec)
-            Fail("no decoder for its audio stream (" + AvErrorText(stream_) + ")");
+            Fail("no decoder for its audio stream (" + ffmpeg::ErrorText(stream_) + ")");
 
         codec_.reset(avcodec_alloc_context3(codec));
         if (!codec_) Fail("out of memory");
         AVStream* stream = format_->streams[stream_];
         if (int e = avcodec_parameters_to_context(codec_.get(), stream->codecpar); e < 0) {
-            Fail("bad codec parameters (" + AvErrorText(e) + ")");
+            Fail("bad codec parameters (" + ffmpeg::ErrorText(e) + ")");
         }
         codec_->pkt_timebase = stream->time_base;
         if (int e = avcodec_open2(codec_.get(), codec, nullptr); e < 0) {
-            Fail(std::string("cannot open the ") + codec->name + " decoder (" + AvErrorText(e) +
-                 ")");
+            Fail(std::string("cannot open the ") + codec->name + " decoder (" +
+                 ffmpeg::ErrorText(e) + ")");
         }
         sourceChannels_ = codec_->ch_layout.nb_channels;
         sourceRate_ = codec_->sample_rate;
@@ -167,7 +147,7 @@ class Decode {
             if (e == AVERROR_EOF) break;
             if (e < 0) {
                 // A read error past the headers: keep what has been decoded.
-                readError_ = AvErrorText(e);
+                readError_ = ffmpeg::ErrorText(e);
                 break;
             }
             if (packet_->stream_index == stream_) SendPacket(packet_.get());
@@ -186,7 +166,7 @@ class Decode {
             // A damaged packet: skip it, count it, carry on with the next one.
             ++damagedPackets_;
             if (e != AVERROR_INVALIDDATA && lastDecodeError_.empty())
-                lastDecodeError_ = AvErrorText(e);
+                lastDecodeError_ = ffmpeg::ErrorText(e);
             if (e != AVERROR(EAGAIN)) return;
         }
         ReceiveFrames();
@@ -247,9 +227,10 @@ class Decode {
                                 static_cast<AVSampleFormat>(inputFormat_), inputRate_, 0, nullptr);
         av_channel_layout_uninit(&outputLayout);
         resampler_.reset(context);
-        if (e < 0 || !context) Fail("cannot convert its sample format (" + AvErrorText(e) + ")");
+        if (e < 0 || !context)
+            Fail("cannot convert its sample format (" + ffmpeg::ErrorText(e) + ")");
         if ((e = swr_init(context)) < 0)
-            Fail("cannot convert its sample format (" + AvErrorText(e) + ")");
+            Fail("cannot convert its sample format (" + ffmpeg::ErrorText(e) + ")");
     }
 
     void ConvertInto(const std::uint8_t** input, int inputFrames, int room) {
@@ -257,7 +238,7 @@ class Decode {
         scratch_.resize(static_cast<std::size_t>(room) * resamplerChannels_);
         auto* out = reinterpret_cast<std::uint8_t*>(scratch_.data());
         int produced = swr_convert(resampler_.get(), &out, room, input, inputFrames);
-        if (produced < 0) Fail("resampling failed (" + AvErrorText(produced) + ")");
+        if (produced < 0) Fail("resampling failed (" + ffmpeg::ErrorText(produced) + ")");
         if (resamplerChannels_ == kChannels) {
             samples_.insert(samples_.end(), scratch_.begin(),
                             scratch_.begin() + produced * kChannels);
@@ -324,10 +305,10 @@ class Decode {
     AsyncOperation* operation_;
     AVFormatContext* format_ = nullptr;
     int stream_ = -1;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec_;
-    std::unique_ptr<AVPacket, PacketFreer> packet_;
-    std::unique_ptr<AVFrame, FrameFreer> frame_;
-    std::unique_ptr<SwrContext, ResamplerFreer> resampler_;
+    ffmpeg::CodecContextPtr codec_;
+    ffmpeg::PacketPtr packet_;
+    ffmpeg::FramePtr frame_;
+    ffmpeg::ResamplerPtr resampler_;
     AVChannelLayout inputLayout_{};
     int inputFormat_ = -1;
     int inputRate_ = 0;
@@ -394,9 +375,9 @@ std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::string& path,
     AVFormatContext* opened = nullptr;
     if (int e = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); e < 0) {
         throw AudioDecodeError("audio file '" + path + "': not a readable audio file (" +
-                               AvErrorText(e) + ")");
+                               ffmpeg::ErrorText(e) + ")");
     }
-    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+    ffmpeg::InputFormatPtr format(opened);
     auto clip = Decode(path, operation).Run(format.get());
     clip->SetName(BaseName(path));
     return clip;
@@ -426,9 +407,9 @@ std::shared_ptr<AudioClip> AudioDecoder::DecodeMemory(std::span<const std::uint8
     // On failure avformat_open_input frees the context it was given.
     if (int e = avformat_open_input(&opened, name.c_str(), nullptr, nullptr); e < 0) {
         throw AudioDecodeError("audio file '" + name + "': not a readable audio file (" +
-                               AvErrorText(e) + ")");
+                               ffmpeg::ErrorText(e) + ")");
     }
-    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+    ffmpeg::InputFormatPtr format(opened);
     auto clip = Decode(name, operation).Run(format.get());
     format.reset();  // before the I/O context it reads through
     return clip;

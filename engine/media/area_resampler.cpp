@@ -32,7 +32,7 @@ std::vector<Span> Coverage(int sourceSize, int targetSize) {
 
 }  // namespace
 
-Bitmap ResizeArea(const Bitmap& source, int width, int height) {
+Picture ResizeArea(const Picture& source, int width, int height) {
     if (width <= 0 || height <= 0 || source.empty())
         throw std::invalid_argument("ResizeArea: empty size");
     if (width > source.width || height > source.height) {
@@ -63,8 +63,8 @@ Bitmap ResizeArea(const Bitmap& source, int width, int height) {
         }
     }
 
-    Bitmap result(width, height);
-    result.srgb = source.srgb;
+    Picture result(width, height);
+    result.colorSpace = source.colorSpace;
     std::vector<float> sum(static_cast<std::size_t>(width) * 4);
     for (int y = 0; y < height; ++y) {
         const Span& span = rows[y];

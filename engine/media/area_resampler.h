@@ -9,12 +9,12 @@
 // Pure function, any thread.
 #pragma once
 
-#include "engine/media/bitmap.h"
+#include "engine/picture/picture.h"
 
 namespace stage {
 
 // A copy of `source` at exactly width × height. Only shrinks: a larger target along an axis
 // is a caller error (std::invalid_argument), as is an empty size.
-Bitmap ResizeArea(const Bitmap& source, int width, int height);
+Picture ResizeArea(const Picture& source, int width, int height);
 
 }  // namespace stage

@@ -78,12 +78,12 @@ bool SwapsAxes(ExifOrientation orientation) {
     return static_cast<int>(orientation) >= 5;
 }
 
-Bitmap ApplyOrientation(const Bitmap& stored, ExifOrientation orientation) {
+Picture ApplyOrientation(const Picture& stored, ExifOrientation orientation) {
     if (orientation == ExifOrientation::Normal) return stored;
     const int sw = stored.width, sh = stored.height;
     const bool swap = SwapsAxes(orientation);
-    Bitmap shown(swap ? sh : sw, swap ? sw : sh);
-    shown.srgb = stored.srgb;
+    Picture shown(swap ? sh : sw, swap ? sw : sh);
+    shown.colorSpace = stored.colorSpace;
     const auto* src = reinterpret_cast<const std::uint32_t*>(stored.pixels.data());
     auto* dst = reinterpret_cast<std::uint32_t*>(shown.pixels.data());
     // For each shown pixel, where it sits in the stored picture.

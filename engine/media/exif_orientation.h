@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/media/bitmap.h"
+#include "engine/picture/picture.h"
 
 namespace stage {
 
@@ -32,6 +32,6 @@ ExifOrientation ReadExifOrientation(std::span<const std::uint8_t> jpeg);
 bool SwapsAxes(ExifOrientation orientation);
 
 // The bitmap as it is meant to be seen.
-Bitmap ApplyOrientation(const Bitmap& stored, ExifOrientation orientation);
+Picture ApplyOrientation(const Picture& stored, ExifOrientation orientation);
 
 }  // namespace stage

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/media/photo_error.h"
+#include "engine/picture/picture_error.h"
 
 namespace stage {
 namespace {
@@ -20,7 +20,8 @@ using TurboHandle = std::unique_ptr<void, HandleCloser>;
 TurboHandle NewDecompressor() {
     TurboHandle handle(tjInitDecompress());
     if (!handle)
-        throw PhotoError(std::string("cannot start the JPEG decoder: ") + tjGetErrorStr2(nullptr));
+        throw PictureError(std::string("cannot start the JPEG decoder: ") +
+                           tjGetErrorStr2(nullptr));
     return handle;
 }
 
@@ -43,7 +44,7 @@ JpegHeader ReadHeader(void* handle, std::span<const std::uint8_t> jpeg) {
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width,
                             &height, &subsampling, &colorspace) != 0) {
-        throw PhotoError(std::string("damaged JPEG header: ") + tjGetErrorStr2(handle));
+        throw PictureError(std::string("damaged JPEG header: ") + tjGetErrorStr2(handle));
     }
     JpegHeader header;
     header.width = width;
@@ -56,17 +57,17 @@ JpegHeader ReadHeader(void* handle, std::span<const std::uint8_t> jpeg) {
 void CheckSize(const JpegHeader& header, std::int64_t maximumPixels) {
     const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
     if (header.width <= 0 || header.height <= 0)
-        throw PhotoError("the JPEG header gives an empty size");
+        throw PictureError("the JPEG header gives an empty size");
     if (maximumPixels > 0 && pixels > maximumPixels) {
-        throw PhotoError("the picture is " + std::to_string(header.width) + "x" +
-                         std::to_string(header.height) + " (" + std::to_string(pixels / 1000000) +
-                         " megapixels), more than the limit of " +
-                         std::to_string(maximumPixels / 1000000) + " megapixels");
+        throw PictureError("the picture is " + std::to_string(header.width) + "x" +
+                           std::to_string(header.height) + " (" + std::to_string(pixels / 1000000) +
+                           " megapixels), more than the limit of " +
+                           std::to_string(maximumPixels / 1000000) + " megapixels");
     }
 }
 
-Bitmap CmykToRgba(const std::vector<std::uint8_t>& cmyk, int width, int height, bool inverted) {
-    Bitmap out(width, height);
+Picture CmykToRgba(const std::vector<std::uint8_t>& cmyk, int width, int height, bool inverted) {
+    Picture out(width, height);
     const std::size_t count = static_cast<std::size_t>(width) * height;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = &cmyk[i * 4];
@@ -131,18 +132,18 @@ JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonge
                               message.find("extraneous bytes before marker") != std::string::npos;
         if (!harmless) {
             if (message.find("Premature end") != std::string::npos)
-                throw PhotoError("truncated JPEG data");
-            throw PhotoError("damaged JPEG data: " + message);
+                throw PictureError("truncated JPEG data");
+            throw PictureError("damaged JPEG data: " + message);
         }
     }
     if (result.header.cmyk) {
-        result.bitmap = CmykToRgba(pixels, width, height, HasAdobeMarker(jpeg));
+        result.picture = CmykToRgba(pixels, width, height, HasAdobeMarker(jpeg));
     } else {
-        result.bitmap.width = width;
-        result.bitmap.height = height;
-        result.bitmap.pixels = std::move(pixels);
+        result.picture.width = width;
+        result.picture.height = height;
+        result.picture.pixels = std::move(pixels);
     }
-    result.bitmap.srgb = true;
+    result.picture.colorSpace = ColorSpace::Srgb;
     return result;
 }
 

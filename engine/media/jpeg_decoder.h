@@ -6,13 +6,13 @@
 // on its longer side, so the loader's area downscale only ever finishes a factor below 2.
 // Greyscale, progressive and CMYK/YCCK files are handled (CMYK is converted to RGB, with
 // the inverted values that Adobe's APP14 marker signals). EXIF orientation is not applied
-// here. Throws PhotoError with the reason. Any thread; no shared state.
+// here. Throws PictureError with the reason. Any thread; no shared state.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "engine/media/bitmap.h"
+#include "engine/picture/picture.h"
 
 namespace stage {
 
@@ -24,13 +24,13 @@ struct JpegHeader {
 };
 
 struct JpegDecodeResult {
-    Bitmap bitmap;
+    Picture picture;
     JpegHeader header;
     int scaleNumerator = 1;  // the DCT scale used: scaleNumerator / scaleDenominator
     int scaleDenominator = 1;
 };
 
-// The header alone (size and colour space); throws PhotoError when it is not a JPEG.
+// The header alone (size and colour space); throws PictureError when it is not a JPEG.
 JpegHeader ReadJpegHeader(std::span<const std::uint8_t> jpeg);
 
 // `minimumLonger` <= 0 decodes at full size. `maximumPixels` is checked against the header

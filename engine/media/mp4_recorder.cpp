@@ -11,7 +11,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/mp4_writer.h"
-#include "engine/media/rgba_to_yuv_converter.h"
+#include "engine/media/recording_timeline.h"
+#include "engine/picture/rgba_to_yuv.h"
 
 namespace stage {
 namespace {
@@ -20,8 +21,6 @@ namespace {
 // the main thread renders the next frame, small enough that a 720x1280 export holds only a
 // few megabytes in flight.
 constexpr std::size_t kQueueCapacity = 8;
-// A stall longer than this (a debugger, a suspended app) is not filled with repeats.
-constexpr std::int64_t kLongestFilledGapSeconds = 30;
 
 std::string NewTemporaryPath() {
     static std::atomic<int> counter{0};
@@ -55,34 +54,59 @@ std::string Mp4Recorder::error() const {
     return error_;
 }
 
+RecorderStopReason Mp4Recorder::stopReason() const {
+    std::lock_guard lock(errorMutex_);
+    return stopReason_;
+}
+
 bool Mp4Recorder::accepting() const {
     return !failed_ && !finishRequested_;
 }
 
-void Mp4Recorder::Fail(const std::string& reason) {
+void Mp4Recorder::Fail(RecorderStopReason reason, const std::string& text) {
     {
         std::lock_guard lock(errorMutex_);
         if (!error_.empty()) return;
-        error_ = reason;
+        error_ = text;
+        stopReason_ = reason;
     }
     failed_ = true;
-    Log::Error("recorder: " + reason);
+    // Giving a recording up is the caller's choice, not a fault.
+    const std::string line = "recorder: " + text + " (" + ToString(reason) + ")";
+    if (reason == RecorderStopReason::Abandoned)
+        Log::Info(line);
+    else
+        Log::Error(line);
+}
+
+void Mp4Recorder::Abandon() {
+    abandoned_ = true;
+    Fail(RecorderStopReason::Abandoned, "the recording was abandoned");
 }
 
 void Mp4Recorder::CommitFrame(YuvFrame frame, double timestamp) {
     if (!accepting()) return;
-    VideoItem item;
-    item.frame = std::move(frame);
-    item.timestamp = timestamp;
-    queue_.Push(std::move(item));
+    queue_.Push(VideoItem{std::move(frame), timestamp});
 }
 
 void Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int stride, double timestamp) {
     if (!accepting()) return;
+    // Stored bottom row first, as the read-back's CPU path hands its rows over.
     VideoItem item;
-    item.rgba.assign(rgba, rgba + static_cast<std::size_t>(stride) * settings_.height);
-    item.stride = stride;
     item.timestamp = timestamp;
+    YuvFrame& frame = item.frame;
+    frame.kind = YuvFrameKind::RgbaRows;
+    frame.matrix = YuvMatrix::Bt709;
+    frame.width = settings_.width;
+    frame.height = settings_.height;
+    const std::size_t rowBytes = static_cast<std::size_t>(settings_.width) * 4;
+    frame.rgba.resize(rowBytes * settings_.height);
+    for (int r = 0; r < settings_.height; ++r) {
+        const std::uint8_t* source = rgba + static_cast<std::size_t>(stride) * r;
+        std::copy(source, source + rowBytes,
+                  frame.rgba.begin() +
+                      static_cast<std::ptrdiff_t>(rowBytes) * (settings_.height - 1 - r));
+    }
     queue_.Push(std::move(item));
 }
 
@@ -102,36 +126,31 @@ void Mp4Recorder::Run() {
     std::unique_ptr<Mp4Writer> writer;
     try {
         writer = std::make_unique<Mp4Writer>(settings_, path_);
+    } catch (const RecorderError& e) {
+        Fail(e.reason(), std::string("cannot start the recording: ") + e.what());
     } catch (const std::exception& e) {
-        Fail(std::string("cannot start the recording: ") + e.what());
+        Fail(RecorderStopReason::CannotCreate,
+             std::string("cannot start the recording: ") + e.what());
     }
 
-    std::optional<RgbaToYuvConverter> converter;
-    bool haveOrigin = false;  // the first frame's timestamp is time zero of the file
-    double origin = 0;
-    std::int64_t lastIndex = -1;
+    RecordingTimeline timeline(settings_.frameRate, settings_.sampleRate);
     YuvFrame last;
-    std::vector<AudioItem> early;  // sound that arrived before the first frame
-    bool audioStarted = false;
+    std::vector<AudioItem> held;  // sound that arrived before the first frame
     const int channels = settings_.channelCount;
 
-    auto writeAudio = [&](AudioItem& item) {
-        std::span<const float> samples = item.samples;
-        if (!audioStarted) {
-            // Place the first block on the timeline once; afterwards the count is the clock.
-            const std::int64_t start =
-                std::llround((item.timestamp - origin) * settings_.sampleRate);
-            const std::int64_t frames = static_cast<std::int64_t>(samples.size()) / channels;
-            if (start < 0) {
-                if (-start >= frames) return;
-                samples = samples.subspan(static_cast<std::size_t>(-start) * channels);
-            } else if (start > 0) {
-                const std::vector<float> silence(static_cast<std::size_t>(start) * channels, 0.0f);
-                writer->WriteAudio(silence);
-            }
-            audioStarted = true;
+    // Returns false when the timeline holds the block for later.
+    auto writeSound = [&](AudioItem& item) {
+        const auto frames = static_cast<std::int64_t>(item.samples.size()) / channels;
+        const SoundPlacement placement = timeline.PlaceSound(item.timestamp, frames);
+        if (placement.action == SoundAction::Hold) return false;
+        if (placement.action == SoundAction::Drop) return true;
+        if (placement.silenceBefore > 0) {
+            writer->WriteAudio(std::vector<float>(
+                static_cast<std::size_t>(placement.silenceBefore) * channels, 0.0f));
         }
-        writer->WriteAudio(samples);
+        writer->WriteAudio(std::span<const float>(item.samples)
+                               .subspan(static_cast<std::size_t>(placement.skipFrames) * channels));
+        return true;
     };
 
     Item item;
@@ -139,21 +158,21 @@ void Mp4Recorder::Run() {
         if (auto* finish = std::get_if<FinishItem>(&item)) {
             if (!failed_) {
                 try {
-                    if (lastIndex < 0) throw RecorderError("no frame was recorded");
+                    if (!timeline.hasOrigin())
+                        throw RecorderError(RecorderStopReason::EncoderFailed,
+                                            "no frame was recorded");
                     // The sound of the last frames is mixed after their picture was taken, so
                     // it may be missing when the inputs stop together: end both at once.
-                    if (channels > 0) {
-                        const std::int64_t end =
-                            (lastIndex + 1) * settings_.sampleRate / settings_.frameRate;
-                        const std::int64_t missing = end - writer->audioSamplesWritten();
-                        if (missing > 0) {
-                            writer->WriteAudio(std::vector<float>(
-                                static_cast<std::size_t>(missing) * channels, 0.0f));
-                        }
+                    if (const std::int64_t missing = timeline.EndPadding();
+                        channels > 0 && missing > 0) {
+                        writer->WriteAudio(
+                            std::vector<float>(static_cast<std::size_t>(missing) * channels, 0.0f));
                     }
                     writer->Finish();
+                } catch (const RecorderError& e) {
+                    Fail(e.reason(), e.what());
                 } catch (const std::exception& e) {
-                    Fail(e.what());
+                    Fail(RecorderStopReason::EncoderFailed, e.what());
                 }
             }
             const std::string reason = error();
@@ -172,43 +191,36 @@ void Mp4Recorder::Run() {
             }
             continue;  // the queue closes when the recorder goes away
         }
-        if (failed_ || abandoned_) continue;
+        if (failed_ || abandoned_) {
+            writer.reset();  // a failed recording leaves no partial file behind
+            continue;
+        }
         try {
             if (auto* video = std::get_if<VideoItem>(&item)) {
-                if (!video->rgba.empty()) {
-                    if (!converter) converter.emplace(settings_.width, settings_.height);
-                    video->frame = converter->Convert(video->rgba.data(), video->stride);
+                const bool first = !timeline.hasOrigin();
+                const FramePlacement placement = timeline.PlaceFrame(video->timestamp);
+                if (first) {
+                    for (AudioItem& audio : held) writeSound(audio);
+                    held.clear();
                 }
-                if (!haveOrigin) {
-                    haveOrigin = true;
-                    origin = video->timestamp;
-                    for (auto& audio : early) writeAudio(audio);
-                    early.clear();
+                if (!placement.keep) continue;
+                // RGBA rows from the read-back's CPU path are converted here, off the main
+                // thread, and only for the frames that are kept.
+                ConvertToPlanes(video->frame);
+                for (std::int64_t k = placement.repeatFrom; k < placement.repeatUntil; ++k) {
+                    writer->WriteVideo(last, k);
+                    ++framesEncoded_;
                 }
-                const std::int64_t index =
-                    std::llround((video->timestamp - origin) * settings_.frameRate);
-                if (index <= lastIndex) continue;
-                if (lastIndex >= 0) {
-                    const std::int64_t fillUntil = std::min(
-                        index, lastIndex + 1 + kLongestFilledGapSeconds * settings_.frameRate);
-                    for (std::int64_t k = lastIndex + 1; k < fillUntil; ++k) {
-                        writer->WriteVideo(last, k);
-                        ++framesEncoded_;
-                    }
-                }
-                writer->WriteVideo(video->frame, index);
+                writer->WriteVideo(video->frame, placement.index);
                 ++framesEncoded_;
                 last = std::move(video->frame);
-                lastIndex = index;
             } else if (auto* audio = std::get_if<AudioItem>(&item)) {
-                if (haveOrigin) {
-                    writeAudio(*audio);
-                } else if (early.size() < 64) {
-                    early.push_back(std::move(*audio));
-                }
+                if (!writeSound(*audio)) held.push_back(std::move(*audio));
             }
+        } catch (const RecorderError& e) {
+            Fail(e.reason(), e.what());
         } catch (const std::exception& e) {
-            Fail(e.what());
+            Fail(RecorderStopReason::EncoderFailed, e.what());
         }
     }
     // Leaving without a finished file (abandoned, or failed): the writer deletes it.

@@ -2,18 +2,17 @@
 //
 // Created with its settings (size, frame rate, sample rate, channels, video bit rate, key
 // frame interval in seconds). Producers commit video frames (YUV 4:2:0 in BT.709 limited
-// range, as YuvReadback makes them with YuvMatrix::Bt709, or RGBA that the encoder thread
-// converts) and interleaved float sound, each with a timestamp in seconds on
-// the recording's clock (RecordingClock). FinishWriting ends the recording and yields the
-// path of the written file.
+// range, as YuvReadback makes them with YuvMatrix::Bt709; frames of RGBA rows, from its CPU
+// path or CommitFrame's RGBA form, are converted on the encoder thread) and interleaved
+// float sound, each with a timestamp in seconds on the recording's clock (RecordingClock).
+// FinishWriting ends the recording and yields the path of the written file.
 //
-// Timing: the first video frame is time zero of the file, for picture and sound alike.
-// Frame timestamps become frame numbers at the constant rate (round(t × rate)); a frame
-// that lands on a number already used replaces nothing and is skipped, and a gap is filled
-// by repeating the previous frame, so the file always has a constant 30 (or whatever) fps.
-// Sound before the first frame is dropped; sound that starts after it is preceded by
-// silence; after that, samples follow each other without gaps (their count is the clock).
-// At the end, sound that stops short of the last frame is completed with silence.
+// Timing (RecordingTimeline): the first video frame is time zero of the file, for picture
+// and sound alike; frame timestamps become frame numbers at the constant rate, a taken
+// number is skipped and a gap is filled by repeating the previous frame, so the file keeps a
+// constant 30 (or whatever) fps. Sound before the first frame is left out, sound that starts
+// after it is preceded by silence, and sound that stops short of the last frame is completed
+// with silence.
 //
 // Threads: the encoder and the file writer run on the recorder's own thread behind a
 // bounded queue. Commit* may be called from any one thread (normally the main thread in the
@@ -21,8 +20,9 @@
 // FinishWriting is called on the main thread; its operation completes there (inbox).
 //
 // Errors (cannot create the file, disk full, encoder failure) end the recording: later
-// commits are discarded at once, and the finishing operation fails with the reason.
-// Destroying an unfinished recorder abandons it and deletes the partial file.
+// commits are discarded at once, the partial file is deleted, and the finishing operation
+// fails with the text; stopReason() says which kind of failure it was. Abandon(), or
+// destroying an unfinished recorder, gives the recording up in the same way.
 #pragma once
 
 #include <atomic>
@@ -37,8 +37,9 @@
 
 #include "engine/core/async_operation.h"
 #include "engine/media/bounded_queue.h"
+#include "engine/media/recorder_error.h"
 #include "engine/media/recorder_settings.h"
-#include "engine/render/readback.h"  // YuvFrame: what the GPU read-back hands over
+#include "engine/picture/yuv_frame.h"
 
 namespace stage {
 
@@ -55,8 +56,9 @@ class Mp4Recorder {
     // The file being written (in the temporary folder unless the settings name one).
     const std::string& path() const { return path_; }
 
+    // Planes, or RGBA rows that the encoder thread converts (YuvFrame::kind).
     void CommitFrame(YuvFrame frame, double timestamp);
-    // `rgba` is height rows of `stride` bytes, top row first; it is copied.
+    // `rgba` is height rows of `stride` bytes, top row first, BT.709; it is copied.
     void CommitFrame(const std::uint8_t* rgba, int stride, double timestamp);
     // Interleaved, settings().channelCount values per sample frame; copied.
     void CommitSamples(std::span<const float> interleaved, double timestamp);
@@ -65,17 +67,23 @@ class Mp4Recorder {
     // returns the same operation.
     AsyncResult<std::string> FinishWriting();
 
+    // Stops at once: what is queued is dropped, the partial file deleted, and the finishing
+    // operation (asked for before or after) fails with RecorderStopReason::Abandoned. The
+    // encoder thread deletes the file before that operation completes.
+    // Main thread.
+    void Abandon();
+
     bool finishing() const { return finishRequested_; }
     // Empty while all is well; the reason once the recording has failed. Any thread.
     std::string error() const;
+    // None while all is well; what kind of failure stopped the recording. Any thread.
+    RecorderStopReason stopReason() const;
     // Frames the encoder has taken so far (including repeats that fill gaps). Any thread.
     std::int64_t framesEncoded() const { return framesEncoded_.load(); }
 
   private:
     struct VideoItem {
         YuvFrame frame;
-        std::vector<std::uint8_t> rgba;  // used instead of `frame` when not empty
-        int stride = 0;
         double timestamp = 0;
     };
     struct AudioItem {
@@ -89,7 +97,7 @@ class Mp4Recorder {
     using Item = std::variant<VideoItem, AudioItem, FinishItem>;
 
     void Run();
-    void Fail(const std::string& reason);
+    void Fail(RecorderStopReason reason, const std::string& text);
     bool accepting() const;
 
     RecorderSettings settings_;
@@ -98,6 +106,7 @@ class Mp4Recorder {
     std::thread thread_;
     mutable std::mutex errorMutex_;
     std::string error_;
+    RecorderStopReason stopReason_ = RecorderStopReason::None;
     std::atomic<bool> failed_{false};
     std::atomic<bool> abandoned_{false};
     std::atomic<std::int64_t> framesEncoded_{0};

@@ -7,26 +7,23 @@
 // players and browsers can start before the whole file has arrived.
 //
 // Thread: not thread-safe; the recorder uses it from its encoder thread only. Every failure
-// throws RecorderError naming what failed and FFmpeg's reason. After a failure the writer
-// is unusable; destroying it closes and removes the partial file.
+// throws RecorderError naming what failed and FFmpeg's reason, with its stop reason: set-up
+// failures are CannotCreate, a full disk (ENOSPC) NoSpace, other file errors WriteFailed,
+// encoder errors EncoderFailed. After a failure the writer is unusable; destroying it closes
+// and removes the partial file (a regular file only: never a device given as the path).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/media/recorder_error.h"
 #include "engine/media/recorder_settings.h"
-#include "engine/render/readback.h"  // YuvFrame
+#include "engine/picture/yuv_frame.h"
 
 namespace stage {
-
-class RecorderError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 class Mp4Writer {
   public:
@@ -52,7 +49,7 @@ class Mp4Writer {
     struct Streams;
     void EncodeAudioFrame(int samples);
     void Drain(bool video, bool flushing);
-    [[noreturn]] void Throw(const std::string& what, int error) const;
+    [[noreturn]] void Throw(RecorderStopReason reason, const std::string& what, int error) const;
 
     RecorderSettings settings_;
     std::string path_;

@@ -12,8 +12,8 @@
 #include "engine/media/area_resampler.h"
 #include "engine/media/jpeg_decoder.h"
 #include "engine/media/ordered_batch.h"
-#include "engine/media/photo_error.h"
-#include "engine/media/png_decoder.h"
+#include "engine/picture/picture_error.h"
+#include "engine/picture/png_codec.h"
 
 namespace stage {
 namespace {
@@ -21,24 +21,24 @@ namespace {
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (path.empty()) throw PhotoError("no path given");
+    if (path.empty()) throw PictureError("no path given");
     const auto status = fs::status(path, ec);
-    if (ec || !fs::exists(status)) throw PhotoError("no such file");
-    if (fs::is_directory(status)) throw PhotoError("is a folder, not a file");
+    if (ec || !fs::exists(status)) throw PictureError("no such file");
+    if (fs::is_directory(status)) throw PictureError("is a folder, not a file");
     const auto size = fs::file_size(path, ec);
-    if (ec) throw PhotoError("cannot read the file size: " + ec.message());
-    if (size == 0) throw PhotoError("the file is empty");
+    if (ec) throw PictureError("cannot read the file size: " + ec.message());
+    if (size == 0) throw PictureError("the file is empty");
     if (size > PhotoLoader::kMaximumFileBytes) {
-        throw PhotoError("the file is " + std::to_string(size >> 20) +
-                         " MB, more than the limit of " +
-                         std::to_string(PhotoLoader::kMaximumFileBytes >> 20) + " MB");
+        throw PictureError("the file is " + std::to_string(size >> 20) +
+                           " MB, more than the limit of " +
+                           std::to_string(PhotoLoader::kMaximumFileBytes >> 20) + " MB");
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw PhotoError(std::string("cannot open the file: ") + std::strerror(errno));
+    if (!in) throw PictureError(std::string("cannot open the file: ") + std::strerror(errno));
     std::vector<std::uint8_t> bytes(size);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (static_cast<std::uintmax_t>(in.gcount()) != size)
-        throw PhotoError("cannot read the whole file");
+        throw PictureError("cannot read the whole file");
     return bytes;
 }
 
@@ -54,7 +54,7 @@ LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& 
     LoadedPhoto photo;
     PhotoInfo& info = photo.info;
     info.format = Sniff(bytes);
-    Bitmap decoded;
+    Picture decoded;
     switch (info.format) {
         case PhotoFormat::Jpeg: {
             // The target's longer side, from the header, tells the decoder how far it may scale.
@@ -67,19 +67,20 @@ LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& 
             info.sourceWidth = result.header.width;
             info.sourceHeight = result.header.height;
             info.orientation = ReadExifOrientation(bytes);
-            decoded = std::move(result.bitmap);
+            decoded = std::move(result.picture);
             break;
         }
         case PhotoFormat::Png: {
             PngHeader header;
-            decoded = DecodePng(bytes, PhotoLoader::kMaximumPixels, &header);
+            decoded =
+                DecodePng(bytes, PngLimits{.maximumPixels = PhotoLoader::kMaximumPixels}, &header);
             info.sourceWidth = header.width;
             info.sourceHeight = header.height;
             break;
         }
         case PhotoFormat::Unknown:
-            if (bytes.empty()) throw PhotoError("the data is empty");
-            throw PhotoError("not a JPEG or PNG picture (unknown signature)");
+            if (bytes.empty()) throw PictureError("the data is empty");
+            throw PictureError("not a JPEG or PNG picture (unknown signature)");
     }
     info.decodedWidth = decoded.width;
     info.decodedHeight = decoded.height;
@@ -91,8 +92,8 @@ LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& 
     height = std::min(height, decoded.height);
     if (width != decoded.width || height != decoded.height)
         decoded = ResizeArea(decoded, width, height);
-    photo.bitmap = ApplyOrientation(decoded, info.orientation);
-    photo.bitmap.srgb = true;
+    photo.picture = ApplyOrientation(decoded, info.orientation);
+    photo.picture.colorSpace = ColorSpace::Srgb;
     return photo;
 }
 
@@ -126,7 +127,7 @@ LoadedPhoto PhotoLoader::Load(const std::string& path, const PhotoLoadOptions& o
         photo.path = path;
         return photo;
     } catch (const std::exception& e) {
-        // PhotoError for what the file is; bad_alloc and the like for what the machine is.
+        // PictureError for what the file is; bad_alloc and the like for what the machine is.
         return Failed(path, path.empty() ? std::string("(empty path)") : path, e.what());
     }
 }
@@ -146,7 +147,7 @@ AsyncResult<LoadedPhoto> PhotoLoader::LoadAsync(const std::string& path,
                                                 const PhotoLoadOptions& options) {
     return Engine::Current().workers().Run([path, options](AsyncOperation&) {
         LoadedPhoto photo = Load(path, options);
-        if (!photo.ok()) throw PhotoError(path + ": " + photo.error);
+        if (!photo.ok()) throw PictureError(path + ": " + photo.error);
         return photo;
     });
 }

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "engine/core/async_operation.h"
-#include "engine/media/bitmap.h"
 #include "engine/media/exif_orientation.h"
+#include "engine/picture/picture.h"
 
 namespace stage {
 
@@ -44,7 +44,7 @@ struct PhotoInfo {
 
 struct LoadedPhoto {
     std::string path;
-    Bitmap bitmap;  // empty when the load failed
+    Picture picture;  // empty when the load failed
     PhotoInfo info;
     std::string error;  // the reason when it failed
 

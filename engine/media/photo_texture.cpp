@@ -5,7 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/media/ordered_batch.h"
-#include "engine/media/photo_error.h"
+#include "engine/picture/picture_error.h"
 
 namespace stage {
 
@@ -19,15 +19,11 @@ TextureOptions PhotoTexture::Options() {
 }
 
 std::shared_ptr<Texture> PhotoTexture::FromPhoto(LoadedPhoto&& photo) {
-    if (!photo.ok() || photo.bitmap.empty())
+    if (!photo.ok() || photo.picture.empty())
         throw std::invalid_argument("no picture: " + photo.error);
     TextureData data;
-    data.colorSpace = photo.bitmap.srgb ? ColorSpace::Srgb : ColorSpace::Linear;
-    PixelLevel level;
-    level.width = photo.bitmap.width;
-    level.height = photo.bitmap.height;
-    level.pixels = std::move(photo.bitmap.pixels);
-    data.levels.push_back(std::move(level));
+    data.colorSpace = photo.picture.colorSpace;
+    data.levels.push_back(std::move(photo.picture));
     return Texture::Create(std::move(data), Options(),
                            std::filesystem::path(photo.path).filename().string());
 }
@@ -46,7 +42,7 @@ AsyncResult<std::shared_ptr<Texture>> PhotoTexture::LoadAsync(const std::string&
                                                               const PhotoLoadOptions& options) {
     return Engine::Current().workers().Run([path, options](AsyncOperation&) {
         LoadedPhotoTexture loaded = Load(path, options);
-        if (!loaded.ok()) throw PhotoError(path + ": " + loaded.error);
+        if (!loaded.ok()) throw PictureError(path + ": " + loaded.error);
         return loaded.texture;
     });
 }

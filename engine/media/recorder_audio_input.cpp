@@ -2,7 +2,7 @@
 
 #include "engine/audio/audio_settings.h"
 #include "engine/media/mp4_recorder.h"
-#include "engine/media/mp4_writer.h"
+#include "engine/media/recorder_error.h"
 #include "engine/media/recording_clock.h"
 
 namespace stage {
@@ -14,10 +14,11 @@ RecorderAudioInput::RecorderAudioInput(Mp4Recorder& recorder, RecordingClock& cl
     // sound too fast or too slow and drift from the picture.
     const int rate = recorder.settings().sampleRate;
     if (rate != AudioSettings::outputSampleRate())
-        throw RecorderError("the recording's audio is at " + std::to_string(rate) +
-                            " Hz, but the engine mixes at " +
-                            std::to_string(AudioSettings::outputSampleRate()) +
-                            " Hz: make the recorder at the engine's output rate");
+        throw RecorderError(RecorderStopReason::CannotCreate,
+                            "the recording's audio is at " + std::to_string(rate) +
+                                " Hz, but the engine mixes at " +
+                                std::to_string(AudioSettings::outputSampleRate()) +
+                                " Hz: make the recorder at the engine's output rate");
     tap_ = source.AddTap([this](const AudioBlock& block) { Take(block); });
 }
 

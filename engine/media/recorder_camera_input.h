@@ -2,7 +2,9 @@
 //
 // In the capture phase of each frame it converts the camera's target (its render texture,
 // or the headless screen for a camera on the screen) to YUV 4:2:0 on the GPU (BT.709, the
-// recording's size) and starts an asynchronous read-back; frames whose transfer has
+// recording's size), or on a software rasteriser with few threads reads its RGBA rows for
+// the recorder's encoder thread to convert (YuvReadback), and starts an asynchronous
+// read-back; frames whose transfer has
 // finished go to the recorder with the clock reading of the frame they were rendered in,
 // so the read-back delay does not shift them in time. Nothing stalls the frame loop unless
 // every read-back slot is still in flight.
@@ -17,7 +19,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
-#include "engine/render/readback.h"
+#include "engine/render/yuv_readback.h"
 
 namespace stage {
 

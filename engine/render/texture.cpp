@@ -30,7 +30,7 @@ std::shared_ptr<Texture> Texture::Create(TextureData data, const TextureOptions&
     if (data.levels.empty() || data.width() <= 0 || data.height() <= 0)
         throw std::invalid_argument("texture '" + name + "': no pixels");
     if (options.maxSize > 0 && std::max(data.width(), data.height()) > options.maxSize) {
-        const PixelLevel& full = data.levels[0];
+        const Picture& full = data.levels[0];
         data = TextureData::FromPixels({full.width, full.height, full.pixels.data(), 0},
                                        data.colorSpace, options.maxSize);
     }
@@ -113,7 +113,7 @@ void Texture::Upload() {
     // v = 0 is the picture's bottom edge for every texture alike.
     std::vector<std::uint8_t> flipped;
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        const PixelLevel& level = levels[i];
+        const Picture& level = levels[i];
         std::size_t row = static_cast<std::size_t>(level.width) * 4;
         flipped.resize(row * level.height);
         for (int y = 0; y < level.height; ++y)
@@ -127,7 +127,7 @@ void Texture::Upload() {
     if (!readable_) data_.reset();
 }
 
-const PixelLevel& Texture::ReadPixels() const {
+const Picture& Texture::ReadPixels() const {
     if (!readable_ || !data_)
         throw std::logic_error("texture '" + name() +
                                "' is not readable: it keeps no CPU copy of its pixels");

@@ -65,7 +65,7 @@ class Texture : public Asset {
     // there is no device or when a non-readable texture's pixels are already gone.
     void Upload();
     // The full-size level of a readable texture; throws std::logic_error otherwise.
-    const PixelLevel& ReadPixels() const;
+    const Picture& ReadPixels() const;
 
     // The GL name, uploading first when needed (main thread, with a device).
     virtual unsigned glTexture();

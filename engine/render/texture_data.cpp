@@ -41,9 +41,9 @@ std::uint8_t EncodeLinear(float linear) {
 
 // Area-averages `source` into a `width`×`height` image. Colour is averaged in linear light
 // for sRGB data (weighted by alpha, so transparent pixels do not darken the edges).
-PixelLevel Resample(const PixelLevel& source, int width, int height, ColorSpace space) {
-    PixelLevel out{width, height,
-                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+Picture Resample(const Picture& source, int width, int height, ColorSpace space) {
+    Picture out{width, height,
+                std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
     const auto& lin = Tables().toLinear;
     double sx = static_cast<double>(source.width) / width;
     double sy = static_cast<double>(source.height) / height;
@@ -102,9 +102,8 @@ TextureData TextureData::FromPixels(PixelView view, ColorSpace colorSpace, int m
                                     " pixels");
     TextureData data;
     data.colorSpace = colorSpace;
-    PixelLevel full{
-        view.width, view.height,
-        std::vector<std::uint8_t>(static_cast<std::size_t>(view.width) * view.height * 4)};
+    Picture full{view.width, view.height,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(view.width) * view.height * 4)};
     for (int y = 0; y < view.height; ++y)
         std::memcpy(full.pixels.data() + static_cast<std::size_t>(y) * view.width * 4,
                     view.pixels + static_cast<std::size_t>(y) * view.rowBytes(),
@@ -124,7 +123,7 @@ void TextureData::BuildMipmaps() {
     if (levels.empty()) return;
     levels.resize(1);
     while (levels.back().width > 1 || levels.back().height > 1) {
-        const PixelLevel& last = levels.back();
+        const Picture& last = levels.back();
         levels.push_back(
             Resample(last, std::max(1, last.width / 2), std::max(1, last.height / 2), colorSpace));
     }

@@ -5,31 +5,14 @@
 // encoded back, so a downscaled photo keeps its brightness. A plain value: moved, not shared.
 #pragma once
 
-#include <cstdint>
 #include <vector>
+
+#include "engine/picture/picture.h"
 
 namespace stage {
 
-enum class ColorSpace { Srgb, Linear };
-
-// One level: RGBA8, rows top to bottom, tightly packed.
-struct PixelLevel {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-// Borrowed RGBA8 pixels, rows top to bottom; `stride` in bytes (0: width × 4).
-struct PixelView {
-    int width = 0;
-    int height = 0;
-    const std::uint8_t* pixels = nullptr;
-    int stride = 0;
-    int rowBytes() const { return stride ? stride : width * 4; }
-};
-
 struct TextureData {
-    std::vector<PixelLevel> levels;  // levels[0] is the full image
+    std::vector<Picture> levels;  // levels[0] is the full image
     ColorSpace colorSpace = ColorSpace::Srgb;
 
     int width() const { return levels.empty() ? 0 : levels[0].width; }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/ad_networks.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/ui/input_script.h"
 #include "player/ad_presenter.h"
 #include "tests/engine/render/render_fixture.h"
@@ -38,7 +38,7 @@ TEST_F(AdPresenterTest, ABannerIsAStripOfItsSizeAtTheBottomUntilItIsDestroyed) {
     banner->callbacks.loaded = [&] { banner->Show(); };
     banner->Load();
     for (int i = 0; i < 5; ++i) Frame();
-    stage::PixelLevel image = Frame();
+    stage::Picture image = Frame();
     // 320 × 50 points of a 360-point-wide screen: here, the same in pixels.
     if (const char* out = std::getenv("PULSEREEL_BANNER_PNG"))
         stage::SavePng(render().screenTarget(), out);
@@ -62,7 +62,7 @@ TEST_F(AdPresenterTest, AFullScreenAdCoversTheScreenAndItsCloseControlClosesIt) 
     ad->Load();
     for (int i = 0; i < 5; ++i) Frame();
     ASSERT_TRUE(ad->isShowing());
-    stage::PixelLevel image = Frame();
+    stage::Picture image = Frame();
     auto corner = PixelAt(image, 5, kHeight - 5);
     EXPECT_LT(corner.r, 30) << "the cover is dark over the whole screen";
     if (const char* out = std::getenv("PULSEREEL_INTERSTITIAL_PNG"))

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/png_file.h"
+#include "engine/picture/png_codec.h"
 #include "tests/support/player_run.h"
 
 namespace {
@@ -21,7 +21,7 @@ using pulsereeltest::PlayerRun;
 // A photo of one colour with a lighter square in the middle, `width`×`height` pixels.
 void WritePhoto(const fs::path& path, int width, int height, std::uint8_t r, std::uint8_t g,
                 std::uint8_t b) {
-    stage::PixelLevel image;
+    stage::Picture image;
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
@@ -32,11 +32,11 @@ void WritePhoto(const fs::path& path, int width, int height, std::uint8_t r, std
                 std::abs(x - width / 2) < width / 6 && std::abs(y - height / 2) < height / 6;
             p[0] = middle ? 255 : r, p[1] = middle ? 255 : g, p[2] = middle ? 255 : b, p[3] = 255;
         }
-    stage::WritePngRgba(image, path.string());
+    stage::WritePngFile(image, path.string());
 }
 
 // How many pixels of the row `y` between `left` and `right` are close to the colour.
-int Near(const stage::PixelLevel& image, int y, int left, int right, int r, int g, int b) {
+int Near(const stage::Picture& image, int y, int left, int right, int r, int g, int b) {
     int count = 0;
     for (int x = left; x < right; ++x) {
         const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
@@ -75,7 +75,7 @@ TEST_F(EditorPreviewTest, PhotosFromTheCommandLinePlayInTheEditor) {
              "zoom_punch", "--headless", "--frames", "75", "--screenshot", shot});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("Enabling Canvas : P"), std::string::npos) << run.err;
-    stage::PixelLevel image = stage::ReadPngRgba(shot);
+    stage::Picture image = stage::ReadPngFile(shot);
     ASSERT_EQ(image.width, 540);
     // The preview sits in the middle with the second photo's blue, and the editor's dark
     // background frames it.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/png_file.h"
+#include "engine/picture/png_codec.h"
 #include "tests/support/player_run.h"
 
 namespace {
@@ -23,7 +23,7 @@ PlayerRun RunPlayer(std::vector<std::string> arguments, const fs::path& scratch)
 }
 
 // Pixels of the rows [top, bottom) clearly lighter than the splash's dark background.
-int LitPixels(const stage::PixelLevel& image, int top, int bottom) {
+int LitPixels(const stage::Picture& image, int top, int bottom) {
     int lit = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < image.width; ++x) lit += image.pixels[(y * image.width + x) * 4] > 100;
@@ -42,7 +42,7 @@ TEST(SplashPlayerTest, AHeadlessRunWithoutASubcommandShowsTheSplashWithItsVersio
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("Starting app..."), std::string::npos) << "the splash ran: " << run.err;
 
-    stage::PixelLevel image = stage::ReadPngRgba(shot);
+    stage::Picture image = stage::ReadPngFile(shot);
     ASSERT_EQ(image.width, 540);
     ASSERT_EQ(image.height, 960);
     // The version line is 90 of 1920 reference units above the bottom: 45 pixels here.
@@ -52,7 +52,7 @@ TEST(SplashPlayerTest, AHeadlessRunWithoutASubcommandShowsTheSplashWithItsVersio
 }
 
 // Pixels of the rows [top, bottom) in the editor's accent colour (its loading spinner).
-int AccentPixels(const stage::PixelLevel& image, int top, int bottom) {
+int AccentPixels(const stage::Picture& image, int top, int bottom) {
     int accent = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < image.width; ++x) {
@@ -76,7 +76,7 @@ TEST(SplashPlayerTest, TheTestInterstitialCoversTheSplashUntilClosedAndEveryRunE
         {"--headless", "--frames", "110", "--screenshot", shot, "--content", content}, scratch);
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_NE(shown.err.find("Show google inter ads.."), std::string::npos) << shown.err;
-    stage::PixelLevel image = stage::ReadPngRgba(shot);
+    stage::Picture image = stage::ReadPngFile(shot);
     // The ad's "Test Ad" heading sits at the middle of the screen; the close control top right.
     EXPECT_GT(LitPixels(image, 450, 510), 500) << "the test ad's heading is drawn";
     EXPECT_EQ(LitPixels(image, 960 - 55, 960 - 35), 0) << "the cover hides the version line";
@@ -87,7 +87,7 @@ TEST(SplashPlayerTest, TheTestInterstitialCoversTheSplashUntilClosedAndEveryRunE
                                  scratch);
     ASSERT_EQ(closed.exitCode, 0) << closed.err;
     EXPECT_EQ(closed.err.find("couldn't be loaded"), std::string::npos) << closed.err;
-    image = stage::ReadPngRgba(editorShot);
+    image = stage::ReadPngFile(editorShot);
     EXPECT_GT(AccentPixels(image, 400, 480), 50) << "closing the ad opens the editor";
     EXPECT_EQ(LitPixels(image, 960 - 55, 960 - 35), 0) << "the splash is gone";
 

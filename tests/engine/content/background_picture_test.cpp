@@ -20,10 +20,10 @@
 #include "engine/content/bundle.h"
 #include "engine/content/bundle_writer.h"
 #include "engine/content/content_scene_loader.h"
-#include "engine/media/bitmap.h"
+#include "engine/picture/picture.h"
+#include "engine/picture/png_codec.h"
 #include "engine/render/material.h"
-#include "engine/render/png_file.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -85,7 +85,7 @@ class DecodeRecorder {
 
 // A picture of four coloured quadrants, so that a wrong or missing texture shows.
 std::string QuadrantPng(int width, int height, Rgba8 a, Rgba8 b, Rgba8 c, Rgba8 d) {
-    PixelLevel image;
+    Picture image;
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<std::size_t>(width * height * 4));
@@ -95,7 +95,7 @@ std::string QuadrantPng(int width, int height, Rgba8 a, Rgba8 b, Rgba8 c, Rgba8 
             std::uint8_t* p = &image.pixels[static_cast<std::size_t>((y * width + x) * 4)];
             p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = colour.a;
         }
-    std::vector<std::uint8_t> png = EncodePngRgba(image);
+    std::vector<std::uint8_t> png = EncodePng(image);
     return std::string(png.begin(), png.end());
 }
 
@@ -196,7 +196,7 @@ TEST_F(BackgroundPictureTest, PicturesDecodeOnWorkersAndTheSceneDrawsAsASynchron
     EXPECT_TRUE(database.IsLoaded("pictures\\sheet.png"));
 
     Frames(1);
-    const PixelLevel background = ReadPixels(engine.Service<RenderSystem>().screenTarget());
+    const Picture background = ReadPixels(engine.Service<RenderSystem>().screenTarget());
 
     // The same scene loaded synchronously from a database of its own decodes on the main
     // thread and draws the same picture.
@@ -207,7 +207,7 @@ TEST_F(BackgroundPictureTest, PicturesDecodeOnWorkersAndTheSceneDrawsAsASynchron
     engine.scenes().LoadScene("Pictures");
     Frames(2);
     ASSERT_THAT(ThreadsThatDecoded("pictures/photo.png"), ::testing::ElementsAre(mainThread));
-    const PixelLevel synchronous = ReadPixels(engine.Service<RenderSystem>().screenTarget());
+    const Picture synchronous = ReadPixels(engine.Service<RenderSystem>().screenTarget());
 
     ASSERT_EQ(background.pixels.size(), synchronous.pixels.size());
     EXPECT_TRUE(background.pixels == synchronous.pixels);

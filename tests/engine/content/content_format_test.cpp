@@ -17,8 +17,8 @@
 #include "engine/content/content_scene_loader.h"
 #include "engine/content/settings_asset.h"
 #include "engine/content/template.h"
+#include "engine/picture/png_codec.h"
 #include "engine/render/camera.h"
-#include "engine/render/png_file.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -90,11 +90,11 @@ std::vector<Example> ReadExamples(const std::string& page) {
 
 // A picture of the given size, for the examples that name textures.
 std::string Picture(int width, int height) {
-    PixelLevel image;
+    stage::Picture image;
     image.width = width;
     image.height = height;
     image.pixels.assign(static_cast<std::size_t>(width * height * 4), 0xC0);
-    std::vector<std::uint8_t> png = EncodePngRgba(image);
+    std::vector<std::uint8_t> png = EncodePng(image);
     return std::string(png.begin(), png.end());
 }
 

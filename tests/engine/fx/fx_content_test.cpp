@@ -8,8 +8,8 @@
 #include "engine/fx/light.h"
 #include "engine/fx/particle_system.h"
 #include "engine/fx/particle_system_renderer.h"
+#include "engine/picture/png_codec.h"
 #include "engine/render/material.h"
-#include "engine/render/png_file.h"
 #include "engine/render/texture.h"
 #include "tests/engine/content/content_fixture.h"
 
@@ -250,10 +250,10 @@ TEST_F(FxContentTest, AnUnknownFieldOfTheSystemStaysAnError) {
 }
 
 std::string Picture() {
-    PixelLevel image;
+    stage::Picture image;
     image.width = image.height = 4;
     image.pixels.assign(4 * 4 * 4, 0xFF);
-    std::vector<std::uint8_t> png = EncodePngRgba(image);
+    std::vector<std::uint8_t> png = EncodePng(image);
     return std::string(png.begin(), png.end());
 }
 

@@ -9,7 +9,7 @@ void FxRenderTest::StartScreen(int width, int height, float viewHeight) {
     camera->backgroundColor = Color::black();
 }
 
-PixelLevel FxRenderTest::Frame() {
+Picture FxRenderTest::Frame() {
     engine.Step(kFrame);
     return ReadPixels(engine.Service<RenderSystem>().screenTarget());
 }
@@ -19,7 +19,7 @@ std::shared_ptr<Texture> FxRenderTest::WhiteTexture() {
     return Texture::FromPixels({4, 4, pixels.data(), 0}, ColorSpace::Srgb);
 }
 
-void ExpectFxGolden(const PixelLevel& image, const std::string& name, int tolerance) {
+void ExpectFxGolden(const Picture& image, const std::string& name, int tolerance) {
     ExpectGoldenIn("engine/fx", image, name, tolerance);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/render/camera.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
 #include "fx_fixture.h"
@@ -24,7 +24,7 @@ class FxRenderTest : public FxTest {
   protected:
     // A `width`×`height` screen and a camera `viewHeight` world units tall, black behind.
     void StartScreen(int width, int height, float viewHeight);
-    PixelLevel Frame();
+    Picture Frame();
     static std::shared_ptr<Texture> WhiteTexture();
 
     Camera* camera = nullptr;
@@ -32,6 +32,6 @@ class FxRenderTest : public FxTest {
 };
 
 // Against tests/engine/fx/golden/NAME.png (see ExpectGoldenIn).
-void ExpectFxGolden(const PixelLevel& image, const std::string& name, int tolerance = 3);
+void ExpectFxGolden(const Picture& image, const std::string& name, int tolerance = 3);
 
 }  // namespace stage::testing

@@ -177,7 +177,7 @@ TEST_F(FxDrawTest, AChangedTintRecoloursOnlyItsOwnRenderersParticles) {
     auto& left = Square("left", -1, 0.5f, material);
     Square("right", 1, 0.5f, material);
     left.material().SetColor("_TintColor", Color(1, 0, 0, 1));
-    PixelLevel image = Frame();
+    Picture image = Frame();
     Rgba l = PixelAt(image, 10, 10), r = PixelAt(image, 30, 10), gap = PixelAt(image, 20, 10);
     EXPECT_EQ(l.r, 255);
     EXPECT_EQ(l.g, 0);
@@ -209,13 +209,13 @@ TEST_F(FxDrawTest, HigherSortingOrderDrawsOnTop) {
 TEST_F(FxDrawTest, TheMinimumSizeHoldsATinyParticleAtItsFractionOfTheView) {
     StartScreen(40, 40, 4);  // 10 pixels a unit
     auto& renderer = Square("tiny", 0, 0.001f, WhiteParticleMaterial());
-    PixelLevel before = Frame();
+    Picture before = Frame();
     int lit = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) lit += PixelAt(before, x, y).g > 128 ? 1 : 0;
     EXPECT_EQ(lit, 0) << "a thousandth of a unit covers no pixel";
     renderer.minParticleSize = 0.25f;  // a quarter of 40 pixels
-    PixelLevel image = Frame();
+    Picture image = Frame();
     int litPixels = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) litPixels += PixelAt(image, x, y).g > 128 ? 1 : 0;
@@ -234,7 +234,7 @@ TEST_F(FxDrawTest, LightsAndFlaresAddGlowThatFollowsTheirValues) {
     flare.color = Color(1, 1, 0, 1);
     flare.brightness = 0;
 
-    PixelLevel image = Frame();
+    Picture image = Frame();
     Rgba centre = PixelAt(image, 20, 20);
     EXPECT_GT(centre.b, 240);
     EXPECT_EQ(centre.r, 0);

@@ -9,7 +9,7 @@
 #include "engine/content/asset_database.h"
 #include "engine/content/content_source.h"
 #include "engine/content/template.h"
-#include "engine/render/png_file.h"
+#include "engine/picture/png_codec.h"
 #include "fx_render_fixture.h"
 
 namespace stage::testing {
@@ -41,11 +41,11 @@ class ShippedEffectFixture : public FxRenderTest {
         return effect->Instantiate();
     }
 
-    static void Keep(const PixelLevel& image, const std::string& name) {
+    static void Keep(const Picture& image, const std::string& name) {
         std::filesystem::path out =
             std::filesystem::path(PULSEREEL_BINARY_DIR) / "fx-effects" / (name + ".png");
         std::filesystem::create_directories(out.parent_path());
-        WritePngRgba(image, out.string());
+        WritePngFile(image, out.string());
     }
 
     AssetDatabase database;
@@ -53,7 +53,7 @@ class ShippedEffectFixture : public FxRenderTest {
 };
 
 // How many pixels of the columns [fromX, toX) are visibly not the background.
-std::size_t PixelsDrawn(const PixelLevel& image, int fromX, int toX) {
+std::size_t PixelsDrawn(const Picture& image, int fromX, int toX) {
     const int background[3] = {static_cast<int>(kBackground.r * 255 + 0.5f),
                                static_cast<int>(kBackground.g * 255 + 0.5f),
                                static_cast<int>(kBackground.b * 255 + 0.5f)};
@@ -85,7 +85,7 @@ TEST_P(ShippedEffectTest, LoadsAndShowsLiveParticlesAcrossTheCanvasWithinASecond
     std::vector<ParticleSystem*> systems = root->GetComponentsInChildren<ParticleSystem>(false);
     ASSERT_FALSE(systems.empty());
     for (int frame = 0; frame < 29; ++frame) engine.Step(kFrame);
-    PixelLevel picture = Frame();
+    Picture picture = Frame();
     const std::string picturePath = name + "-" + shape.name;
     Keep(picture, picturePath);
 

@@ -1,8 +1,6 @@
 #include "tests/engine/media/mp4_probe.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -11,6 +9,8 @@ extern "C" {
 #include <cstdio>
 #include <fstream>
 #include <limits>
+
+#include "engine/ffmpeg/ffmpeg_support.h"
 
 namespace stage::testing {
 namespace {
@@ -54,9 +54,9 @@ Mp4Probe ProbeMp4(const std::string& path) {
         probe.error = "cannot open " + path;
         return probe;
     }
+    const ffmpeg::InputFormatPtr formatOwner(format);
     if (avformat_find_stream_info(format, nullptr) < 0) {
         probe.error = "no stream info in " + path;
-        avformat_close_input(&format);
         return probe;
     }
     int videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -85,15 +85,18 @@ Mp4Probe ProbeMp4(const std::string& path) {
     const AVCodec* audioCodec =
         audioIndex >= 0 ? avcodec_find_decoder(format->streams[audioIndex]->codecpar->codec_id)
                         : nullptr;
+    ffmpeg::CodecContextPtr audioDecoderOwner;
     AVCodecContext* audioDecoder = nullptr;
     if (audioCodec) {
-        audioDecoder = avcodec_alloc_context3(audioCodec);
+        audioDecoderOwner.reset(avcodec_alloc_context3(audioCodec));
+        audioDecoder = audioDecoderOwner.get();
         avcodec_parameters_to_context(audioDecoder, format->streams[audioIndex]->codecpar);
         avcodec_open2(audioDecoder, audioCodec, nullptr);
     }
     double sumSquares = 0;
     std::int64_t samples = 0;
-    AVFrame* frame = av_frame_alloc();
+    const ffmpeg::FramePtr frameOwner(av_frame_alloc());
+    AVFrame* frame = frameOwner.get();
     auto drainAudio = [&] {
         while (avcodec_receive_frame(audioDecoder, frame) == 0) {
             for (int c = 0; c < frame->ch_layout.nb_channels; ++c) {
@@ -110,7 +113,8 @@ Mp4Probe ProbeMp4(const std::string& path) {
                      end = std::numeric_limits<std::int64_t>::min();
     } spans[2];
     std::vector<std::pair<std::int64_t, bool>> videoPts;  // pts, key
-    AVPacket* packet = av_packet_alloc();
+    const ffmpeg::PacketPtr packetOwner(av_packet_alloc());
+    AVPacket* packet = packetOwner.get();
     while (av_read_frame(format, packet) >= 0) {
         const bool isVideo = packet->stream_index == videoIndex;
         if (isVideo || packet->stream_index == audioIndex) {
@@ -140,11 +144,6 @@ Mp4Probe ProbeMp4(const std::string& path) {
     if (audioIndex >= 0 && probe.audio.packets)
         probe.audio.duration =
             (spans[1].end - spans[1].first) * av_q2d(format->streams[audioIndex]->time_base);
-
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&audioDecoder);
-    avformat_close_input(&format);
     return probe;
 }
 

@@ -9,7 +9,7 @@ extern "C" {
 #include "engine/core/frame_phase.h"
 #include "engine/media/mp4_recorder.h"
 #include "engine/media/recording_clock.h"
-#include "engine/media/rgba_to_yuv_converter.h"
+#include "engine/picture/rgba_to_yuv.h"
 #include "tests/engine/media/media_test_support.h"
 #include "tests/engine/media/mp4_probe.h"
 
@@ -138,14 +138,18 @@ TEST_F(Mp4RecorderTest, FailuresEndTheRecordingWithAReason) {
         std::string outputPath;
         bool commitFrames;
         const char* reason;
+        RecorderStopReason stop;
     };
     const Case cases[] = {
-        {"missing folder", 64, 64, "/nonexistent-folder/out.mp4", true, "cannot create the file"},
-        {"disk full", 64, 64, "/dev/full", true, "No space left on device"},
-        {"odd size", 63, 64, "", true, "must be positive and even"},
-        {"no frame", 64, 64, "", false, "no frame was recorded"},
+        {"missing folder", 64, 64, "/nonexistent-folder/out.mp4", true, "cannot create the file",
+         RecorderStopReason::CannotCreate},
+        {"disk full", 64, 64, "/dev/full", true, "No space left on device",
+         RecorderStopReason::NoSpace},
+        {"odd size", 63, 64, "", true, "must be positive and even",
+         RecorderStopReason::CannotCreate},
+        {"no frame", 64, 64, "", false, "no frame was recorded", RecorderStopReason::EncoderFailed},
         // 64x64 frames into a 128x128 recording: the encoder side refuses them.
-        {"wrong frame size", 128, 128, "", true, "does not fit"},
+        {"wrong frame size", 128, 128, "", true, "does not fit", RecorderStopReason::EncoderFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,11 +166,32 @@ TEST_F(Mp4RecorderTest, FailuresEndTheRecordingWithAReason) {
         auto finished = Finish(recorder);
         ASSERT_TRUE(finished.failed());
         EXPECT_NE(finished.error().find(c.reason), std::string::npos) << finished.error();
+        EXPECT_EQ(recorder.stopReason(), c.stop) << ToString(recorder.stopReason());
         EXPECT_TRUE(log.Contains(LogLevel::Error, "recorder: ")) << log.Text();
         if (!c.outputPath.empty() && c.outputPath != "/dev/full") {
             EXPECT_FALSE(std::filesystem::exists(c.outputPath));
         }
     }
+    // A device given as the path is never deleted with the partial recording.
+    EXPECT_FALSE(std::filesystem::is_regular_file("/dev/full"));
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+TEST_F(Mp4RecorderTest, AbandoningStopsAtOnceAndTheFinishSaysWhy) {
+    RecorderSettings settings = PortraitSettings();
+    settings.width = 64, settings.height = 64;
+    Mp4Recorder recorder(settings);
+    for (int i = 0; i < 10; ++i) recorder.CommitFrame(MovingPattern(64, 64, i), i / 30.0);
+    EXPECT_EQ(recorder.stopReason(), RecorderStopReason::None);
+    recorder.Abandon();
+    EXPECT_EQ(recorder.stopReason(), RecorderStopReason::Abandoned);
+    // Later commits are discarded; the finish fails with the reason, and no file is left.
+    recorder.CommitFrame(MovingPattern(64, 64, 10), 10 / 30.0);
+    auto finished = Finish(recorder);
+    ASSERT_TRUE(finished.failed());
+    EXPECT_NE(finished.error().find("abandoned"), std::string::npos) << finished.error();
+    EXPECT_FALSE(std::filesystem::exists(recorder.path()));
+    EXPECT_LE(recorder.framesEncoded(), 10);
 }
 
 TEST_F(Mp4RecorderTest, AnAbandonedRecordingLeavesNoFile) {

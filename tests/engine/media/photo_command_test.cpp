@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/media/png_decoder.h"
+#include "engine/picture/png_codec.h"
 #include "tests/engine/media/media_test_support.h"
 #include "tests/support/player_run.h"
 
@@ -44,8 +44,8 @@ TEST_F(PhotoCommandTest, SavesWhatTheLoaderMade) {
     EXPECT_NE(run.out.find("JPEG 16x32"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("orientation 6"), std::string::npos) << run.out;
     const std::string bytes = ReadWholeFile(output);
-    const Bitmap picture =
-        DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 0);
+    const Picture picture =
+        DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, PngLimits{});
     ASSERT_EQ(picture.width, 16);
     ASSERT_EQ(picture.height, 8);
     const Rgba8 topLeft = picture.At(4, 2), bottomRight = picture.At(12, 6);

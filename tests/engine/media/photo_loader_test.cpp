@@ -7,8 +7,7 @@
 #include "engine/media/area_resampler.h"
 #include "engine/media/jpeg_decoder.h"
 #include "engine/media/photo_loader.h"
-#include "engine/media/png_decoder.h"
-#include "engine/media/png_writer.h"
+#include "engine/picture/png_codec.h"
 #include "tests/engine/media/media_test_support.h"
 
 namespace stage::testing {
@@ -73,7 +72,7 @@ TEST(PhotoLoader, FixturesLoadUprightOrFailWithAReason) {
         const LoadedPhoto photo = PhotoLoader::Load(Fixture(c.file));
         if (c.width == 0) {
             EXPECT_FALSE(photo.ok());
-            EXPECT_TRUE(photo.bitmap.empty());
+            EXPECT_TRUE(photo.picture.empty());
             EXPECT_NE(photo.error.find(c.reason), std::string::npos) << photo.error;
             EXPECT_TRUE(log.Contains(LogLevel::Error,
                                      std::string("photo loader: ") + Fixture(c.file) + ": "))
@@ -82,14 +81,14 @@ TEST(PhotoLoader, FixturesLoadUprightOrFailWithAReason) {
             continue;
         }
         ASSERT_TRUE(photo.ok()) << photo.error;
-        EXPECT_TRUE(photo.bitmap.srgb);
-        ASSERT_EQ(photo.bitmap.width, c.width);
-        ASSERT_EQ(photo.bitmap.height, c.height);
+        EXPECT_EQ(photo.picture.colorSpace, ColorSpace::Srgb);
+        ASSERT_EQ(photo.picture.width, c.width);
+        ASSERT_EQ(photo.picture.height, c.height);
         const int qx = c.width / 4, qy = c.height / 4;
-        EXPECT_TRUE(Near(photo.bitmap.At(qx, qy), c.topLeft, c.tolerance)) << "top left";
-        EXPECT_TRUE(Near(photo.bitmap.At(3 * qx, qy), c.topRight, c.tolerance)) << "top right";
-        EXPECT_TRUE(Near(photo.bitmap.At(qx, 3 * qy), c.bottomLeft, c.tolerance)) << "bottom left";
-        EXPECT_TRUE(Near(photo.bitmap.At(3 * qx, 3 * qy), c.bottomRight, c.tolerance))
+        EXPECT_TRUE(Near(photo.picture.At(qx, qy), c.topLeft, c.tolerance)) << "top left";
+        EXPECT_TRUE(Near(photo.picture.At(3 * qx, qy), c.topRight, c.tolerance)) << "top right";
+        EXPECT_TRUE(Near(photo.picture.At(qx, 3 * qy), c.bottomLeft, c.tolerance)) << "bottom left";
+        EXPECT_TRUE(Near(photo.picture.At(3 * qx, 3 * qy), c.bottomRight, c.tolerance))
             << "bottom right";
     }
 }
@@ -124,7 +123,7 @@ std::vector<std::uint8_t> SyntheticJpeg(int width, int height) {
     return bytes;
 }
 
-double MeanDifference(const Bitmap& a, const Bitmap& b) {
+double MeanDifference(const Picture& a, const Picture& b) {
     double sum = 0;
     for (std::size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(a.pixels[i] - b.pixels[i]);
     return sum / static_cast<double>(a.pixels.size());
@@ -143,40 +142,40 @@ TEST(PhotoLoader, JpegDecodesAtTheSmallestDctScaleStillAtLeastTheTarget) {
         {1100, 1200, 900, 1100, 825},  // 6/8, then area downscale
         {1600, 1600, 1200, 1600, 1200}, {0, 1600, 1200, 1600, 1200},
     };
-    const Bitmap full = DecodeJpeg(jpeg, 0, 0).bitmap;
+    const Picture full = DecodeJpeg(jpeg, 0, 0).picture;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maxSize);
         const LoadedPhoto photo = PhotoLoader::LoadMemory(jpeg, "synthetic", {c.maxSize});
         ASSERT_TRUE(photo.ok()) << photo.error;
         EXPECT_EQ(photo.info.decodedWidth, c.decodedWidth);
         EXPECT_EQ(photo.info.decodedHeight, c.decodedHeight);
-        ASSERT_EQ(photo.bitmap.width, c.width);
-        ASSERT_EQ(photo.bitmap.height, c.height);
+        ASSERT_EQ(photo.picture.width, c.width);
+        ASSERT_EQ(photo.picture.height, c.height);
         // Scaling in the DCT domain must look like decoding in full and shrinking.
-        const Bitmap reference = ResizeArea(full, c.width, c.height);
-        EXPECT_LT(MeanDifference(photo.bitmap, reference), 2.5);
+        const Picture reference = ResizeArea(full, c.width, c.height);
+        EXPECT_LT(MeanDifference(photo.picture, reference), 2.5);
     }
 }
 
 TEST(AreaResampler, AveragesCoveredAreaWeightedByAlpha) {
-    Bitmap row(4, 1);
+    Picture row(4, 1);
     const std::uint8_t values[4] = {0, 100, 200, 50};
     for (int x = 0; x < 4; ++x) row.Set(x, 0, {values[x], values[x], values[x], 255});
-    Bitmap half = ResizeArea(row, 2, 1);
+    Picture half = ResizeArea(row, 2, 1);
     EXPECT_EQ(half.At(0, 0), (Rgba8{50, 50, 50, 255}));
     EXPECT_EQ(half.At(1, 0), (Rgba8{125, 125, 125, 255}));
 
     // 3 -> 2: each output covers one whole pixel and half of the middle one.
-    Bitmap three(3, 1);
+    Picture three(3, 1);
     three.Set(0, 0, {0, 0, 0, 255});
     three.Set(1, 0, {90, 90, 90, 255});
     three.Set(2, 0, {180, 180, 180, 255});
-    Bitmap two = ResizeArea(three, 2, 1);
+    Picture two = ResizeArea(three, 2, 1);
     EXPECT_EQ(two.At(0, 0).r, 30);   // (0 + 0.5 * 90) / 1.5
     EXPECT_EQ(two.At(1, 0).r, 150);  // (0.5 * 90 + 180) / 1.5
 
     // A transparent neighbour does not darken an opaque red pixel.
-    Bitmap edge(2, 1);
+    Picture edge(2, 1);
     edge.Set(0, 0, {255, 0, 0, 255});
     edge.Set(1, 0, {0, 0, 0, 0});
     EXPECT_EQ(ResizeArea(edge, 1, 1).At(0, 0), (Rgba8{255, 0, 0, 128}));
@@ -185,18 +184,18 @@ TEST(AreaResampler, AveragesCoveredAreaWeightedByAlpha) {
 }
 
 TEST(PngWriter, WritesWhatTheDecoderReadsBack) {
-    Bitmap picture(7, 5);
+    Picture picture(7, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
             picture.Set(x, y,
                         {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 7,
                          static_cast<std::uint8_t>(255 - x)});
     const auto png = EncodePng(picture);
-    const Bitmap back = DecodePng(png, 0);
+    const Picture back = DecodePng(png, PngLimits{});
     EXPECT_EQ(back.width, 7);
     EXPECT_EQ(back.height, 5);
     EXPECT_EQ(back.pixels, picture.pixels);
-    EXPECT_THROW(WritePng(picture, "/nonexistent-folder/x.png"), std::runtime_error);
+    EXPECT_THROW(WritePngFile(picture, "/nonexistent-folder/x.png"), std::runtime_error);
 }
 
 class PhotoBatchTest : public MediaEngineTest {};
@@ -218,8 +217,8 @@ TEST_F(PhotoBatchTest, HandsPhotosBackInPathOrder) {
     for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(photos[i].path, paths[i]);
     EXPECT_FALSE(photos[1].ok());
     EXPECT_FALSE(photos[5].ok());
-    EXPECT_EQ(photos[3].bitmap.width, 16);  // upright 32x16 capped at 16
-    EXPECT_EQ(photos[3].bitmap.height, 8);
+    EXPECT_EQ(photos[3].picture.width, 16);  // upright 32x16 capped at 16
+    EXPECT_EQ(photos[3].picture.height, 8);
     EXPECT_TRUE(log.Contains("photo loader: (empty path): no path given"));
 }
 
@@ -228,7 +227,7 @@ TEST_F(PhotoBatchTest, SingleAsyncLoadFailsWithTheReason) {
     auto bad = PhotoLoader::LoadAsync(Fixture("text.jpg"));
     auto none = PhotoLoader::LoadBatch({});
     ASSERT_TRUE(FramesUntil([&] { return good.isDone() && bad.isDone() && none.isDone(); }));
-    EXPECT_EQ(good.result().bitmap.width, 40);
+    EXPECT_EQ(good.result().picture.width, 40);
     EXPECT_TRUE(bad.failed());
     EXPECT_NE(bad.error().find("not a JPEG or PNG picture"), std::string::npos);
     EXPECT_TRUE(none.result().empty());

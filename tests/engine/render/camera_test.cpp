@@ -20,7 +20,7 @@ TEST_F(RenderTest, StartingTwiceIsRefusedAndTheScreenHasTheSizeAsked) {
     EXPECT_THROW(render().StartHeadless(10, 10), GraphicsError);
     EXPECT_EQ(render().screenWidth(), 40);
     EXPECT_EQ(render().screenHeight(), 30);
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_EQ(frame.width, 40);
     EXPECT_EQ(PixelAt(frame, 5, 5).a, 255);  // nothing draws: an opaque black screen
 }
@@ -45,7 +45,7 @@ TEST_F(RenderTest, ACameraClearsItsTargetAndSeesOnlyItsLayers) {
     makeCanvas(3, Color(1, 0, 0, 1));
     makeCanvas(4, Color(0, 1, 0, 1));
 
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     Rgba left = PixelAt(frame, 2, 8), right = PixelAt(frame, 12, 8);
     EXPECT_EQ(left.r, 255);   // the layer-3 quad
     EXPECT_EQ(left.g, 0);     // and not the layer-4 one over it
@@ -74,7 +74,7 @@ TEST_F(RenderTest, CamerasDrawInDepthOrderAndTextureTargetsBeforeTheScreen) {
     canvas->worldCamera = Ref<Camera>(screenCamera);
     MakeRect(canvasObject, "Preview", Rect(0, 0, 16, 16)).AddComponent<RawImage>().SetTexture(rt);
 
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_EQ(PixelAt(frame, 8, 8).g, 255);
     EXPECT_EQ(PixelAt(frame, 8, 8).r, 0);
 }

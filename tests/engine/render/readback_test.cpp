@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/picture/png_codec.h"
+#include "engine/picture/rgba_to_yuv.h"
 #include "engine/render/gl.h"
-#include "engine/render/png_file.h"
-#include "engine/render/readback.h"
 #include "engine/render/render_texture.h"
+#include "engine/render/yuv_readback.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace stage::testing {
@@ -27,6 +28,26 @@ void PaintHalves(RenderTexture& rt, Color left, Color right) {
     glDisable(GL_SCISSOR_TEST);
 }
 
+// Collects the oldest frame, checks which path made it, and converts RGBA rows into planes
+// as the recorder's encoder thread does.
+std::optional<YuvFrame> CollectPlanes(YuvReadback& yuv, YuvFrameKind expected) {
+    auto frame = yuv.Collect(CollectMode::Wait);
+    if (!frame) return frame;
+    EXPECT_EQ(frame->kind, expected);
+    if (frame->kind == YuvFrameKind::RgbaRows) {
+        EXPECT_TRUE(frame->y.empty());
+        EXPECT_EQ(frame->rgba.size(), static_cast<std::size_t>(frame->width) * frame->height * 4);
+    }
+    ConvertToPlanes(*frame);
+    EXPECT_EQ(frame->kind, YuvFrameKind::Planes);
+    EXPECT_TRUE(frame->rgba.empty());
+    return frame;
+}
+
+YuvFrameKind KindOf(YuvPath path) {
+    return path == YuvPath::Cpu ? YuvFrameKind::RgbaRows : YuvFrameKind::Planes;
+}
+
 TEST_F(RenderTest, ReadPixelsGivesRowsTopFirstAndPngRoundTrips) {
     StartScreen(8, 8);
     auto rt = RenderTexture::Create(6, 4);
@@ -40,13 +61,13 @@ TEST_F(RenderTest, ReadPixelsGivesRowsTopFirstAndPngRoundTrips) {
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 
-    PixelLevel image = ReadPixels(t);
+    Picture image = ReadPixels(t);
     EXPECT_EQ(PixelAt(image, 0, 0).r, 255);  // top row red
     EXPECT_EQ(PixelAt(image, 0, 3).b, 255);  // bottom row blue
 
     auto path = std::filesystem::path(PULSEREEL_BINARY_DIR) / "readback_test.png";
     SavePng(t, path.string());
-    PixelLevel back = ReadPngRgba(path.string());
+    Picture back = ReadPngFile(path.string());
     EXPECT_EQ(back.pixels, image.pixels);
     std::filesystem::remove(path);
 }
@@ -54,8 +75,8 @@ TEST_F(RenderTest, ReadPixelsGivesRowsTopFirstAndPngRoundTrips) {
 TEST(PngFile, BadFilesAreClearErrors) {
     auto path = std::filesystem::path(PULSEREEL_BINARY_DIR) / "not_a_png.png";
     { std::ofstream(path) << "hello"; }
-    EXPECT_THROW(ReadPngRgba(path.string()), std::runtime_error);
-    EXPECT_THROW(ReadPngRgba((path.string() + ".missing")), std::runtime_error);
+    EXPECT_THROW(ReadPngFile(path.string()), std::runtime_error);
+    EXPECT_THROW(ReadPngFile((path.string() + ".missing")), std::runtime_error);
     std::filesystem::remove(path);
 }
 
@@ -63,7 +84,7 @@ TEST_F(RenderTest, PixelBuffersHandBackEveryFrameInOrderAndMatchASyncRead) {
     StartScreen(8, 8);
     auto rt = RenderTexture::Create(10, 6);
     PixelReadback readback(2);
-    std::vector<PixelLevel> expected;
+    std::vector<Picture> expected;
     for (int i = 0; i < 5; ++i) {
         PaintHalves(*rt, Color(i / 4.0f, 0, 0, 1), Color(0, 1, i / 4.0f, 1));
         expected.push_back(ReadPixels(rt->target()));
@@ -103,7 +124,7 @@ TEST_F(RenderTest, YuvPlanesHoldTheStandardValuesOfKnownColours) {
             PaintHalves(*rt, c.color, c.color);
             YuvReadback yuv(22, 10, c.matrix, 3, path);
             yuv.Submit(*rt, 7);
-            auto frame = yuv.Collect(CollectMode::Wait);
+            auto frame = CollectPlanes(yuv, KindOf(path));
             ASSERT_TRUE(frame);
             EXPECT_EQ(frame->tag, 7);
             ASSERT_EQ(frame->y.size(), 220u);
@@ -135,7 +156,7 @@ TEST_F(RenderTest, YuvChromaAveragesEachTwoByTwoBlockAndRowsComeTopFirst) {
         SCOPED_TRACE(path == YuvPath::Gpu ? "shader pass" : "CPU conversion");
         YuvReadback yuv(8, 4, YuvMatrix::Bt601, 3, path);
         yuv.Submit(*rt, 0);
-        auto frame = yuv.Collect(CollectMode::Wait);
+        auto frame = CollectPlanes(yuv, KindOf(path));
         ASSERT_TRUE(frame);
         EXPECT_NEAR(frame->y[0], 235, 1);         // top-left: white
         EXPECT_NEAR(frame->y[3 * 8 + 1], 16, 1);  // bottom row: black
@@ -167,7 +188,8 @@ TEST_F(RenderTest, YuvPathsAgreeOnADetailedPictureAndOddSizes) {
             cpu(size, size, YuvMatrix::Bt709, 3, YuvPath::Cpu);
         gpu.Submit(*rt, 0);
         cpu.Submit(*rt, 0);
-        auto a = gpu.Collect(CollectMode::Wait), b = cpu.Collect(CollectMode::Wait);
+        auto a = CollectPlanes(gpu, YuvFrameKind::Planes);
+        auto b = CollectPlanes(cpu, YuvFrameKind::RgbaRows);
         ASSERT_TRUE(a && b);
         ASSERT_EQ(a->y.size(), b->y.size());
         ASSERT_EQ(a->u.size(), b->u.size());
@@ -182,11 +204,36 @@ TEST_F(RenderTest, YuvPathsAgreeOnADetailedPictureAndOddSizes) {
     PaintHalves(*rt, Color(1, 0, 0, 1), Color(1, 0, 0, 1));
     YuvReadback half(8, 8, YuvMatrix::Bt601, 3, YuvPath::Cpu);
     half.Submit(*rt, 3);
-    auto frame = half.Collect(CollectMode::Wait);
+    // Another size than its source: the shader resamples it, and the frame says so.
+    auto frame = CollectPlanes(half, YuvFrameKind::Planes);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->y.size(), 64u);
     EXPECT_NEAR(frame->y[63], 81, 1);
     EXPECT_NEAR(frame->v[15], 240, 1);
+}
+
+// On the CPU path a frame of the read-back's own size comes back as RGBA rows and any other
+// as planes from the shader; each frame carries its own kind, whatever came before it.
+TEST_F(RenderTest, YuvFramesSayWhichPathMadeThem) {
+    StartScreen(8, 8);
+    auto same = RenderTexture::Create(8, 8), larger = RenderTexture::Create(16, 16);
+    PaintHalves(*same, Color(1, 0, 0, 1), Color(1, 0, 0, 1));
+    PaintHalves(*larger, Color(1, 0, 0, 1), Color(1, 0, 0, 1));
+    YuvReadback yuv(8, 8, YuvMatrix::Bt601, 2, YuvPath::Cpu);
+    yuv.Submit(*same, 0);
+    yuv.Submit(*larger, 1);
+    yuv.Submit(*same, 2);  // more frames than slots: the oldest is held with its kind
+    const YuvFrameKind expected[] = {YuvFrameKind::RgbaRows, YuvFrameKind::Planes,
+                                     YuvFrameKind::RgbaRows};
+    for (std::int64_t tag = 0; tag < 3; ++tag) {
+        SCOPED_TRACE(tag);
+        auto frame = CollectPlanes(yuv, expected[tag]);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->tag, tag);
+        EXPECT_NEAR(frame->y[63], 81, 1);
+        EXPECT_NEAR(frame->v[15], 240, 1);
+    }
+    EXPECT_EQ(yuv.pending(), 0u);
 }
 
 TEST_F(RenderTest, YuvReadbackRejectsASizeThatIsNotPositive) {

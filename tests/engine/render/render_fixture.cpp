@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/render/png_file.h"
+#include "engine/picture/png_codec.h"
 #include "engine/ui/canvas.h"
 
 namespace stage::testing {
@@ -32,7 +32,7 @@ GameObject& RenderTest::MakeRect(GameObject& parent, const std::string& name, Re
     return object;
 }
 
-PixelLevel RenderTest::Frame() {
+Picture RenderTest::Frame() {
     engine.Step(1.0 / 30.0);
     return ReadPixels(render().screenTarget());
 }
@@ -94,17 +94,17 @@ std::shared_ptr<Texture> RenderTest::DiscTexture(int size) {
     return Make(size, size, p, FilterMode::Bilinear);
 }
 
-Rgba PixelAt(const PixelLevel& image, int x, int y) {
+Rgba PixelAt(const Picture& image, int x, int y) {
     const std::uint8_t* p =
         image.pixels.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 
-void ExpectGolden(const PixelLevel& image, const std::string& name, int tolerance) {
+void ExpectGolden(const Picture& image, const std::string& name, int tolerance) {
     ExpectGoldenIn("engine/render", image, name, tolerance);
 }
 
-void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const std::string& name,
+void ExpectGoldenIn(const std::string& module, const Picture& image, const std::string& name,
                     int tolerance) {
     namespace fs = std::filesystem;
     fs::path golden =
@@ -112,7 +112,7 @@ void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const st
     const char* update = std::getenv("PULSEREEL_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         fs::create_directories(golden.parent_path());
-        WritePngRgba(image, golden.string());
+        WritePngFile(image, golden.string());
         std::printf("golden %s written\n", golden.c_str());
         return;
     }
@@ -121,12 +121,12 @@ void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const st
                       << " is missing; run with PULSEREEL_UPDATE_GOLDEN=1 to create it";
         return;
     }
-    PixelLevel expected = ReadPngRgba(golden.string());
+    Picture expected = ReadPngFile(golden.string());
     auto writeActual = [&] {
         fs::path out =
             fs::path(PULSEREEL_BINARY_DIR) / "golden-failures" / (module + "-" + name + ".png");
         fs::create_directories(out.parent_path());
-        WritePngRgba(image, out.string());
+        WritePngFile(image, out.string());
         return out;
     };
     if (expected.width != image.width || expected.height != image.height) {

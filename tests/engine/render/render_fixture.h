@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/core/stage.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -35,7 +35,7 @@ class RenderTest : public ::testing::Test {
     GameObject& MakeRect(GameObject& parent, const std::string& name, Rect area);
 
     // Runs one frame and reads the screen back.
-    PixelLevel Frame();
+    Picture Frame();
 
     // 8×8: red top-left, green top-right, blue bottom-left, white bottom-right.
     static std::shared_ptr<Texture> QuadrantTexture(FilterMode filter = FilterMode::Point);
@@ -59,13 +59,13 @@ struct Rgba {
     int r = 0, g = 0, b = 0, a = 0;
 };
 // The pixel at (x, y), y counted from the top.
-Rgba PixelAt(const PixelLevel& image, int x, int y);
+Rgba PixelAt(const Picture& image, int x, int y);
 
 // Compares with the golden `name`, each channel within `tolerance`.
-void ExpectGolden(const PixelLevel& image, const std::string& name, int tolerance = 3);
+void ExpectGolden(const Picture& image, const std::string& name, int tolerance = 3);
 // The same for another module's goldens, in tests/<module path>/golden/NAME.png; a mismatch is
 // written to <build>/golden-failures/<module>-NAME.png.
-void ExpectGoldenIn(const std::string& module, const PixelLevel& image, const std::string& name,
+void ExpectGoldenIn(const std::string& module, const Picture& image, const std::string& name,
                     int tolerance = 3);
 
 }  // namespace stage::testing

@@ -86,8 +86,8 @@ std::shared_ptr<Texture> LevelColouredTexture() {
     data.colorSpace = ColorSpace::Linear;
     const std::uint8_t colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     for (int size = 32, level = 0; size >= 1; size /= 2, ++level) {
-        PixelLevel l{size, size,
-                     std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 255)};
+        Picture l{size, size,
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4, 255)};
         if (level < 3)
             for (std::size_t p = 0; p < l.pixels.size(); p += 4)
                 for (int c = 0; c < 3; ++c) l.pixels[p + c] = colours[level][c];
@@ -114,7 +114,7 @@ TEST_F(RenderTest,
     MakeRect(canvas, "Small", Rect(40, 40, 11, 11))
         .AddComponent<Image>()
         .SetSprite(SpriteOf(other));
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
 
     Rgba near = PixelAt(frame, 13, 64 - 13);
     EXPECT_EQ(near.r, 255);

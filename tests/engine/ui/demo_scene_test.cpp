@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/png_file.h"
+#include "engine/picture/png_codec.h"
 #include "tests/support/player_run.h"
 
 namespace stage::testing {
@@ -46,7 +46,7 @@ class DemoSceneTest : public ::testing::Test {
 struct Pixel {
     int r, g, b;
 };
-Pixel At(const PixelLevel& image, int x, int y) {
+Pixel At(const Picture& image, int x, int y) {
     const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
     return {p[0], p[1], p[2]};
 }
@@ -59,7 +59,7 @@ TEST_F(DemoSceneTest, HeadlessPictureAfterATapMatchesTheGolden) {
     arguments.insert(arguments.end(), {"--tap", "PlayButton@5"});
     PlayerRun run = Player(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    PixelLevel picture = ReadPngRgba(shot.string());
+    Picture picture = ReadPngFile(shot.string());
     ASSERT_EQ(picture.width, 270);
     ASSERT_EQ(picture.height, 480);
     Pixel panel = At(picture, 30, 440);
@@ -68,7 +68,7 @@ TEST_F(DemoSceneTest, HeadlessPictureAfterATapMatchesTheGolden) {
 
     const fs::path untouched = scratch / "untouched.png";
     ASSERT_EQ(Player(Headless(untouched.string())).exitCode, 0);
-    Pixel background = At(ReadPngRgba(untouched.string()), 30, 440);
+    Pixel background = At(ReadPngFile(untouched.string()), 30, 440);
     EXPECT_LT(background.b, 60) << "no panel without the tap";
 
     const fs::path golden =
@@ -81,7 +81,7 @@ TEST_F(DemoSceneTest, HeadlessPictureAfterATapMatchesTheGolden) {
     }
     ASSERT_TRUE(fs::exists(golden))
         << golden << " is missing; run with PULSEREEL_UPDATE_GOLDEN=1 to create it";
-    PixelLevel expected = ReadPngRgba(golden.string());
+    Picture expected = ReadPngFile(golden.string());
     ASSERT_EQ(expected.width, picture.width);
     ASSERT_EQ(expected.height, picture.height);
     std::size_t bad = 0;
@@ -103,7 +103,7 @@ TEST_F(DemoSceneTest, ATapAtAPixelHitsWhatTheNamedTapHits) {
     pixel.insert(pixel.end(), {"--tap", "70,95@5"});
     ASSERT_EQ(Player(named).exitCode, 0);
     ASSERT_EQ(Player(pixel).exitCode, 0);
-    EXPECT_EQ(ReadPngRgba(byName.string()).pixels, ReadPngRgba(byPixel.string()).pixels);
+    EXPECT_EQ(ReadPngFile(byName.string()).pixels, ReadPngFile(byPixel.string()).pixels);
 }
 
 TEST_F(DemoSceneTest, TheWindowRunsUnderXvfb) {
@@ -114,7 +114,7 @@ TEST_F(DemoSceneTest, TheWindowRunsUnderXvfb) {
                                      "--ui-demo", "--size", "270x480", "--frames", "10", "--tap",
                                      "PlayButton@3", "--screenshot", shot.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    PixelLevel picture = ReadPngRgba(shot.string());
+    Picture picture = ReadPngFile(shot.string());
     EXPECT_EQ(picture.width, 270);
     EXPECT_EQ(picture.height, 480);
     EXPECT_NE(run.err.find("SDL2 window"), std::string::npos) << run.err;

@@ -91,7 +91,7 @@ TEST_F(EffectGolden, GradientInEachDirectionAndAtARotation) {
     for (const Case& c : cases) {
         gradient.SetDirection(c.direction);
         gradient.SetRotation(c.rotation);
-        PixelLevel frame = Frame();
+        Picture frame = Frame();
         ExpectGolden(frame, c.golden);
         if (c.direction == GradientDirection::Horizontal) {
             EXPECT_GT(PixelAt(frame, 2, 32).r, 240);   // color1 at the left
@@ -116,7 +116,7 @@ TEST_F(EffectGolden, ToneEffectAtNoneHalfAndFull) {
     // Luminance of pure red is 0.299 (76 of 255).
     for (Case c : {Case{"tone_0", 0, 255}, Case{"tone_0_5", 0.5f, 166}, Case{"tone_1", 1, 76}}) {
         tone.SetEffectFactor(c.factor);
-        PixelLevel frame = Frame();
+        Picture frame = Frame();
         EXPECT_NEAR(PixelAt(frame, 8, 8).r, c.redOfRed, 2) << c.factor;
         ExpectGolden(frame, c.golden);
     }
@@ -134,12 +134,12 @@ TEST_F(EffectGolden, GrayscaleMaterialFollowsItsEffectAmount) {
     raw.SetMaterial(material);
     EXPECT_EQ(raw.material()->name(), "GrayscaleEffect");
     material->SetFloat("_EffectAmount", 1);
-    PixelLevel full = Frame();
+    Picture full = Frame();
     EXPECT_NEAR(PixelAt(full, 8, 8).r, 76, 2);
     EXPECT_NEAR(PixelAt(full, 8, 8).g, 76, 2);
     ExpectGolden(full, "grayscale_material_1");
     material->SetFloat("_EffectAmount", 0);
-    PixelLevel none = Frame();
+    Picture none = Frame();
     EXPECT_EQ(PixelAt(none, 8, 8).r, 255);
     EXPECT_EQ(PixelAt(none, 8, 8).g, 0);
 }

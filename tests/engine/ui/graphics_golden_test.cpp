@@ -37,7 +37,7 @@ class UiGolden : public RenderTest {
 TEST_F(UiGolden, TintedImage) {
     auto& image = AddImage(*canvas, "Quadrants", Rect(8, 8, 48, 48), QuadrantTexture());
     image.SetColor(Color(1, 0.5f, 0.25f, 1));
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     // White quadrant (bottom-right) takes the tint exactly.
     Rgba tinted = PixelAt(frame, 44, 44);
     EXPECT_EQ(tinted.r, 255);
@@ -71,7 +71,7 @@ TEST_F(UiGolden, EachFillMethodAtThreeTenths) {
     // A radial fill from the top, clockwise, covers the right side's upper part first.
     image.fillMethod = FillMethod::Radial360;
     image.fillOrigin = 2;
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_EQ(PixelAt(frame, 40, 14).b,
               128);  // inside the first 108°: drawn (blue 128 of the ramp)
     EXPECT_EQ(PixelAt(frame, 20, 14).r, 128);  // top-left: background
@@ -85,7 +85,7 @@ TEST_F(UiGolden, PreserveAspectLetterboxesAndCoverCrops) {
     auto& cover = AddImage(*canvas, "Cover", Rect(32, 32, 32, 32), texture);
     cover.aspectMode = ImageAspectMode::Cover;
     AddImage(*canvas, "Stretch", Rect(16, 0, 32, 32), texture);
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_EQ(PixelAt(frame, 16, 2).r, 128);   // fit: above the letterbox, the background
     EXPECT_EQ(PixelAt(frame, 16, 16).b, 128);  // fit: the picture in the middle
     EXPECT_EQ(PixelAt(frame, 48, 2).b, 128);   // cover: fills to the top
@@ -99,7 +99,7 @@ TEST_F(UiGolden, RectMaskClipsChildrenAndNests) {
     auto& inner = MakeRect(outer, "Inner mask", Rect(16, 0, 40, 24));
     inner.AddComponent<RectMask>();
     AddImage(inner, "Picture", Rect(-16, -8, 64, 64), QuadrantTexture());
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     // Drawn only where both masks overlap: x 24..48, y 8..32 from the bottom.
     EXPECT_EQ(PixelAt(frame, 30, 64 - 20).a, 255);
     EXPECT_EQ(PixelAt(frame, 20, 64 - 20).r, 128);  // outside the inner mask
@@ -113,7 +113,7 @@ TEST_F(UiGolden, StencilMaskShapedByAnImage) {
     AddImage(maskImage.gameObject(), "Picture", Rect(0, 0, 48, 48), RampTexture(48, 48));
     // A sibling after the mask must not be clipped by it.
     MakeRect(*canvas, "After", Rect(0, 0, 8, 8)).AddComponent<Image>().SetColor(Color(1, 1, 0, 1));
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_EQ(PixelAt(frame, 32, 32).b, 128);  // centre: the picture
     EXPECT_EQ(PixelAt(frame, 10, 10).r, 128);  // corner of the rect, outside the disc
     EXPECT_EQ(PixelAt(frame, 2, 61).g, 255);   // the sibling after the mask
@@ -129,7 +129,7 @@ TEST_F(UiGolden, GroupOpacityMultipliesIntoChildren) {
     MakeRect(inner, "Quarter", Rect(0, 0, 32, 64))
         .AddComponent<Image>()
         .SetColor(Color(1, 1, 1, 1));
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_NEAR(PixelAt(frame, 16, 32).r, 191, 2);  // 0.5 over grey 0.5
     EXPECT_NEAR(PixelAt(frame, 48, 32).r, 159, 2);  // 0.25 over grey
     ExpectGolden(frame, "group_opacity");
@@ -154,7 +154,7 @@ TEST_F(UiGolden, CameraRendersItsLayerIntoATextureShownByARawImage) {
     picture.AddComponent<Image>().SetSprite(SpriteOf(QuadrantTexture()));
     // On the screen canvas (layer 0, not the camera's), a raw image shows the texture.
     MakeRect(*canvas, "Preview", Rect(16, 16, 32, 32)).AddComponent<RawImage>().SetTexture(rt);
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_EQ(PixelAt(frame, 20, 20).b, 128);  // the camera's clear colour, top-left of the preview
     EXPECT_EQ(PixelAt(frame, 36, 20).r, 255);  // the photo's red quadrant, top-left of that quarter
     EXPECT_EQ(PixelAt(frame, 44, 28).r, 255);  // and its white one, bottom-right of it

@@ -221,7 +221,7 @@ class TextGolden : public RenderTest {
         return label;
     }
     // The number of pixels whose colour is near `c`.
-    static int Count(const PixelLevel& frame, Rgba c, int tolerance = 40) {
+    static int Count(const Picture& frame, Rgba c, int tolerance = 40) {
         int n = 0;
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
@@ -237,7 +237,7 @@ class TextGolden : public RenderTest {
 TEST_F(TextGolden, LatinInTheTextColour) {
     auto& label = AddText(128, 48, "Pulse 42", 24);
     label.SetColor(Color(1, 0.8f, 0.2f, 1));
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_GT(Count(frame, {255, 204, 51, 255}), 60);
     EXPECT_EQ(Count(frame, {255, 255, 255, 255}, 20), 0);  // nothing stays untinted white
     ExpectGolden(frame, "text_latin", 8);
@@ -246,7 +246,7 @@ TEST_F(TextGolden, LatinInTheTextColour) {
 TEST_F(TextGolden, ArabicShapedRightToLeft) {
     AddText(160, 64, "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645",
             24);
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_GT(Count(frame, {255, 255, 255, 255}), 60);
     ExpectGolden(frame, "text_arabic", 8);
 }
@@ -254,7 +254,7 @@ TEST_F(TextGolden, ArabicShapedRightToLeft) {
 TEST_F(TextGolden, EmojiKeepTheirColoursBesideTintedLetters) {
     auto& label = AddText(128, 48, "Hi \U0001F600", 28);
     label.SetColor(Color(0.2f, 0.6f, 1, 1));
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     // The face is yellow whatever the text's colour; the letters are blue.
     int yellow = 0;
     for (int y = 0; y < frame.height; ++y)
@@ -271,7 +271,7 @@ TEST_F(TextGolden, WrappedLinesWithLineSpacing) {
     auto& label = AddText(96, 96, "Wrapped over several lines of text", 14);
     label.lineSpacing = 1.2f;
     label.alignment = TextAnchor::UpperLeft;
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_GE(label.lineCount(), 3);
     ExpectGolden(frame, "text_wrapped", 8);
 }
@@ -281,7 +281,7 @@ TEST_F(TextGolden, BestFitShrinksALongCaptionIntoItsRect) {
     label.resizeTextForBestFit = true;
     label.resizeTextMinSize = 6;
     label.resizeTextMaxSize = 40;
-    PixelLevel frame = Frame();
+    Picture frame = Frame();
     EXPECT_LT(label.fontSizeUsed(), 40);
     EXPECT_GT(label.fontSizeUsed(), 6);
     EXPECT_LE(label.preferredExtent().y, 56.01f);

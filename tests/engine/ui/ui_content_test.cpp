@@ -8,7 +8,7 @@
 #include "engine/content/asset_database.h"
 #include "engine/content/content_source.h"
 #include "engine/content/template.h"
-#include "engine/render/png_file.h"
+#include "engine/picture/png_codec.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font.h"
@@ -29,14 +29,14 @@ class UiContentTest : public RenderTest {
           database(std::make_shared<DirectorySource>(
               (std::filesystem::create_directories(folder), folder))) {
         // 4×2 pixels: the left half red, the right half green.
-        PixelLevel picture{4, 2, std::vector<std::uint8_t>(4 * 2 * 4)};
+        Picture picture{4, 2, std::vector<std::uint8_t>(4 * 2 * 4)};
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 4; ++x) {
                 std::uint8_t* p = picture.pixels.data() + (y * 4 + x) * 4;
                 p[0] = x < 2 ? 255 : 0, p[1] = x < 2 ? 0 : 255, p[2] = 0, p[3] = 255;
             }
         std::filesystem::create_directories(folder / "textures");
-        WritePngRgba(picture, (folder / "textures/halves.png").string());
+        WritePngFile(picture, (folder / "textures/halves.png").string());
         Write("sprites/halves.json", R"({"kind": "sprites", "texture": "textures/halves.png",
             "sprites": [{"name": "red", "rect": [0, 0, 2, 2]}, {"name": "green", "rect": [2, 0, 2, 2]}]})");
         Write(
@@ -138,7 +138,7 @@ TEST_F(UiContentTest, SpritesComeFromASheetByNameItsOnlySpriteOrAWholePicture) {
         auto* image = shown.Find("Item")->GetComponent<Image>();
         ASSERT_TRUE(image->sprite());
         EXPECT_EQ(image->sprite()->rect(), c.rect);
-        PixelLevel frame = Frame();
+        Picture frame = Frame();
         Rgba p = PixelAt(frame, 44, 16);
         EXPECT_EQ(p.r, c.colour.r);
         EXPECT_EQ(p.g, c.colour.g);

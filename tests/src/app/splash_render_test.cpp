@@ -6,7 +6,7 @@
 #include "engine/content/content_scene_loader.h"
 #include "engine/content/content_source.h"
 #include "engine/platform/application.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace {
@@ -31,7 +31,7 @@ class SplashRenderTest : public stage::testing::RenderTest {
     }
     ~SplashRenderTest() override { engine.scenes().SetLoader(nullptr); }
     // How many pixels of the rows [top, bottom) are lighter than the background.
-    static int LitPixels(const stage::PixelLevel& image, int top, int bottom) {
+    static int LitPixels(const stage::Picture& image, int top, int bottom) {
         int lit = 0;
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < kWidth; ++x) lit += PixelAt(image, x, y).r > 100;
@@ -39,7 +39,7 @@ class SplashRenderTest : public stage::testing::RenderTest {
     }
     // Whether a dialog panel (#2A2838, 880 by 560 reference units) covers its area; a few
     // edge pixels of text may come close to that colour, a panel is thousands.
-    static bool PanelShown(const stage::PixelLevel& image) {
+    static bool PanelShown(const stage::Picture& image) {
         int matching = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
@@ -55,7 +55,7 @@ class SplashRenderTest : public stage::testing::RenderTest {
 
 TEST_F(SplashRenderTest, TheVersionIsDrawnAtTheBottomAndTheDialogsAreHidden) {
     Frame();
-    stage::PixelLevel image = Frame();
+    stage::Picture image = Frame();
     if (const char* out = std::getenv("PULSEREEL_SPLASH_PNG"))
         stage::SavePng(render().screenTarget(), out);
 
@@ -68,7 +68,7 @@ TEST_F(SplashRenderTest, TheVersionIsDrawnAtTheBottomAndTheDialogsAreHidden) {
 
     engine.PostHostMessage("LaunchApp", "ShowUpdateAvailableDialog");
     Frame();
-    stage::PixelLevel withDialog = Frame();
+    stage::Picture withDialog = Frame();
     if (const char* out = std::getenv("PULSEREEL_SPLASH_DIALOG_PNG"))
         stage::SavePng(render().screenTarget(), out);
     EXPECT_TRUE(PanelShown(withDialog)) << "the update dialog is shown";

@@ -7,8 +7,8 @@
 #include "engine/content/bundle.h"
 #include "engine/content/bundle_writer.h"
 #include "engine/core/stage.h"
+#include "engine/picture/png_codec.h"
 #include "engine/render/material.h"
-#include "engine/render/png_file.h"
 #include "engine/render/shader.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -40,9 +40,9 @@ class UtilityContentTest : public ::testing::Test {
 };
 
 TEST_F(UtilityContentTest, PicturesLoadAtTheirSizeAndMissingOrBrokenFilesGiveNone) {
-    stage::PixelLevel picture{6, 4, std::vector<std::uint8_t>(6 * 4 * 4, 200)};
+    stage::Picture picture{6, 4, std::vector<std::uint8_t>(6 * 4 * 4, 200)};
     const std::string png = (folder / "photo.png").string();
-    stage::WritePngRgba(picture, png);
+    stage::WritePngFile(picture, png);
 
     auto texture = Utility::LoadPNG(png);
     ASSERT_TRUE(texture);

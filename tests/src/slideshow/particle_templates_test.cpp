@@ -17,7 +17,7 @@
 #include "engine/content/template.h"
 #include "engine/core/stage.h"
 #include "engine/render/camera.h"
-#include "engine/render/readback.h"
+#include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -106,7 +106,7 @@ void CollectTexts(const stage::GameObject& object, std::vector<stage::Text*>& ou
 }
 
 // How many pixels differ from `base` by more than a faint amount in some channel.
-std::size_t PixelsChanged(const stage::PixelLevel& a, const stage::PixelLevel& base) {
+std::size_t PixelsChanged(const stage::Picture& a, const stage::Picture& base) {
     std::size_t changed = 0;
     for (std::size_t i = 0; i + 3 < a.pixels.size(); i += 4)
         for (int c = 0; c < 3; ++c)
@@ -167,7 +167,7 @@ class ParticleTemplateTest : public ::testing::TestWithParam<Param> {
         return *data;
     }
 
-    stage::PixelLevel Frame() {
+    stage::Picture Frame() {
         engine.Step(kFrameTime);
         return stage::ReadPixels(engine.Service<stage::RenderSystem>().screenTarget());
     }
@@ -182,7 +182,7 @@ class ParticleTemplateTest : public ::testing::TestWithParam<Param> {
 };
 
 TEST_P(ParticleTemplateTest, ShowsTheShapesVariantWithRegisteredBeatsParticlesAndTitle) {
-    const stage::PixelLevel empty = Frame();
+    const stage::Picture empty = Frame();
     ParticleEffectData& data = Place();
     stage::GameObject* variants[] = {data.PortraitParticle.Get(), data.SquareParticle.Get(),
                                      data.LandscapeParticle.Get()};
@@ -213,7 +213,7 @@ TEST_P(ParticleTemplateTest, ShowsTheShapesVariantWithRegisteredBeatsParticlesAn
     EXPECT_EQ(flagged, attachers.size()) << "every attacher follows the editor's controls";
     EXPECT_EQ(registeredHere, flagged) << "each attached effect is in the registry once";
 
-    const stage::PixelLevel whole = Frame();
+    const stage::Picture whole = Frame();
     const std::size_t pixels = whole.pixels.size() / 4;
     EXPECT_GT(PixelsChanged(whole, empty), pixels / 50) << "the object hardly shows";
     stage::GameObject* overlay = shown->Find("Overlay");

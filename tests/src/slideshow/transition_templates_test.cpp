@@ -169,8 +169,8 @@ class TransitionTemplateTest : public stage::testing::RenderTest,
 
     // `frames` frames, with a song (WAV bytes) playing through the offline mixer and the sampler
     // publishing its loudness at the scenes' multiplier; the frames in `keep` are read back.
-    std::vector<stage::PixelLevel> Play(const std::vector<std::uint8_t>& song, int frames,
-                                        std::vector<int> keep) {
+    std::vector<stage::Picture> Play(const std::vector<std::uint8_t>& song, int frames,
+                                     std::vector<int> keep) {
         clips.push_back(stage::AudioDecoder::DecodeMemory(song, "song.wav"));
         const auto& clip = clips.back();
         auto& sampler = stage::GameObject::Create("AudioSpectrum").AddComponent<AudioSpectrum>();
@@ -178,7 +178,7 @@ class TransitionTemplateTest : public stage::testing::RenderTest,
         auto& music = stage::GameObject::Create("Music").AddComponent<stage::AudioSource>();
         music.SetClip(stage::Ref<stage::AudioClip>(clip.get()));
         music.Play();
-        std::vector<stage::PixelLevel> kept;
+        std::vector<stage::Picture> kept;
         for (int k = 1; k <= frames; ++k) {
             engine.Step(kFrame);
             if (std::find(keep.begin(), keep.end(), k) != keep.end())
@@ -219,7 +219,7 @@ TEST_P(TransitionTemplateTest, OnceInThePhotoCoversTheFrameOfEveryCanvasShape) {
     for (const Shape& shape : {kPortrait, kSquare, kLandscape}) {
         SCOPED_TRACE(shape.name);
         Place(shape, *slideTemplate);
-        stage::PixelLevel frame = Play(quiet, kSettledFrame, {kSettledFrame}).at(0);
+        stage::Picture frame = Play(quiet, kSettledFrame, {kSettledFrame}).at(0);
         int gaps = 0, left = 0, right = 0;
         for (int y = 0; y < shape.height; ++y)
             for (int x = 0; x < shape.width; ++x) {
@@ -245,10 +245,10 @@ TEST_P(TransitionTemplateTest, AKickChangesThePicture) {
     std::shared_ptr<stage::Template> slideTemplate = Load();
 
     Place(kPortrait, *slideTemplate);
-    std::vector<stage::PixelLevel> rest = Play(KickTrack(2, {}), frames, watched);
+    std::vector<stage::Picture> rest = Play(KickTrack(2, {}), frames, watched);
     engine.scenes().activeScene().DestroyAll();
     Place(kPortrait, *slideTemplate);
-    std::vector<stage::PixelLevel> beat = Play(KickTrack(2, {kKick}), frames, watched);
+    std::vector<stage::Picture> beat = Play(KickTrack(2, {kKick}), frames, watched);
 
     // The same moments of the slide with and without the kick: the motion is the same, so
     // what differs is the beat effect.

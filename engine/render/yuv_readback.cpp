@@ -1,142 +1,20 @@
-#include "engine/render/readback.h"
+#include "engine/render/yuv_readback.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
-#include "engine/render/png_file.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/shader_program.h"
 #include "engine/render/texture.h"
-#include "engine/render/yuv_convert.h"
 
 namespace stage {
-
-namespace {
-
-void FlipRows(PixelLevel& image) {
-    std::size_t row = static_cast<std::size_t>(image.width) * 4;
-    std::vector<std::uint8_t> line(row);
-    for (int y = 0; y < image.height / 2; ++y) {
-        std::uint8_t* a = image.pixels.data() + row * y;
-        std::uint8_t* b = image.pixels.data() + row * (image.height - 1 - y);
-        std::memcpy(line.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, line.data(), row);
-    }
-}
-
-void RequireDevice(const char* what) {
-    if (!GraphicsDevice::Current()) throw GraphicsError(std::string(what) + ": no GL device");
-}
-
-}  // namespace
-
-PixelLevel ReadPixels(const RenderTarget& target) {
-    RequireDevice("reading pixels");
-    if (!target.valid()) throw GraphicsError("reading pixels: the target has no size");
-    PixelLevel image{
-        target.width, target.height,
-        std::vector<std::uint8_t>(static_cast<std::size_t>(target.width) * target.height * 4)};
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
-    CheckGlError("reading pixels");
-    FlipRows(image);
-    return image;
-}
-
-void SavePng(const RenderTarget& target, const std::string& path) {
-    WritePngRgba(ReadPixels(target), path);
-}
-
-// --- PixelReadback
-
-PixelReadback::PixelReadback(int slots, RowOrder order)
-    : order_(order), slots_(static_cast<std::size_t>(std::max(1, slots))) {
-    RequireDevice("pixel read-back");
-    for (Slot& slot : slots_) glGenBuffers(1, &slot.buffer);
-}
-
-PixelReadback::~PixelReadback() {
-    if (!GraphicsDevice::Current()) return;
-    for (Slot& slot : slots_) {
-        if (slot.fence) glDeleteSync(static_cast<GLsync>(slot.fence));
-        glDeleteBuffers(1, &slot.buffer);
-    }
-}
-
-void PixelReadback::Submit(const RenderTarget& target, std::int64_t tag) {
-    if (!target.valid()) throw GraphicsError("pixel read-back: the target has no size");
-    if (inFlight_.size() == slots_.size())
-        Finish(slots_[static_cast<std::size_t>(inFlight_.front())], true);
-    int index = static_cast<int>(next_);
-    next_ = (next_ + 1) % slots_.size();
-    Slot& slot = slots_[static_cast<std::size_t>(index)];
-    std::size_t bytes = static_cast<std::size_t>(target.width) * target.height * 4;
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-    if (bytes > slot.capacity) {
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
-        slot.capacity = bytes;
-    }
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    slot.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();
-    slot.width = target.width;
-    slot.height = target.height;
-    slot.tag = tag;
-    CheckGlError("pixel read-back");
-    inFlight_.push_back(index);
-}
-
-bool PixelReadback::Finish(Slot& slot, bool wait) {
-    auto fence = static_cast<GLsync>(slot.fence);
-    GLenum status =
-        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? GL_TIMEOUT_IGNORED : 0);
-    if (status == GL_TIMEOUT_EXPIRED) return false;
-    if (status == GL_WAIT_FAILED)
-        throw GraphicsError("pixel read-back: waiting for the GPU failed");
-    glDeleteSync(fence);
-    slot.fence = nullptr;
-    ReadbackFrame frame;
-    frame.tag = slot.tag;
-    frame.pixels.width = slot.width;
-    frame.pixels.height = slot.height;
-    std::size_t bytes = static_cast<std::size_t>(slot.width) * slot.height * 4;
-    frame.pixels.pixels.resize(bytes);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
-    void* mapped =
-        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
-    if (!mapped) {
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        throw GraphicsError("pixel read-back: cannot map the pixel buffer");
-    }
-    std::memcpy(frame.pixels.pixels.data(), mapped, bytes);
-    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    if (order_ == RowOrder::TopFirst) FlipRows(frame.pixels);
-    inFlight_.pop_front();
-    ready_.push_back(std::move(frame));
-    return true;
-}
-
-std::optional<ReadbackFrame> PixelReadback::Collect(CollectMode mode) {
-    if (ready_.empty() && !inFlight_.empty())
-        Finish(slots_[static_cast<std::size_t>(inFlight_.front())], mode == CollectMode::Wait);
-    if (ready_.empty()) return std::nullopt;
-    ReadbackFrame frame = std::move(ready_.front());
-    ready_.pop_front();
-    return frame;
-}
-
-// --- YuvReadback
 
 namespace {
 
@@ -159,6 +37,7 @@ precision highp float;
 uniform sampler2D u_source;
 uniform vec2 u_size;
 uniform vec3 u_y;
+uniform float u_offset;
 out vec4 fragColor;
 void main() {
     int px = int(gl_FragCoord.x);
@@ -167,12 +46,12 @@ void main() {
 #ifdef SAME_SIZE
     int sourceRow = int(u_size.y) - 1 - row;
     for (int i = 0; i < 4; ++i)
-        o[i] = dot(u_y, texelFetch(u_source, ivec2(px * 4 + i, sourceRow), 0).rgb) + 16.0 / 255.0;
+        o[i] = dot(u_y, texelFetch(u_source, ivec2(px * 4 + i, sourceRow), 0).rgb) + u_offset;
 #else
     float v = 1.0 - (float(row) + 0.5) / u_size.y;
     for (int i = 0; i < 4; ++i) {
         float x = float(px * 4 + i) + 0.5;
-        o[i] = dot(u_y, texture(u_source, vec2(x / u_size.x, v)).rgb) + 16.0 / 255.0;
+        o[i] = dot(u_y, texture(u_source, vec2(x / u_size.x, v)).rgb) + u_offset;
     }
 #endif
     fragColor = o;
@@ -186,6 +65,7 @@ uniform vec2 u_size;
 uniform float u_chromaPacked;
 uniform vec3 u_u;
 uniform vec3 u_v;
+uniform float u_offset;
 out vec4 fragColor;
 void main() {
     int px = int(gl_FragCoord.x);
@@ -198,7 +78,7 @@ void main() {
     vec4 o;
     for (int i = 0; i < 4; ++i) {
         float x = float(2 * (cx0 + i)) + 1.0;
-        o[i] = dot(k, texture(u_source, vec2(x / u_size.x, v)).rgb) + 128.0 / 255.0;
+        o[i] = dot(k, texture(u_source, vec2(x / u_size.x, v)).rgb) + u_offset;
     }
     fragColor = o;
 }
@@ -261,7 +141,9 @@ YuvReadback::~YuvReadback() {
 void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     if (auto* target = dynamic_cast<RenderTexture*>(&source);
         onCpu_ && target && target->width() == width_ && target->height() == height_) {
-        readback_.Submit(target->target(), tag);  // converted in Unpack
+        // The encoder thread converts the rows (ConvertToPlanes).
+        readback_.Submit(target->target(), tag);
+        kinds_.push_back(YuvFrameKind::RgbaRows);
         return;
     }
     unsigned sourceName = source.glTexture();
@@ -279,14 +161,12 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const float s = 219.0f / 255.0f, c = 224.0f / 255.0f;
-    const bool bt601 = matrix_ == YuvMatrix::Bt601;
-    const float y601[3] = {0.299f * s, 0.587f * s, 0.114f * s},
-                y709[3] = {0.2126f * s, 0.7152f * s, 0.0722f * s};
-    const float u601[3] = {-0.168736f * c, -0.331264f * c, 0.5f * c},
-                u709[3] = {-0.114572f * c, -0.385428f * c, 0.5f * c};
-    const float v601[3] = {0.5f * c, -0.418688f * c, -0.081312f * c},
-                v709[3] = {0.5f * c, -0.454153f * c, -0.045847f * c};
+    const YuvCoefficients k = LimitedRangeCoefficients(matrix_);
+    auto asFloats = [](const double(&values)[3]) {
+        return std::array<float, 3>{static_cast<float>(values[0]), static_cast<float>(values[1]),
+                                    static_cast<float>(values[2])};
+    };
+    const std::array<float, 3> y = asFloats(k.y), u = asFloats(k.u), v = asFloats(k.v);
     glBindVertexArray(vao_);
 
     ShaderProgram& luma =
@@ -294,7 +174,8 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     glUseProgram(luma.program());
     glUniform1i(luma.Location("u_source"), 0);
     glUniform2f(luma.Location("u_size"), static_cast<float>(width_), static_cast<float>(height_));
-    glUniform3fv(luma.Location("u_y"), 1, bt601 ? y601 : y709);
+    glUniform3fv(luma.Location("u_y"), 1, y.data());
+    glUniform1f(luma.Location("u_offset"), static_cast<float>(kLumaOffset / 255.0));
     glViewport(0, 0, packedWidth_, height_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
@@ -303,8 +184,9 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     glUniform2f(chroma_->Location("u_size"), static_cast<float>(width_),
                 static_cast<float>(height_));
     glUniform1f(chroma_->Location("u_chromaPacked"), static_cast<float>(chromaPacked_));
-    glUniform3fv(chroma_->Location("u_u"), 1, bt601 ? u601 : u709);
-    glUniform3fv(chroma_->Location("u_v"), 1, bt601 ? v601 : v709);
+    glUniform3fv(chroma_->Location("u_u"), 1, u.data());
+    glUniform3fv(chroma_->Location("u_v"), 1, v.data());
+    glUniform1f(chroma_->Location("u_offset"), static_cast<float>(kChromaOffset / 255.0));
     glViewport(0, height_, packedWidth_, packedHeight_ - height_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
@@ -313,6 +195,7 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
     CheckGlError("YUV conversion");
     readback_.Submit({framebuffer_, packedWidth_, packedHeight_}, tag);
+    kinds_.push_back(YuvFrameKind::Planes);
 }
 
 std::size_t YuvReadback::pending() const {
@@ -322,14 +205,20 @@ std::size_t YuvReadback::pending() const {
 std::optional<YuvFrame> YuvReadback::Collect(CollectMode mode) {
     auto packed = readback_.Collect(mode);
     if (!packed) return std::nullopt;
-    return Unpack(*packed);
+    const YuvFrameKind kind = kinds_.front();
+    kinds_.pop_front();
+    return Unpack(std::move(*packed), kind);
 }
 
-YuvFrame YuvReadback::Unpack(const ReadbackFrame& packed) const {
+YuvFrame YuvReadback::Unpack(ReadbackFrame packed, YuvFrameKind kind) const {
     YuvFrame frame;
-    if (packed.pixels.height == height_) {  // RGBA as it was drawn: the CPU path
-        ConvertRgbaToYuv420(packed.pixels.pixels.data(), width_, height_, matrix_, frame);
+    frame.kind = kind;
+    frame.matrix = matrix_;
+    if (kind == YuvFrameKind::RgbaRows) {  // as drawn, bottom row first
+        frame.width = width_;
+        frame.height = height_;
         frame.tag = packed.tag;
+        frame.rgba = std::move(packed.pixels.pixels);
         return frame;
     }
     frame.width = width_;

@@ -1,0 +1,29 @@
+// stage — RGBA8 to YUV 4:2:0 on the CPU: the one CPU conversion of the export path.
+//
+// Where the "GPU" is the CPU (llvmpipe), a shader pass that gathers texels one by one costs
+// several times what a plain integer loop over the read-back rows does; the recorder runs
+// this loop on its encoder thread. Same planes as the GPU pass: the matrices of
+// yuv_coefficients.h, limited range, each chroma sample the average of its 2×2 block (the
+// last column or row repeated at an odd edge), to within one code value. Any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/picture/yuv_frame.h"
+
+namespace stage {
+
+// A frame of `width` × `height` with tightly packed planes, all zero.
+YuvFrame BlankYuvFrame(int width, int height);
+
+// `top` is the frame's top row; `stride` the bytes from one row to the one below it
+// (negative for rows stored bottom first, as GL reads them). Fills `frame`'s planes (sized
+// here, rows top first) and makes it a Planes frame of `matrix`.
+void ConvertRgbaToYuv420(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height,
+                         YuvMatrix matrix, YuvFrame& frame);
+
+// Converts an RgbaRows frame in place (its rows are freed); a Planes frame is left as it is.
+void ConvertToPlanes(YuvFrame& frame);
+
+}  // namespace stage
