@@ -14,6 +14,7 @@
 #include "player/ad_presenter.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
+#include "player/editor_preview.h"
 #include "player/scene_runner.h"
 
 namespace pulsereel {
@@ -76,6 +77,19 @@ int main(int argc, char** argv) {
         "--content", scene.content,
         "The content folder (default: $PULSEREEL_CONTENT, else the nearest content/ folder)");
 
+    pulsereel::EditorPreviewOptions preview;
+    app.add_option("--photos", preview.photos,
+                   "Development: photos A.jpg,B.jpg,... that the editor scene previews")
+        ->delimiter(',');
+    app.add_option("--transition", preview.transition,
+                   "Development: with --photos, the transition templates/transitions/NAME.json");
+    app.add_option("--length", preview.length,
+                   "Development: with --photos, the video's total length in seconds")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--canvas", preview.canvas,
+                   "Development: with --photos, the canvas shape P, S or L (default P)")
+        ->check(CLI::IsMember({"P", "S", "L"}));
+
     CLI11_PARSE(app, argc, argv);
     for (auto& [subcommand, run] : commands)
         if (subcommand->parsed()) return run();
@@ -100,6 +114,19 @@ int main(int argc, char** argv) {
     if (scene.scene.empty()) {
         std::cout << app.help();
         return 0;
+    }
+    if (!preview.photos.empty()) {
+        if (scene.scene != "MainMenu") {
+            std::cerr << "pulsereel: --photos previews the editor: use it with --scene MainMenu\n";
+            return 2;
+        }
+        // After the first frame every component of the editor has started.
+        scene.afterFrame = [preview](int frame) {
+            if (frame == 1) pulsereel::StartEditorPreview(preview);
+        };
+    } else if (!preview.transition.empty() || preview.length > 0) {
+        std::cerr << "pulsereel: --transition and --length go with --photos\n";
+        return 2;
     }
     // The desktop's ad networks are simulated and draw their test ads with the UI.
     adSettings.banner = adSettings.interstitial = adSettings.rewarded = fills.at(adFill);

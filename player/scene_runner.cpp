@@ -169,6 +169,14 @@ int RunScene(const SceneRunOptions& options) {
         bool last = options.frames > 0 && frame == options.frames;
         if (window && last && !options.screenshot.empty()) window->HoldPresent(true);
         engine.RunFrame();
+        if (options.afterFrame) {
+            try {
+                options.afterFrame(frame);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "pulsereel: %s\n", e.what());
+                return 1;
+            }
+        }
         if (last && !options.screenshot.empty()) {
             try {
                 stage::SavePng(render.screenTarget(), options.screenshot);

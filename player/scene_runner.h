@@ -52,6 +52,9 @@ struct SceneRunOptions {
     // Runs on every way out once `prepare` has run, while the engine still exists (what
     // `prepare` hooked into the engine is taken out here).
     std::function<void()> teardown;
+    // Runs after each frame with the frame's number (from 1), before the screenshot; an
+    // exception ends the run with its message.
+    std::function<void(int frame)> afterFrame;
 };
 
 int RunScene(const SceneRunOptions& options);

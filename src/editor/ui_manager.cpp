@@ -108,9 +108,13 @@ stage::Image& IconOf(stage::GameObject& button) {
     return *icon;
 }
 
-// The accent pill behind a selected button's icon, when the button has one.
+// The accent pill of a selected button: the button's own image, shown by its alpha so that
+// the button still takes taps while unselected. A button without one just has its icon.
 void ShowSelection(stage::GameObject& button, bool shown) {
-    if (stage::GameObject* pill = button.Find("Selection")) pill->SetActive(shown);
+    if (stage::Image* pill = button.GetComponent<stage::Image>()) {
+        stage::Tweens::Kill(*pill);
+        stage::Tweens::Alpha(*pill, shown ? 1.0f : 0.0f, 0.2f).SetIgnoreTimeScale();
+    }
 }
 
 }  // namespace

@@ -50,9 +50,20 @@ TEST(SplashPlayerTest, AHeadlessRunWithoutASubcommandShowsTheSplashWithItsVersio
     fs::remove_all(scratch);
 }
 
+// Pixels of the rows [top, bottom) in the editor's accent colour (its loading spinner).
+int AccentPixels(const stage::PixelLevel& image, int top, int bottom) {
+    int accent = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = &image.pixels[(y * image.width + x) * 4];
+            accent += p[0] > 200 && p[1] < 120 && p[2] > 70 && p[2] < 150;
+        }
+    return accent;
+}
+
 // The splash waits for its interstitial, which the player's simulated network fills: the
-// test ad covers the screen until its close control is tapped, then the app moves on (to
-// a scene this content does not have). Every run ends cleanly, however far it got.
+// test ad covers the screen until its close control is tapped, then the app moves on to the
+// editor, whose first-run cover waits for the user's photos. Every run ends cleanly.
 TEST(SplashPlayerTest, TheTestInterstitialCoversTheSplashUntilClosedAndEveryRunEndsCleanly) {
     const fs::path scratch =
         fs::temp_directory_path() / ("splash-ad-test-" + std::to_string(::getpid()));
@@ -69,19 +80,22 @@ TEST(SplashPlayerTest, TheTestInterstitialCoversTheSplashUntilClosedAndEveryRunE
     EXPECT_GT(LitPixels(image, 450, 510), 500) << "the test ad's heading is drawn";
     EXPECT_EQ(LitPixels(image, 960 - 55, 960 - 35), 0) << "the cover hides the version line";
 
-    PlayerRun closed = RunPlayer(
-        {"--headless", "--frames", "140", "--tap", "468,45@110", "--content", content}, scratch);
+    const std::string editorShot = (scratch / "editor.png").string();
+    PlayerRun closed = RunPlayer({"--headless", "--frames", "140", "--tap", "468,45@110",
+                                  "--screenshot", editorShot, "--content", content},
+                                 scratch);
     ASSERT_EQ(closed.exitCode, 0) << closed.err;
-    EXPECT_NE(closed.err.find("Scene 'MainMenu' couldn't be loaded"), std::string::npos)
-        << "closing the ad moves the app on: " << closed.err;
+    EXPECT_EQ(closed.err.find("couldn't be loaded"), std::string::npos) << closed.err;
+    image = stage::ReadPngRgba(editorShot);
+    EXPECT_GT(AccentPixels(image, 400, 480), 50) << "closing the ad opens the editor";
+    EXPECT_EQ(LitPixels(image, 960 - 55, 960 - 35), 0) << "the splash is gone";
 
     PlayerRun unfilled = RunPlayer(
         {"--headless", "--frames", "110", "--ads", "nofill", "--content", content}, scratch);
     ASSERT_EQ(unfilled.exitCode, 0) << unfilled.err;
     EXPECT_EQ(unfilled.err.find("Show google inter ads.."), std::string::npos)
         << "no ad, nothing shown";
-    EXPECT_NE(unfilled.err.find("Scene 'MainMenu' couldn't be loaded"), std::string::npos)
-        << unfilled.err;
+    EXPECT_EQ(unfilled.err.find("couldn't be loaded"), std::string::npos) << unfilled.err;
     fs::remove_all(scratch);
 }
 

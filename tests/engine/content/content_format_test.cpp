@@ -116,7 +116,7 @@ class ContentFormatTest : public ContentTest {
 
 TEST_F(ContentFormatTest, EveryExampleLoadsAndEveryKindHasOne) {
     const std::set<std::string> kinds = {"scene",    "template", "settings", "material",
-                                         "animator", "sprites",  "font"};
+                                         "animator", "sprites",  "font",     "renderTexture"};
     std::map<std::string, int> perKind;
     ContentSceneLoader scenes(database);
     for (const Example& example : examples) {

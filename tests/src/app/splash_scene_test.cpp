@@ -1,6 +1,5 @@
 // The shipped "Splash" scene: it loads, shows the version, keeps its long-lived objects
-// for the later scenes, binds its dialog buttons, and asks for the editor scene, which
-// (until it exists) fails with a message while the splash stays.
+// for the later scenes, binds its dialog buttons, and moves on to the editor scene.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -104,13 +103,15 @@ TEST_F(SplashSceneTest, TheDialogButtonsReachTheSplash) {
     stage::Application::SetUrlOpener({});
 }
 
-TEST_F(SplashSceneTest, WithoutAnEditorSceneTheRequestFailsWithAMessageAndTheSplashStays) {
+TEST_F(SplashSceneTest, TheGoAheadOpensTheEditorSceneAndTheRecordLivesOn) {
     Seconds(3.2);
     EXPECT_TRUE(log.Contains("AD status GOOGLE : False FACEBOOK : False")) << log.Text();
-    EXPECT_TRUE(log.Contains(stage::LogLevel::Error, "Scene 'MainMenu' couldn't be loaded"))
-        << log.Text();
-    EXPECT_EQ(engine.scenes().activeScene().name(), "Splash");
-    EXPECT_NE(stage::GameObject::FindByName("LaunchApp"), nullptr);
+    EXPECT_FALSE(log.Contains(stage::LogLevel::Error, "couldn't be loaded")) << log.Text();
+    EXPECT_EQ(engine.scenes().activeScene().name(), "MainMenu");
+    EXPECT_EQ(stage::GameObject::FindByName("LaunchApp"), nullptr) << "the splash is gone";
+    ASSERT_TRUE(ExportController::instance);
+    EXPECT_EQ(ExportController::instance->gameObject().scene(), &engine.scenes().persistentScene())
+        << "the splash's record, not the editor's own copy";
 }
 
 }  // namespace

@@ -31,11 +31,10 @@ class UIManagerTest : public ::testing::Test {
         for (const char* name :
              {"Transitions", "Particles", "Music", "Duration", "Gallery", "Arrange", "Text"}) {
             stage::GameObject& button = Child(std::string(name) + "Button");
+            button.AddComponent<stage::Image>().SetColor({1, 0.3f, 0.43f, 0});  // its pill
             stage::GameObject::Create("Icon", button, stage::TransformKind::Rect)
                 .AddComponent<stage::Image>()
                 .SetColor(ui->unSelectColor);
-            stage::GameObject::Create("Selection", button, stage::TransformKind::Rect)
-                .SetActive(false);
             buttons[name] = &button;
             stage::GameObject& panel = Child(std::string(name) + "Panel", false);
             panel.transform().SetLocalScale({1, 0, 1});
@@ -114,7 +113,7 @@ TEST_F(UIManagerTest, EachToolOperationSetsItsTitleSelectionAndPanel) {
         for (auto& [name, button] : buttons) {
             const bool selected = name == row.button;
             EXPECT_EQ(Tint(name.c_str()), selected ? ui->selectedColor : ui->unSelectColor) << name;
-            EXPECT_EQ(button->Find("Selection")->activeSelf(), selected) << name;
+            EXPECT_EQ(button->GetComponent<stage::Image>()->color().a, selected ? 1 : 0) << name;
         }
     }
 }

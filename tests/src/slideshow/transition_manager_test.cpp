@@ -186,6 +186,17 @@ TEST_F(PlayerFixture, SlidesThatCannotBeBuiltStillCountSoTheRecordingAlwaysStops
         << test->log.Text();
     EXPECT_EQ(test->LiveSlides().size(), 1u) << "the first slide stays";
 
+    // Photos taken away under a running show: the index is past the count, and that ends it.
+    Make();
+    test->GivePhotos(4);
+    test->player->StartAnimation();
+    for (int i = 0; i < 125; ++i) test->Frame();
+    ASSERT_EQ(test->player->spriteIndex(), 3);
+    test->record->selectedImagesSprites.resize(1);
+    for (int i = 0; i < 300; ++i) test->Frame();
+    EXPECT_EQ(test->renderEnds, 1);
+    EXPECT_EQ(test->endFrame, 1 + 180);
+
     // No photos at all: no slide, no division by zero, and the end after the default time.
     Make();
     test->GivePhotos(0);
