@@ -6,6 +6,7 @@
 #include "engine/platform/application.h"
 #include "engine/store/settings_store.h"
 #include "src/catalogue/button_generator.h"
+#include "src/catalogue/sample_paths.h"
 #include "src/editor/ui_manager.h"
 #include "src/music/audio_manager.h"
 #include "src/shared/logger_helper.h"
@@ -48,7 +49,8 @@ void StaticJsonFileLoader::ExecuteTransactionMode() {
         LoggerHelper::Print(std::string("No sample user data at ") + kSampleUserData);
         return;
     }
-    ButtonGenerator::instance->OnLoadUserData(*text);
+    ButtonGenerator::instance->OnLoadUserData(
+        samplepaths::UserDataInFolder(*text, samplepaths::ContentFolder()));
 }
 
 void StaticJsonFileLoader::GenerateParticleButton() {
@@ -58,7 +60,8 @@ void StaticJsonFileLoader::GenerateParticleButton() {
                             kSampleParticleCatalogue);
         return;
     }
-    ButtonGenerator::instance->GenerateParticle(*text);
+    ButtonGenerator::instance->GenerateParticle(
+        samplepaths::CatalogueInFolder(*text, samplepaths::ContentFolder()));
 }
 
 void StaticJsonFileLoader::OnLoaduserData() {

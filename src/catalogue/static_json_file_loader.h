@@ -2,6 +2,8 @@
 // it sends the built-in sample user data and the sample particle catalogue through the same
 // entry points the host would use, 1 s after the scene starts, so the editor plays a preview.
 //
+// The samples name their media relative to the content folder (sample_paths.h).
+//
 // It also holds the switch that erases every stored setting whenever the component is created,
 // and test hooks bound in the scene. The first live instance is `instance`. Main thread.
 #pragma once
