@@ -67,4 +67,22 @@ TEST_F(StoredFlagsTest, TheWatermarkIsHiddenUntilEnabledAndDownloadMarksUseThePr
     EXPECT_TRUE(std::filesystem::exists(store.path())) << "kept in the persistent data folder";
 }
 
+TEST_F(StoredFlagsTest, EveryStoredKeyIsReadBackAfterARestart) {
+    prefs->WatermarkEnable();
+    prefs->SetVideoResolution(2);
+    prefs->DoDownloadMarkBG(12);
+    stage::SettingsStore::Main().SetInt("RateUsDialog", 0);
+    // A new process: the store is opened again from its file.
+    stage::SettingsStore::CloseMain();
+    EXPECT_TRUE(prefs->GetWatermarkSetting());
+    EXPECT_EQ(prefs->GetVideoResolution(), VideoResolution::HD);
+    auto& store = stage::SettingsStore::Main();
+    EXPECT_EQ(store.GetInt("TRANS12"), 1);
+    EXPECT_TRUE(store.HasKey("RateUsDialog"));
+    EXPECT_EQ(store.GetInt("RateUsDialog", 1), 0);
+    prefs->WatermarkDisable();
+    stage::SettingsStore::CloseMain();
+    EXPECT_FALSE(prefs->GetWatermarkSetting());
+}
+
 }  // namespace
