@@ -208,4 +208,15 @@ TEST(ParticleCatalogueTest, TheNewestSelectionWinsOverAWebLoadStillUnderWay) {
     EXPECT_EQ(stage::BundleCache::Main().bundles()[0], rig.buttons->particleAsset);
 }
 
+TEST(ParticleCatalogueTest, TheMoreButtonGoesLastAndOpensTheStore) {
+    CatalogueRig rig;
+    rig.particles->GenerateMoreBtn();
+    stage::GameObject& more = rig.particleRow->GetChild(rig.particleRow->childCount() - 1);
+    EXPECT_EQ(more.name(), "More?");
+    ThemeButtons& button = *more.GetComponent<ThemeButtons>();
+    EXPECT_EQ(button.themeName->text(), "More?");
+    CatalogueRig::Click(button);
+    EXPECT_TRUE(rig.log.Contains("Opening particle store..."));
+}
+
 }  // namespace

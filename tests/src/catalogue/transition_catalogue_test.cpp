@@ -1,5 +1,6 @@
 // The transition catalogue: the built-in row, selection by id with its fallbacks, the host's
 // text form, random mode and its queue.
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "tests/src/catalogue/catalogue_fixture.h"
@@ -140,6 +141,47 @@ TEST(TransitionCatalogueTest, TurningRandomModeOffPreviewsTheTransitionTheExport
     rig.transitions->DiableRandom();
     EXPECT_EQ(rig.transitions->lastLoadedTransition, 1);
     EXPECT_EQ(rig.player->repeatTranstionPrefab, rig.transitionEntries[0]->prefab);
+}
+
+TEST(TransitionCatalogueTest, AWebTransitionLoadsItsBundleAndAFailedOrStaleOneChangesNothing) {
+    CatalogueRig rig;
+    rig.record->selectedImagesSprites.assign(2, rig.Picture("photo"));
+    CatalogueRig::Click(*rig.TransitionButton(0));
+    const std::string rain = rig.Bundle("rain");
+    const std::string fake = rig.WriteFile("fake.bundle", "not a bundle");
+    rig.transitions->GenerateParticleButtons(
+        nlohmann::json::array({{{"Id", 60}, {"BundlePath", rain}, {"Name", "Web rain"}},
+                               {{"Id", 61}, {"BundlePath", fake}, {"Name", "Web fake"}}})
+            .dump());
+    ASSERT_EQ(rig.transitions->webEntries().size(), 2u);
+    ThemeButtons& good = *rig.particleRow->Find("Web rain")->GetComponent<ThemeButtons>();
+    ThemeButtons& bad = *rig.particleRow->Find("Web fake")->GetComponent<ThemeButtons>();
+
+    // A bundle that does not load: the built-in transition stays applied and marked.
+    CatalogueRig::Click(bad);
+    ASSERT_TRUE(
+        rig.FramesUntil([&] { return rig.log.Contains("Found an error on LoadAssetBundle()"); }));
+    EXPECT_EQ(rig.transitions->lastLoadedTransition, 1);
+    EXPECT_EQ(rig.record->exportableTransition, rig.transitionEntries[0]->prefab);
+    EXPECT_EQ(rig.ui->selectedTransitionBtn.Get(), rig.TransitionButton(0));
+    EXPECT_FALSE(rig.ui->previewLoadingPanel->activeSelf());
+
+    // A web load overtaken by a built-in choice writes nothing and unloads its bundle.
+    CatalogueRig::Click(good);
+    CatalogueRig::Click(*rig.TransitionButton(2));
+    rig.FramesFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(rig.transitions->lastLoadedTransition, 3);
+    EXPECT_EQ(rig.record->exportableTransition, rig.transitionEntries[2]->prefab);
+    EXPECT_TRUE(stage::BundleCache::Main().bundles().empty());
+    EXPECT_TRUE(rig.LiveParticles().empty());
+    EXPECT_FALSE(rig.ui->previewLoadingPanel->activeSelf());
+
+    CatalogueRig::Click(good);
+    ASSERT_TRUE(rig.FramesUntil([&] { return rig.buttons->transitionAsset.Get() != nullptr; }));
+    EXPECT_EQ(rig.transitions->lastLoadedTransition, 60);
+    EXPECT_EQ(rig.record->exportableTransition->name(), "rain");
+    EXPECT_EQ(rig.LiveParticles().size(), 1u) << "made once under the particle parent";
+    EXPECT_EQ(rig.ui->selectedTransitionBtn.Get(), &good);
 }
 
 }  // namespace
