@@ -2,6 +2,9 @@
 // particle with built-in and web ids, unreadable user data, and the newest intake winning.
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/application.h"
+#include "engine/store/settings_store.h"
+#include "src/catalogue/static_json_file_loader.h"
 #include "tests/src/catalogue/catalogue_fixture.h"
 
 namespace {
@@ -107,6 +110,60 @@ TEST(UserDataIntakeTest, TheSameUserDataTwiceAppliesItsTransitionBothTimes) {
         ASSERT_TRUE(rig.FramesUntil([&] { return rig.log.Contains("Transition ID - 2"); }));
         EXPECT_FALSE(rig.log.Contains("Stop transition load as it's already loaded...")) << round;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The off-device feed reads the app's own resources: the rig's catalogues, the shipped samples.
+class SampleFeedRig : public CatalogueRig {
+  public:
+    SampleFeedRig() {
+        stage::AssetDatabase::SetMain(
+            std::make_unique<stage::AssetDatabase>(std::make_shared<stage::DirectorySource>(
+                std::string(PULSEREEL_SOURCE_DIR) + "/content")));
+    }
+};
+
+TEST(SampleFeedTest, OffTheDeviceTheSamplePlaysOneSecondAfterTheStart) {
+    SampleFeedRig rig;
+    stage::GameObject::Create("StaticJsonFileLoader").AddComponent<StaticJsonFileLoader>();
+    rig.Frames(29);
+    EXPECT_FALSE(rig.log.Contains("OnLoadUserData is ")) << "not before 1 s";
+    rig.Frames(2);
+    EXPECT_TRUE(rig.log.Contains("OnLoadUserData is "));
+    ASSERT_EQ(rig.particles->webEntries().size(), 2u) << "the sample particle catalogue came too";
+    EXPECT_TRUE(rig.particles->webEntries()[0].thumbnail) << "its thumbnails are found";
+    // Its photos, from the content folder, then the transition and the sample's web effect.
+    ASSERT_TRUE(rig.FramesUntil([&] { return rig.buttons->particleAsset.Get() != nullptr; }));
+    EXPECT_EQ(rig.record->selectedImagesSprites.size(), 5u);
+    EXPECT_EQ(rig.transitions->lastLoadedTransition, 3);
+    EXPECT_EQ(rig.particles->lastLoadedParticle, 101);
+    EXPECT_EQ(rig.record->exportableParticle->name(), "petals");
+}
+
+TEST(SampleFeedTest, OnTheDeviceNothingIsFedAndTheEraseSwitchClearsTheStore) {
+    const stage::RuntimePlatform platform = stage::Application::platform();
+    stage::Application::SetPlatform(stage::RuntimePlatform::Android);
+    {
+        SampleFeedRig rig;
+        const std::filesystem::path persistent = rig.folder / "persistent";
+        stage::SettingsStore::CloseMain();
+        stage::Application::SetPersistentDataPath(persistent);
+        stage::SettingsStore::Main().SetInt("WatermarkStatus", 1);
+        stage::SettingsStore::Main().SetInt("TRANS4", 1);
+        auto& object = stage::GameObject::Create("StaticJsonFileLoader");
+        object.SetActive(false);
+        object.AddComponent<StaticJsonFileLoader>().shoudlClearPrefs = true;
+        object.SetActive(true);
+        EXPECT_FALSE(stage::SettingsStore::Main().HasKey("WatermarkStatus"));
+        EXPECT_FALSE(stage::SettingsStore::Main().HasKey("TRANS4"));
+        rig.Frames(45);
+        EXPECT_FALSE(rig.log.Contains("OnLoadUserData is "));
+        stage::SettingsStore::CloseMain();
+    }
+    stage::Application::SetPlatform(platform);
 }
 
 }  // namespace
