@@ -88,8 +88,11 @@ stage::Task ButtonGenerator::LoadUserData(std::string json, std::uint64_t genera
     CleanAllCurrenlyLoadedAsset();
     UIManager::instance->ShowLoadingPanel();
     userThemeData = std::move(data);
-    ImageController::instance->SetImagesPath(userThemeData.imagepath.value_or(""),
-                                             [this] { OnImageSpriteLoaded(); });
+    // The photo loader may outlive this component: it calls back through a weak reference.
+    stage::Ref<ButtonGenerator> self(*this);
+    ImageController::instance->SetImagesPath(userThemeData.imagepath.value_or(""), [self] {
+        if (ButtonGenerator* generator = self.Get()) generator->OnImageSpriteLoaded();
+    });
     AudioManager::instance->GetSelectedMusicPath(userThemeData.song.value_or(""), false, {});
     Projector::instance->SetNewCanvasMode(userThemeData.canvasMode.value_or(""));
 }

@@ -43,9 +43,12 @@ void ParticleManager::Start() {
             const int id = particle->templateId;
             stage::Ref<stage::Template> prefab = particle->prefab;
             stage::Ref<ThemeButtons> view(button);
+            // Buttons may outlive the catalogue: they reach it through a weak reference.
+            stage::Ref<ParticleManager> self(*this);
             button.mainButton->onClick.AddListener(
-                [this, id, prefab, view](const stage::Argument&) {
-                    OnClickParticle(id, prefab, view);
+                [self, id, prefab, view](const stage::Argument&) {
+                    if (ParticleManager* manager = self.Get())
+                        manager->OnClickParticle(id, prefab, view);
                 });
         } catch (const std::exception& e) {
             LoggerHelper::Print("Found an error on particle button " + particle->name() + ": " +
@@ -61,8 +64,12 @@ void ParticleManager::GenerateParticleButtons(const std::string& json) {
         buttons.particleBtn, buttons.particleBtnParent, [this](WebEntry& entry) {
             WebBundle record = entry.record;
             stage::Ref<ThemeButtons> view = entry.button;
-            view->mainButton->onClick.AddListener([this, record, view](const stage::Argument&) {
-                StartTask(LoadAssetBundle(record, view, [this] { OnParticleAssetLoadComplete(); }));
+            stage::Ref<ParticleManager> self(*this);
+            view->mainButton->onClick.AddListener([self, record, view](const stage::Argument&) {
+                ParticleManager* manager = self.Get();
+                if (!manager) return;
+                manager->StartTask(manager->LoadAssetBundle(
+                    record, view, [manager] { manager->OnParticleAssetLoadComplete(); }));
             });
         });
 }

@@ -65,9 +65,12 @@ void TransactionManager::Start() {
             const int id = transition->templateId;
             stage::Ref<stage::Template> prefab = transition->prefab;
             stage::Ref<ThemeButtons> view(button);
+            // Buttons may outlive the catalogue: they reach it through a weak reference.
+            stage::Ref<TransactionManager> self(*this);
             button.mainButton->onClick.AddListener(
-                [this, id, prefab, view](const stage::Argument&) {
-                    OnClickTransition(id, prefab, view);
+                [self, id, prefab, view](const stage::Argument&) {
+                    if (TransactionManager* manager = self.Get())
+                        manager->OnClickTransition(id, prefab, view);
                 });
         } catch (const std::exception& e) {
             LoggerHelper::Print("Found an error on transition button " + transition->Name + ": " +
@@ -241,8 +244,12 @@ void TransactionManager::GenerateParticleButtons(const std::string& json) {
         buttons.particleBtn, buttons.particleBtnParent, [this](WebEntry& entry) {
             WebBundle record = entry.record;
             stage::Ref<ThemeButtons> view = entry.button;
-            view->mainButton->onClick.AddListener([this, record, view](const stage::Argument&) {
-                StartTask(LoadAssetBundle(record, view, [this] { OnAssetLoadComplete(); }));
+            stage::Ref<TransactionManager> self(*this);
+            view->mainButton->onClick.AddListener([self, record, view](const stage::Argument&) {
+                TransactionManager* manager = self.Get();
+                if (!manager) return;
+                manager->StartTask(manager->LoadAssetBundle(
+                    record, view, [manager] { manager->OnAssetLoadComplete(); }));
             });
         });
 }

@@ -208,6 +208,20 @@ TEST(ParticleCatalogueTest, TheNewestSelectionWinsOverAWebLoadStillUnderWay) {
     EXPECT_EQ(stage::BundleCache::Main().bundles()[0], rig.buttons->particleAsset);
 }
 
+TEST(ParticleCatalogueTest, ButtonsThatOutliveTheirCatalogueDoNothing) {
+    CatalogueRig rig;
+    rig.buttons->GenerateParticle(
+        nlohmann::json::array({{{"Id", 9}, {"BundlePath", "x.bundle"}, {"Name", "Web"}}}).dump());
+    stage::Engine::Destroy(rig.particles->gameObject());
+    rig.Frames(1);
+    CatalogueRig::Click(*rig.ParticleButton(2));
+    CatalogueRig::Click(*rig.particleRow->Find("Web")->GetComponent<ThemeButtons>());
+    CatalogueRig::Click(*rig.TransitionButton(0));
+    rig.Frames(2);
+    EXPECT_TRUE(rig.LiveParticles().empty());
+    EXPECT_FALSE(rig.record->exportableParticle);
+}
+
 TEST(ParticleCatalogueTest, TheMoreButtonGoesLastAndOpensTheStore) {
     CatalogueRig rig;
     rig.particles->GenerateMoreBtn();
