@@ -300,16 +300,15 @@ stage::Task TransactionManager::LoadAssetBundle(WebBundle webTransition,
     }
 
     lastLoadedTransition = webTransition.Id;
-    DestroyTransition();
-    ExportController& record = *ExportController::instance;
-    record.exportableTransition = nullptr;
     catalogue::UnloadUnless(buttons.transitionAsset, load.bundle);
     if (!stage::Application::isAndroid()) Utility::ReShaderMapping(*load.bundle);
-    record.exportableTransition = load.prefab;
-    stage::GameObject& made = load.prefab->Instantiate(&*buttons.parentOfParticle);
-    made.transform().SetLocalPosition({0, 0, 0});
-    made.transform().SetLocalRotation(stage::Quaternion::identity());
-    if (stage::RectTransform* rect = made.rectTransform()) Utility::SetDefaultSettingToGo(*rect);
+    // A web transition plays in the preview as a built-in one does: through the slideshow
+    // player, one slide per photo, so the preview shows what the export will record.
+    try {
+        ApplyTemplate(load.prefab, false);
+    } catch (const std::exception& e) {
+        LoggerHelper::Print(std::string("Found an error on LoadAssetBundle() ") + e.what());
+    }
     onComplete();
     buttons.transitionAsset = load.bundle;
     ChangeBorderSprite(themeButton.Get());

@@ -8,8 +8,8 @@
 // transition per photo change into ExportController.lstOfRandomAnimation.
 //
 // Web transitions (a catalogue from the host) get buttons in the particle row and load their
-// template from a content bundle into one object under ButtonGenerator.parentOfParticle; the
-// export takes the template from the record. Web loads follow the particle catalogue: newest
+// template from a content bundle; once loaded, the slideshow player plays it like a built-in
+// one, and the export takes it from the record. Web loads follow the particle catalogue: newest
 // wins, and a bundle that fails to load leaves the previous transition playing and selected.
 //
 // The first live instance is `instance`. Main thread.

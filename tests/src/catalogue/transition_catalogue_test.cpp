@@ -180,7 +180,9 @@ TEST(TransitionCatalogueTest, AWebTransitionLoadsItsBundleAndAFailedOrStaleOneCh
     ASSERT_TRUE(rig.FramesUntil([&] { return rig.buttons->transitionAsset.Get() != nullptr; }));
     EXPECT_EQ(rig.transitions->lastLoadedTransition, 60);
     EXPECT_EQ(rig.record->exportableTransition->name(), "rain");
-    EXPECT_EQ(rig.LiveParticles().size(), 1u) << "made once under the particle parent";
+    EXPECT_EQ(rig.player->repeatTranstionPrefab, rig.record->exportableTransition)
+        << "the preview plays it through the slideshow player";
+    EXPECT_TRUE(rig.LiveParticles().empty());
     EXPECT_EQ(rig.ui->selectedTransitionBtn.Get(), &good);
 }
 
