@@ -46,7 +46,7 @@
 namespace cataloguetest {
 
 // How many built-in entries a rig gets, and their ids.
-struct CatalogueSpec {
+struct CatalogueIds {
     std::vector<int> transitionIds{1, 2, 3};
     std::vector<int> particleIds{1, 2};
 };
@@ -55,7 +55,7 @@ class CatalogueRig {
   public:
     static constexpr double kFrame = 1.0 / 30;
 
-    explicit CatalogueRig(CatalogueSpec spec = {})
+    explicit CatalogueRig(CatalogueIds ids = {})
         : engine(std::make_unique<stage::FixedClock>(kFrame), stage::EngineOptions{2}) {
         stage::BundleCache::Main().Clear();
         stage::AssetDatabase::SetMain(
@@ -77,7 +77,7 @@ class CatalogueRig {
         audio = &music.AddComponent<AudioManager>();
         audio->audioSourceAndroid = *source;
         player->sceneAudioSource = *source;
-        BuildCatalogues(spec);
+        BuildCatalogues(ids);
         engine.RunFrame();
     }
     ~CatalogueRig() {
@@ -267,7 +267,7 @@ class CatalogueRig {
         player->placeToInstiante = slides->transform();
         TransitionManagerOptimized::onPreviewEnd = nullptr;
     }
-    void BuildCatalogues(const CatalogueSpec& spec) {
+    void BuildCatalogues(const CatalogueIds& ids) {
         auto& generator = stage::GameObject::Create("ButtonGenerator", stage::TransformKind::Rect);
         buttons = &generator.AddComponent<ButtonGenerator>();
         particleRow = &Child(generator, "ParticleRow");
@@ -287,9 +287,9 @@ class CatalogueRig {
         transitions = &catalogues.AddComponent<TransactionManager>();
         particles = &catalogues.AddComponent<ParticleManager>();
         const char* slideNames[] = {"slide_a", "slide_b", "slide_c", "slide_d"};
-        for (std::size_t i = 0; i < spec.transitionIds.size(); ++i) {
+        for (std::size_t i = 0; i < ids.transitionIds.size(); ++i) {
             auto entry = std::make_shared<TransitionEffectTemplate>();
-            entry->templateId = spec.transitionIds[i];
+            entry->templateId = ids.transitionIds[i];
             entry->prefab = Template(slideNames[i % 4]);
             entry->thumbnail = Picture("t" + std::to_string(i));
             entry->Name = std::string("T") + std::to_string(i);
@@ -297,10 +297,10 @@ class CatalogueRig {
             transitions->transcations.push_back(entry);
         }
         const char* particleNames[] = {"particle_a", "particle_b"};
-        for (std::size_t i = 0; i < spec.particleIds.size(); ++i) {
+        for (std::size_t i = 0; i < ids.particleIds.size(); ++i) {
             auto entry = std::make_shared<ParticleEffectTemplate>();
             entry->SetName("P" + std::to_string(i));
-            entry->templateId = spec.particleIds[i];
+            entry->templateId = ids.particleIds[i];
             entry->prefab = Template(particleNames[i % 2]);
             entry->thumbnail = Picture("p" + std::to_string(i));
             particleEntries.push_back(entry);

@@ -7,8 +7,8 @@
 
 namespace {
 
+using cataloguetest::CatalogueIds;
 using cataloguetest::CatalogueRig;
-using cataloguetest::CatalogueSpec;
 
 TEST(TransitionCatalogueTest, TheBuiltInRowIsLabelledNameSpaceIdAndAClickAppliesAndMarks) {
     CatalogueRig rig;
@@ -41,7 +41,7 @@ TEST(TransitionCatalogueTest, UnknownIdsFallBackToOneAndAMissingFallbackAppliesN
             "Not found transition as per given id, ID Is :-  99 LOADING RANDOM NOW---->>>>"));
     }
     {
-        CatalogueRig rig(CatalogueSpec{{2, 3}, {1}});
+        CatalogueRig rig(CatalogueIds{{2, 3}, {1}});
         rig.transitions->LoadTransitionById(99);
         rig.transitions->LoadTransitionById(1);
         EXPECT_EQ(rig.transitions->lastLoadedTransition, 0);
@@ -49,7 +49,7 @@ TEST(TransitionCatalogueTest, UnknownIdsFallBackToOneAndAMissingFallbackAppliesN
         EXPECT_EQ(rig.log.Count("No built-in transition with id 1 to fall back on"), 2u);
     }
     {
-        CatalogueRig rig(CatalogueSpec{{}, {}});
+        CatalogueRig rig(CatalogueIds{{}, {}});
         rig.transitions->LoadTransitionById(-2);
         rig.particles->LoadParticleById(-1);
         EXPECT_EQ(rig.log.Count("No built-in transition to pick at random"), 1u);
@@ -69,7 +69,7 @@ TEST(TransitionCatalogueTest, MinusTwoNeverDrawsTheLastBuiltInTransition) {
     }
     EXPECT_EQ(drawn, (std::set<int>{1, 2}));
 
-    CatalogueRig single(CatalogueSpec{{5}, {1}});
+    CatalogueRig single(CatalogueIds{{5}, {1}});
     single.transitions->LoadTransitionById(-2);
     EXPECT_EQ(single.transitions->lastLoadedTransition, 5);
 }
@@ -88,7 +88,7 @@ TEST(TransitionCatalogueTest, TheHostsTextFormTakesSigned16BitDecimalsOnly) {
 }
 
 TEST(TransitionCatalogueTest, RandomModeQueuesOneDrawPerPhotoChangeBoundedByCountMinusOne) {
-    CatalogueRig rig(CatalogueSpec{{1, 2, 3, 4}, {1}});
+    CatalogueRig rig(CatalogueIds{{1, 2, 3, 4}, {1}});
     rig.record->selectedImagesSprites.assign(5, rig.Picture("photo"));
     rig.transitions->LoadTransitionById(-1);
     EXPECT_TRUE(rig.record->isRandomTransitionEnabled());
