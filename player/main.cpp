@@ -12,6 +12,7 @@
 #include "engine/content/content_source.h"
 #include "engine/platform/ad_networks.h"
 #include "player/ad_presenter.h"
+#include "player/catalogue_feed.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/editor_preview.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
                    "Development: with --photos, the canvas shape P, S or L (default P)")
         ->check(CLI::IsMember({"P", "S", "L"}));
 
+    pulsereel::CatalogueFeedOptions feed;
+    pulsereel::AddCatalogueFeedOptions(app, feed);
+
     CLI11_PARSE(app, argc, argv);
     for (auto& [subcommand, run] : commands)
         if (subcommand->parsed()) return run();
@@ -130,6 +134,12 @@ int main(int argc, char** argv) {
         };
     } else if (!preview.transition.empty() || preview.length > 0) {
         std::cerr << "pulsereel: --transition and --length go with --photos\n";
+        return 2;
+    }
+    try {
+        scene.afterFrame = pulsereel::WithCatalogueFeed(feed, scene.afterFrame);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "pulsereel: " << e.what() << "\n";
         return 2;
     }
     // The desktop's ad networks are simulated and draw their test ads with the UI.
