@@ -89,6 +89,12 @@ int main(int argc, char** argv) {
     app.add_option("--canvas", preview.canvas,
                    "Development: with --photos, the canvas shape P, S or L (default P)")
         ->check(CLI::IsMember({"P", "S", "L"}));
+    app.add_option("--song", preview.song,
+                   "Development: with --photos, a song file the editor's music player plays");
+    app.add_option("--particle", preview.particle,
+                   "Development: with --photos, the particle object templates/particles/NAME.json");
+    app.add_option("--text", preview.text,
+                   "Development: with --particle, the particle object's title");
 
     CLI11_PARSE(app, argc, argv);
     for (auto& [subcommand, run] : commands)
@@ -128,8 +134,10 @@ int main(int argc, char** argv) {
         scene.afterFrame = [preview](int frame) {
             if (frame == 1) pulsereel::StartEditorPreview(preview);
         };
-    } else if (!preview.transition.empty() || preview.length > 0) {
-        std::cerr << "pulsereel: --transition and --length go with --photos\n";
+    } else if (!preview.transition.empty() || preview.length > 0 || !preview.song.empty() ||
+               !preview.particle.empty() || !preview.text.empty()) {
+        std::cerr << "pulsereel: --transition, --length, --song, --particle and --text go with "
+                     "--photos\n";
         return 2;
     }
     // The desktop's ad networks are simulated and draw their test ads with the UI.
