@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
             std::cerr << "pulsereel: --photos previews the editor: use it with --scene MainMenu\n";
             return 2;
         }
+        if (!preview.text.empty() && preview.particle.empty()) {
+            std::cerr << "pulsereel: --text is the title of the particle object: it goes with "
+                         "--particle\n";
+            return 2;
+        }
         // After the first frame every component of the editor has started.
         scene.afterFrame = [preview](int frame) {
             if (frame == 1) pulsereel::StartEditorPreview(preview);

@@ -145,6 +145,11 @@ TEST_F(EditorPreviewTest, WrongUsesAreRefusedWithAMessage) {
         EXPECT_NE(particle.err.find(std::string("--particle ") + name), std::string::npos)
             << particle.err;
     }
+    PlayerRun textAlone = Run({"--scene", "MainMenu", "--photos", Photos(), "--text", "Hello",
+                               "--headless", "--frames", "2"});
+    EXPECT_EQ(textAlone.exitCode, 2);
+    EXPECT_NE(textAlone.err.find("goes with --particle"), std::string::npos) << textAlone.err;
+
     PlayerRun songAlone =
         Run({"--scene", "MainMenu", "--song", "a.ogg", "--headless", "--frames", "2"});
     EXPECT_EQ(songAlone.exitCode, 2);
