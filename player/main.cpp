@@ -90,6 +90,12 @@ int main(int argc, char** argv) {
     app.add_option("--canvas", preview.canvas,
                    "Development: with --photos, the canvas shape P, S or L (default P)")
         ->check(CLI::IsMember({"P", "S", "L"}));
+    app.add_option("--song", preview.song,
+                   "Development: with --photos, a song file the editor's music player plays");
+    app.add_option("--particle", preview.particle,
+                   "Development: with --photos, the particle object templates/particles/NAME.json");
+    app.add_option("--text", preview.text,
+                   "Development: with --particle, the particle object's title");
 
     pulsereel::CatalogueFeedOptions feed;
     pulsereel::AddCatalogueFeedOptions(app, feed);
@@ -128,12 +134,19 @@ int main(int argc, char** argv) {
             std::cerr << "pulsereel: --photos previews the editor: use it with --scene MainMenu\n";
             return 2;
         }
+        if (!preview.text.empty() && preview.particle.empty()) {
+            std::cerr << "pulsereel: --text is the title of the particle object: it goes with "
+                         "--particle\n";
+            return 2;
+        }
         // After the first frame every component of the editor has started.
         scene.afterFrame = [preview](int frame) {
             if (frame == 1) pulsereel::StartEditorPreview(preview);
         };
-    } else if (!preview.transition.empty() || preview.length > 0) {
-        std::cerr << "pulsereel: --transition and --length go with --photos\n";
+    } else if (!preview.transition.empty() || preview.length > 0 || !preview.song.empty() ||
+               !preview.particle.empty() || !preview.text.empty()) {
+        std::cerr << "pulsereel: --transition, --length, --song, --particle and --text go with "
+                     "--photos\n";
         return 2;
     }
     try {
