@@ -30,6 +30,10 @@ void AddCatalogueFeedOptions(CLI::App& app, CatalogueFeedOptions& options) {
                    "Send this transition web catalogue (a JSON list of bundles) to the editor");
 }
 
+void StopSampleFeed() {
+    if (StaticJsonFileLoader* sample = StaticJsonFileLoader::instance.Get()) sample->StopAllTasks();
+}
+
 std::function<void(int)> WithCatalogueFeed(const CatalogueFeedOptions& options,
                                            std::function<void(int)> afterFrame) {
     if (!options.any()) return afterFrame;
@@ -46,8 +50,7 @@ std::function<void(int)> WithCatalogueFeed(const CatalogueFeedOptions& options,
         if (afterFrame) afterFrame(frame);
         if (frame != 1) return;
         // After the first frame every component of the editor has started.
-        if (StaticJsonFileLoader* sample = StaticJsonFileLoader::instance.Get())
-            sample->StopAllTasks();
+        StopSampleFeed();
         stage::Engine& engine = stage::Engine::Current();
         // The catalogues go first, so that the user data can select their entries.
         if (!texts.particles.empty())

@@ -24,6 +24,10 @@ struct CatalogueFeedOptions {
 
 void AddCatalogueFeedOptions(CLI::App& app, CatalogueFeedOptions& options);
 
+// Stops the built-in sample feed of the editor scene, for a run that feeds the editor itself
+// (the host options above, or the editor preview's --photos). Call it after the first frame.
+void StopSampleFeed();
+
 // `afterFrame` extended by the feed: the files are read now (std::runtime_error naming the
 // file when one cannot be read) and sent after frame 1. Without options, `afterFrame` as it is.
 std::function<void(int)> WithCatalogueFeed(const CatalogueFeedOptions& options,

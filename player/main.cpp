@@ -141,7 +141,9 @@ int main(int argc, char** argv) {
         }
         // After the first frame every component of the editor has started.
         scene.afterFrame = [preview](int frame) {
-            if (frame == 1) pulsereel::StartEditorPreview(preview);
+            if (frame != 1) return;
+            pulsereel::StopSampleFeed();  // the preview's photos are the ones to show
+            pulsereel::StartEditorPreview(preview);
         };
     } else if (!preview.transition.empty() || preview.length > 0 || !preview.song.empty() ||
                !preview.particle.empty() || !preview.text.empty()) {

@@ -269,14 +269,14 @@ def panels():
         caption("Transitions", (0, 140)),
         chip("Motion Chip", (248, 140), "Motion"),
         chip("Beat Chip", (408, 140), "Beat"),
-        node("Row", [rect(pos=(0, -20), size=(984, 256))], [
+        node("Row", [rect(pos=(0, -20), size=(984, 256)), {"type": "ButtonRowLayout", "fields": {"spacing": 20}}], [
             thumbnail_button("Random", CONTENT + "Transitions Panel/Content/Row", (-392, 0), "Random",
                              "icon_shuffle"),
         ]),
     ])
     particles = panel("Particles Panel", [
         caption("Effects", (0, 150)),
-        node("Row", [rect(pos=(0, 40), size=(984, 120))], []),
+        node("Row", [rect(pos=(0, 40), size=(984, 120)), {"type": "ButtonRowLayout", "fields": {"spacing": 14}}], []),
         caption("Beat strength", (-250, -60), width=480),
         slider("Beat Slider", CONTENT + "Particles Panel/Content", (150, -60), 0, 1, 0.5, width=560),
         caption("Particle amount", (-250, -150), width=480),
@@ -427,10 +427,10 @@ def ui_manager():
         "sdToggle": P + "Resolution Dialog/Dialog/Card/Options/SD",
         "hdToggle": P + "Resolution Dialog/Dialog/Card/Options/HD",
         "fhdToggle": P + "Resolution Dialog/Dialog/Card/Options/FHD",
-        "transitionOnOffSprite": [UI + "thumbnail_border.png", UI + "thumbnail_mask.png"],
+        "transitionOnOffSprite": SELECTION_MARKS,
         "transitionPanel": panel_paths["Transitions Panel"],
         "randomTransitionBtn": P + "Panels/Transitions Panel/Content/Row/Random",
-        "particleOnOffSprite": [UI + "thumbnail_border.png", UI + "thumbnail_mask.png"],
+        "particleOnOffSprite": SELECTION_MARKS,
         "particlePanel": panel_paths["Particles Panel"],
         "musicPanel": panel_paths["Music Panel"], "imagePanel": panel_paths["Image Panel"],
         "imageArrangePanel": panel_paths["Arrange Panel"], "editTextPanel": panel_paths["Text Panel"],
@@ -482,6 +482,40 @@ def media():
     ]
 
 
+# the catalogues: the intake of the user data, the two button rows and their built-in entries
+# (content/catalogue, in id order), the stored flags and the off-device sample feed.
+
+def catalogue_entries(folder):
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+    entries = []
+    for name in os.listdir(os.path.join(root, "catalogue", folder)):
+        with open(os.path.join(root, "catalogue", folder, name)) as entry:
+            entries.append((json.load(entry)["fields"]["id"], "catalogue/%s/%s" % (folder, name)))
+    return [path for _, path in sorted(entries)]
+
+
+def catalogue():
+    return [
+        node("ButtonGenerator", [{"type": "ButtonGenerator", "fields": {
+            "parentOfTransition": "Composition/Slides",
+            "transitionBtn": "templates/catalogue/transition_button.json",
+            "transitionBtnParent": CONTENT + "Transitions Panel/Content/Row",
+            "parentOfParticle": "Composition/Particle Parent",
+            "particleBtn": "templates/catalogue/particle_button.json",
+            "particleMoreBtn": "templates/catalogue/more_button.json",
+            "particleBtnParent": CONTENT + "Particles Panel/Content/Row"}}]),
+        node("TransactionManager", [{"type": "TransactionManager",
+                                     "fields": {"transcations": catalogue_entries("transitions")}}]),
+        node("ParticleManager", [{"type": "ParticleManager",
+                                  "fields": {"particles": catalogue_entries("particles")}}]),
+        node("PlayerPrefsHelper", [{"type": "PlayerPrefsHelper"}]),
+        node("StaticJsonFileLoader", [{"type": "StaticJsonFileLoader", "fields": {"shoudlClearPrefs": False}}]),
+    ]
+
+
+SELECTION_MARKS = ["textures/catalogue/selected_border.png", "textures/catalogue/unselected_border.png"]
+
+
 def particle_parent():
     return node("Particle Parent", [fill()], layer=COMPOSITION_LAYER)
 
@@ -497,7 +531,7 @@ def scene():
         ]),
         node("Music", [{"type": "AudioSource", "fields": {"clip": DEFAULT_SONG, "playOnAwake": False, "loop": True}}]),
         node("AudioSpectrum", [{"type": "AudioSpectrum", "fields": {"specturmMultipler": SPECTRUM_MULTIPLIER}}]),
-    ] + media() + composition() + [
+    ] + media() + catalogue() + composition() + [
         node("SlideShow", [
             {"type": "TransitionManagerOptimized", "fields": {
                 "firstImgPrefab": "templates/transitions/first_slide.json",

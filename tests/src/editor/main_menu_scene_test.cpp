@@ -14,6 +14,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "src/beat/audio_spectrum.h"
+#include "src/catalogue/static_json_file_loader.h"
 #include "src/editor/ui_manager.h"
 #include "src/export/export_controller.h"
 #include "src/slideshow/projector.h"
@@ -33,6 +34,10 @@ class MainMenuSceneTest : public ::testing::Test {
         engine.scenes().LoadScene("MainMenu");
         engine.RunFrame();
         engine.RunFrame();
+        // The test plays the host and fills the record itself: the off-device sample feed,
+        // started with the scene and due a second later, would replace it.
+        if (StaticJsonFileLoader* sample = StaticJsonFileLoader::instance.Get())
+            sample->StopAllTasks();
     }
     ~MainMenuSceneTest() override {
         TransitionManagerOptimized::onPreviewEnd = nullptr;
