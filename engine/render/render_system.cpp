@@ -138,7 +138,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
         Engine::Guard(*drawable, "Draw", [&] { drawable->Draw(context); });
         batcher.Flush();
     }
-    batcher.Flush();
+    batcher.Finish();
 }
 
 void RenderSystem::DrawOverlays(const RenderTarget& screen) {
@@ -149,7 +149,7 @@ void RenderSystem::DrawOverlays(const RenderTarget& screen) {
         Engine::Guard(*drawable, "Draw", [&] { drawable->Draw(context); });
         batcher.Flush();
     }
-    batcher.Flush();
+    batcher.Finish();
 }
 
 void RenderSystem::RenderFrame() {
