@@ -38,9 +38,14 @@ std::uint16_t Channel(float value) {
     return static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 65535.0f));
 }
 
+// Every image here holds its bytes in GL's order (R, G, B, A) but is declared to pixman as
+// a8r8g8b8 (B, G, R, A), the format its SIMD fast paths cover: red and blue trade places
+// consistently in every image, so the bytes come out as GL's. Solid colours trade them too.
+constexpr pixman_format_code_t kRgba = PIXMAN_a8r8g8b8, kRgbx = PIXMAN_x8r8g8b8;
+
 // A solid image; pixman takes each channel as given (masks need channels above alpha).
 pixman_image_t* Solid(float r, float g, float b, float a) {
-    pixman_color_t c{Channel(r), Channel(g), Channel(b), Channel(a)};
+    pixman_color_t c{Channel(b), Channel(g), Channel(r), Channel(a)};
     return pixman_image_create_solid_fill(&c);
 }
 
@@ -98,15 +103,36 @@ bool CpuCompositor::Acquire(const RenderTarget& target) {
     Sync();
     held_ = target;
     pixels_.resize(static_cast<std::size_t>(target.width) * target.height);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    surface_ = pixman_image_create_bits(PIXMAN_a8b8g8r8, target.width, target.height,
-                                        pixels_.data(), target.width * 4);
+    if (clearPending_ && cleared_.texture == target.texture &&
+        cleared_.framebuffer == target.framebuffer) {
+        std::fill(pixels_.begin(), pixels_.end(), clearPixel_);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    }
+    clearPending_ = false;
+    surface_ = pixman_image_create_bits(kRgba, target.width, target.height, pixels_.data(),
+                                        target.width * 4);
     return surface_ != nullptr;
 }
 
+void CpuCompositor::NoteClear(const RenderTarget& target, const Color& color) {
+    // Pixels held for this target are cleared away; another target's are written back.
+    Forget(target.texture);
+    Sync();
+    // GL stores the clear colour as given, each channel rounded to 8 bits.
+    auto byte = [](float v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    clearPixel_ =
+        byte(color.r) | (byte(color.g) << 8) | (byte(color.b) << 16) | (byte(color.a) << 24);
+    cleared_ = target;
+    clearPending_ = true;
+}
+
 void CpuCompositor::Sync() {
+    clearPending_ = false;
     if (!surface_) return;
     pixman_image_unref(surface_);
     surface_ = nullptr;
@@ -148,9 +174,8 @@ const CpuCompositor::Source* CpuCompositor::SourceFor(unsigned texture, int leve
         out = r | (g << 8) | (b << 16) | (a << 24);
         in += 4;
     }
-    source->image =
-        pixman_image_create_bits(opaque ? PIXMAN_x8b8g8r8 : PIXMAN_a8b8g8r8, picture.width,
-                                 picture.height, source->pixels.data(), picture.width * 4);
+    source->image = pixman_image_create_bits(opaque ? kRgbx : kRgba, picture.width, picture.height,
+                                             source->pixels.data(), picture.width * 4);
     if (!source->image) return nullptr;
     return sources_.emplace(key, std::move(source)).first->second.get();
 }
@@ -159,6 +184,7 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
                          const std::uint32_t* indices, std::size_t indexCount) {
     auto toGl = [this] {
         ++batchesToGl_;
+        clearPending_ = false;
         return false;
     };
     if (target.texture == 0 || state.stencil != StencilStep::None || !state.colorWrite)
@@ -333,8 +359,8 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* source, const Sourc
             return solid;
         }
         if (one && !componentAlpha) return pixman_image_ref(coverage.image);
-        pixman_image_t* image = pixman_image_create_bits(
-            componentAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_a8, bw, bh, nullptr, 0);
+        pixman_image_t* image =
+            pixman_image_create_bits(componentAlpha ? kRgba : PIXMAN_a8, bw, bh, nullptr, 0);
         ImageRef colour(Solid(r, g, b, a));
         pixman_image_composite32(PIXMAN_OP_SRC, colour.image, coverage.image, image, 0, 0, 0, 0, 0,
                                  0, bw, bh);

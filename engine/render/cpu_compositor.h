@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/color.h"
 #include "engine/render/draw_batcher.h"
 
 typedef union pixman_image pixman_image_t;
@@ -50,6 +51,9 @@ class CpuCompositor {
               const std::uint32_t* indices, std::size_t indexCount);
     // Writes the held target pixels back to GL and lets them go.
     void Sync();
+    // `target` was just cleared to `color` by GL: the first CPU draw into it starts from
+    // that colour instead of reading the target back (valid until GL draws or Sync()).
+    void NoteClear(const RenderTarget& target, const Color& color);
     // Drops what is cached for the GL texture `texture` (it is being freed).
     void Forget(unsigned texture);
 
@@ -66,6 +70,9 @@ class CpuCompositor {
 
     GraphicsDevice& device_;
     RenderTarget held_;
+    bool clearPending_ = false;
+    RenderTarget cleared_;
+    std::uint32_t clearPixel_ = 0;
     std::vector<std::uint32_t> pixels_;
     pixman_image_t* surface_ = nullptr;
     std::unordered_map<std::uint64_t, std::unique_ptr<Source>> sources_;
