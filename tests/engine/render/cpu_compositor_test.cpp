@@ -30,7 +30,7 @@ TEST(RenderBackendChoice, FollowsTheSettingElseTheRasteriser) {
 }
 
 // One batch: quads in target pixels (bottom-left origin) with their uv rectangle.
-struct QuadSpec {
+struct QuadDraw {
     float x0, y0, x1, y1;
     float turnDegrees = 0;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
@@ -45,7 +45,7 @@ struct Case {
     Source source;
     const char* shader;
     Color clear;
-    std::vector<QuadSpec> quads;
+    std::vector<QuadDraw> quads;
     std::optional<ScissorRect> scissor = std::nullopt;
     Color materialTint = Color::white();
     float materialEffect = 0;
@@ -146,7 +146,7 @@ Drawn DrawCase(const char* renderer, const Case& c) {
     if (c.scissor) state.scissorRect = *c.scissor;
     state.stencil = c.stencil;
     state.matrix = Matrix4x4::Ortho(0, kSize, 0, kSize, -1, 1);
-    for (const QuadSpec& q : c.quads) {
+    for (const QuadDraw& q : c.quads) {
         Vertex v[4];
         const float px[4] = {q.x0, q.x0, q.x1, q.x1}, py[4] = {q.y0, q.y1, q.y1, q.y0};
         const float u[4] = {q.u0, q.u0, q.u1, q.u1}, vv[4] = {q.v0, q.v1, q.v1, q.v0};
