@@ -9,6 +9,10 @@
 // compare the second with x264 on two threads. "processCpuMs" is the CPU time of all the
 // process's threads per iteration: on a machine with two cores, the renderer's and the
 // encoder's CPU time add up, so that is the figure that says whether export is encoder-bound.
+//
+// PULSEREEL_RENDERER=cpu|gl picks the back end (the CPU compositor is the default on a
+// software rasteriser); the label names it, and "cpuQuads"/"glBatches" count per frame what
+// the compositor drew and what it left to GL.
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -32,7 +36,9 @@ extern "C" {
 #include "engine/fx/particle_system_renderer.h"
 #include "engine/picture/rgba_to_yuv.h"
 #include "engine/render/camera.h"
+#include "engine/render/cpu_compositor.h"
 #include "engine/render/gl.h"
+#include "engine/render/graphics_device.h"
 #include "engine/render/material.h"
 #include "engine/render/render_system.h"
 #include "engine/render/render_texture.h"
@@ -194,6 +200,9 @@ void RenderFrameToYuv(benchmark::State& state) {
         readback.Submit(composition.target(), tag++);
         readback.Collect(CollectMode::Wait);
     }
+    CpuCompositor* compositor = engine.Service<RenderSystem>().device().compositor();
+    const std::uint64_t quadsBefore = compositor ? compositor->quadsDrawn() : 0;
+    const std::uint64_t toGlBefore = compositor ? compositor->batchesToGl() : 0;
     const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         composition.Step();
@@ -204,7 +213,15 @@ void RenderFrameToYuv(benchmark::State& state) {
     }
     CountProcessCpu(state, cpuStart);
     const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+    state.SetLabel(std::string(compositor ? "cpu" : "gl") +
+                   ", LP_NUM_THREADS=" + (threads ? threads : "default"));
+    if (compositor) {
+        const auto frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
+        state.counters["cpuQuads"] =
+            static_cast<double>(compositor->quadsDrawn() - quadsBefore) / frames;
+        state.counters["glBatches"] =
+            static_cast<double>(compositor->batchesToGl() - toGlBefore) / frames;
+    }
     state.counters["drawCalls"] =
         static_cast<double>(engine.Service<RenderSystem>().lastFrameDrawCalls());
 }
@@ -254,6 +271,8 @@ void RenderFrameOnly(benchmark::State& state) {
         glFinish();
     }
     CountProcessCpu(state, cpuStart);
+    const bool onCpu = engine.Service<RenderSystem>().device().compositor() != nullptr;
+    state.SetLabel(onCpu ? "cpu" : "gl");
 }
 BENCHMARK(RenderFrameOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/render/cpu_compositor.h"
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/material.h"
@@ -51,7 +52,7 @@ DrawBatcher::~DrawBatcher() {
 }
 
 void DrawBatcher::Begin(const RenderTarget& target) {
-    Flush();
+    Finish();
     target_ = target;
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
@@ -85,7 +86,21 @@ void DrawBatcher::Flush() {
     hasState_ = false;
 }
 
+void DrawBatcher::Finish() {
+    Flush();
+    if (CpuCompositor* compositor = device_.compositor()) compositor->Sync();
+}
+
 void DrawBatcher::Draw() {
+    if (CpuCompositor* compositor = device_.compositor()) {
+        if (compositor->Draw(target_, state_, vertices_.data(), indices_.data(), indices_.size())) {
+            ++drawCalls_;
+            return;
+        }
+        // GL draws this batch over what the compositor drew so far.
+        compositor->Sync();
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    }
     static const std::shared_ptr<Shader> uiDefault = Shader::Find("UI/Default");
     const Shader& shader = state_.shader ? *state_.shader : *uiDefault;
     unsigned variant = kShaderPlain;

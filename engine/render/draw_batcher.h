@@ -3,7 +3,8 @@
 // Graphics hand it triangles with the state they need (shader and material, texture,
 // scissor, stencil step, matrix). Consecutive submissions with equal state become one draw
 // call; a change of state, or Flush(), draws what was collected. The vertex layout below is
-// what every shader reads. Owned by the GraphicsDevice; main thread.
+// what every shader reads. Each batch goes to the device's CPU compositor when it has one and
+// the compositor can draw it, to GL otherwise. Owned by the GraphicsDevice; main thread.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +73,9 @@ class DrawBatcher {
     // A quad as two triangles: vertices in order bottom-left, top-left, top-right, bottom-right.
     void AddQuad(const DrawState& state, const Vertex quad[4]);
     void Flush();
+    // Flushes, and writes pixels the CPU compositor drew back to the GL target: call before
+    // anything else reads, clears or draws into the target with GL.
+    void Finish();
 
     // Draw calls issued since the last ResetStatistics (tests check batching with it).
     std::uint64_t drawCalls() const { return drawCalls_; }

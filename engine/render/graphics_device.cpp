@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/render/cpu_compositor.h"
 #include "engine/render/draw_batcher.h"
 #include "engine/render/gl.h"
 #include "engine/render/shader.h"
@@ -26,6 +29,14 @@ void CheckGlError(const char* what) {
     throw GraphicsError(std::string(what) + ": GL error " + code);
 }
 
+RenderBackend ChooseRenderBackend(const char* setting, bool softwareRasteriser) {
+    if (!setting || !*setting) return softwareRasteriser ? RenderBackend::Cpu : RenderBackend::Gl;
+    if (std::strcmp(setting, "gl") == 0) return RenderBackend::Gl;
+    if (std::strcmp(setting, "cpu") == 0) return RenderBackend::Cpu;
+    throw GraphicsError(std::string("PULSEREEL_RENDERER is '") + setting +
+                        "'; it must be 'gl' or 'cpu'");
+}
+
 GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
     : context_(std::move(context)), epoch_(gNextEpoch++) {
     if (!context_) throw GraphicsError("cannot create the GL device: no context");
@@ -41,7 +52,9 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
     const std::string rendererName = renderer ? renderer : "";
     softwareRasteriser_ = rendererName.find("llvmpipe") != std::string::npos ||
                           rendererName.find("softpipe") != std::string::npos;
+    backend_ = ChooseRenderBackend(std::getenv("PULSEREEL_RENDERER"), softwareRasteriser_);
     description_ = context_->description();
+    if (backend_ == RenderBackend::Cpu) description_ += ", CPU compositing";
 
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -61,6 +74,7 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
         glSamplerParameteri(fullSizeSamplers_[i], GL_TEXTURE_WRAP_T, wrap);
     }
     gCurrent = this;
+    if (backend_ == RenderBackend::Cpu) compositor_ = std::make_unique<CpuCompositor>(*this);
     batcher_ = std::make_unique<DrawBatcher>(*this);
     CheckGlError("device start-up");
     Log::Info("render: " + description_);
@@ -69,6 +83,11 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsContext> context)
 GraphicsDevice::~GraphicsDevice() {
     context_->MakeCurrent();
     batcher_.reset();
+    if (compositor_)
+        Log::Info("render: the CPU compositor drew " + std::to_string(compositor_->quadsDrawn()) +
+                  " quads and left " + std::to_string(compositor_->batchesToGl()) +
+                  " batches to GL");
+    compositor_.reset();
     for (auto& programs : programs_) programs.clear();
     glDeleteTextures(1, &whiteTexture_);
     glDeleteSamplers(2, fullSizeSamplers_);
@@ -82,6 +101,11 @@ GraphicsDevice* GraphicsDevice::Current() {
 const GraphicsDevice::TextureSampling* GraphicsDevice::SamplingOf(unsigned texture) const {
     auto found = sampling_.find(texture);
     return found == sampling_.end() ? nullptr : &found->second;
+}
+
+void GraphicsDevice::ForgetSampling(unsigned texture) {
+    sampling_.erase(texture);
+    if (compositor_) compositor_->Forget(texture);
 }
 
 bool GraphicsDevice::IsLive(std::uint64_t epoch) {

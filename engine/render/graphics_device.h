@@ -21,6 +21,15 @@ namespace stage {
 
 class ShaderProgram;
 class DrawBatcher;
+class CpuCompositor;
+
+// Who draws the batcher's triangles: GL, or the CPU compositor (with GL for what it does not
+// draw; see cpu_compositor.h).
+enum class RenderBackend { Gl, Cpu };
+
+// The back end for a device: PULSEREEL_RENDERER ("gl" or "cpu") when set, otherwise the CPU
+// compositor where GL is a software rasteriser. Throws GraphicsError for another value.
+RenderBackend ChooseRenderBackend(const char* setting, bool softwareRasteriser);
 
 class GraphicsDevice {
   public:
@@ -41,6 +50,9 @@ class GraphicsDevice {
     int maxTextureSize() const { return maxTextureSize_; }
     // True when GL runs on the CPU (llvmpipe, softpipe): drawing and shading cost CPU time.
     bool isSoftwareRasteriser() const { return softwareRasteriser_; }
+    RenderBackend backend() const { return backend_; }
+    // The CPU compositor, or nullptr when GL draws everything.
+    CpuCompositor* compositor() { return compositor_.get(); }
 
     // A 1×1 opaque white texture: what untextured graphics sample.
     unsigned whiteTexture() const { return whiteTexture_; }
@@ -56,11 +68,14 @@ class GraphicsDevice {
         int width = 0, height = 0, mipCount = 1;
         FilterMode filter = FilterMode::Bilinear;
         WrapMode wrap = WrapMode::Clamp;
+        // The texture's own pixels, kept for the CPU compositor (null under GL, and for
+        // render textures, whose pixels live in GL).
+        const TextureData* pixels = nullptr;
     };
     void NoteSampling(unsigned texture, const TextureSampling& sampling) {
         sampling_[texture] = sampling;
     }
-    void ForgetSampling(unsigned texture) { sampling_.erase(texture); }
+    void ForgetSampling(unsigned texture);
     const TextureSampling* SamplingOf(unsigned texture) const;
     // A sampler object that filters bilinearly from the full-size level only, with `wrap`.
     unsigned fullSizeSampler(WrapMode wrap) const {
@@ -73,6 +88,7 @@ class GraphicsDevice {
     std::string description_;
     int maxTextureSize_ = 0;
     bool softwareRasteriser_ = false;
+    RenderBackend backend_ = RenderBackend::Gl;
     unsigned whiteTexture_ = 0;
     struct CompiledProgram {
         const std::string* source = nullptr;  // which registered shader it was compiled from
@@ -82,6 +98,7 @@ class GraphicsDevice {
     std::array<std::unordered_map<std::string, CompiledProgram>, 8> programs_;
     std::unordered_map<unsigned, TextureSampling> sampling_;
     unsigned fullSizeSamplers_[2] = {};  // clamp, repeat
+    std::unique_ptr<CpuCompositor> compositor_;
     std::unique_ptr<DrawBatcher> batcher_;
 };
 

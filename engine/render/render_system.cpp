@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/cpu_compositor.h"
 #include "engine/render/draw_batcher.h"
 #include "engine/render/drawable.h"
 #include "engine/render/gl.h"
@@ -129,6 +130,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
         Color c = camera.backgroundColor;
         glClearColor(c.r, c.g, c.b, c.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (CpuCompositor* compositor = d.compositor()) compositor->NoteClear(target, c);
     } else if (camera.clearFlags == CameraClearFlags::DepthOnly) {
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
@@ -138,7 +140,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
         Engine::Guard(*drawable, "Draw", [&] { drawable->Draw(context); });
         batcher.Flush();
     }
-    batcher.Flush();
+    batcher.Finish();
 }
 
 void RenderSystem::DrawOverlays(const RenderTarget& screen) {
@@ -149,7 +151,7 @@ void RenderSystem::DrawOverlays(const RenderTarget& screen) {
         Engine::Guard(*drawable, "Draw", [&] { drawable->Draw(context); });
         batcher.Flush();
     }
-    batcher.Flush();
+    batcher.Finish();
 }
 
 void RenderSystem::RenderFrame() {

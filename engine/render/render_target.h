@@ -10,6 +10,7 @@ struct RenderTarget {
     unsigned framebuffer = 0;  // 0 is a window's back buffer
     int width = 0;
     int height = 0;
+    unsigned texture = 0;  // the colour texture of a render texture; 0 for a window
     bool valid() const { return width > 0 && height > 0; }
 };
 

@@ -86,7 +86,7 @@ void RenderTexture::Release() {
 
 RenderTarget RenderTexture::target() {
     Create();
-    return {framebuffer_, width_, height_};
+    return {framebuffer_, width_, height_, glName_};
 }
 
 unsigned RenderTexture::glTexture() {

@@ -84,9 +84,11 @@ void Texture::ApplySampling() {
     GLint wrap = wrap_ == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (GraphicsDevice::IsLive(epoch_))
-        GraphicsDevice::Current()->NoteSampling(glName_,
-                                                {width_, height_, mipCount_, filter_, wrap_});
+    if (GraphicsDevice::IsLive(epoch_)) {
+        GraphicsDevice* device = GraphicsDevice::Current();
+        const TextureData* pixels = data_ && device->compositor() ? &*data_ : nullptr;
+        device->NoteSampling(glName_, {width_, height_, mipCount_, filter_, wrap_, pixels});
+    }
 }
 
 void Texture::Upload() {
@@ -124,7 +126,8 @@ void Texture::Upload() {
     }
     ApplySampling();
     CheckGlError("texture upload");
-    if (!readable_) data_.reset();
+    // The CPU compositor draws from the texture's own pixels, so they stay.
+    if (!readable_ && !device->compositor()) data_.reset();
 }
 
 const Picture& Texture::ReadPixels() const {

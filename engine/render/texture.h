@@ -3,9 +3,9 @@
 // A Texture is an asset (shared_ptr ownership; components hold Ref<Texture>). It is made
 // from TextureData on any thread and uploaded on the main thread, either explicitly with
 // Upload() or when first drawn; a texture made in a test without a GL device never needs
-// one. A non-readable texture drops its CPU pixels once they are on the GPU; a readable one
-// keeps them for ReadPixels(). GL names are released when the texture dies, as long as the
-// device that made them is still alive.
+// one. A non-readable texture drops its CPU pixels once they are on the GPU (unless the CPU
+// compositor draws, which reads them); a readable one keeps them for ReadPixels(). GL names are
+// released when the texture dies, as long as the device that made them is still alive.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "engine/media/photo_texture.h"
+#include "engine/render/graphics_device.h"
 #include "engine/render/render_system.h"
 #include "tests/engine/media/media_test_support.h"
 
@@ -22,7 +23,9 @@ TEST_F(PhotoTextureTest, IsMipmappedSrgbAndDropsItsPixelsAfterUpload) {
     EXPECT_EQ(texture.filter(), FilterMode::Trilinear);
     texture.Upload();
     EXPECT_TRUE(texture.isUploaded());
-    EXPECT_FALSE(texture.hasCpuPixels());
+    // The CPU compositor draws from the pixels, so under it they stay (still unreadable).
+    const bool drawnOnCpu = GraphicsDevice::Current()->compositor() != nullptr;
+    EXPECT_EQ(texture.hasCpuPixels(), drawnOnCpu);
 }
 
 TEST_F(PhotoTextureTest, BatchHandsTexturesBackInOrderAndFailuresWithoutOne) {

@@ -1,6 +1,7 @@
 // Textures and sprites: mipmaps in linear light, readability, limits, sprite rects.
 #include <gtest/gtest.h>
 
+#include "engine/render/graphics_device.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
@@ -67,7 +68,9 @@ TEST_F(RenderTest, NonReadableTexturesDropTheirPixelsOnUploadReadableOnesKeepThe
         texture->Upload();
         EXPECT_TRUE(texture->isUploaded());
         bool readable = readability == Readability::Readable;
-        EXPECT_EQ(texture->hasCpuPixels(), readable);
+        // The CPU compositor draws from the pixels, so under it they stay (still unreadable).
+        const bool drawnOnCpu = render().device().compositor() != nullptr;
+        EXPECT_EQ(texture->hasCpuPixels(), readable || drawnOnCpu);
         if (readable) {
             EXPECT_EQ(texture->ReadPixels().pixels, pixels);
         } else {
