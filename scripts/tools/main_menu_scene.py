@@ -502,7 +502,7 @@ PLAYBACK = 64  # the playback bar under the preview
 
 def playback_bar():
     path = "Editor Canvas/Playback Bar"
-    bar = slider("Progress", path, (40, 0), 0, 1, 0, width=760)
+    bar = slider("Progress", path, (-12, 0), 0, 1, 0, width=760)
     fields_of(bar, "Slider")["interactable"] = False
     return node("Playback Bar", [rect((0, 0), (1, 0), (0.5, 0), (0, MENU + PANEL_HEIGHT + 8), (-96, PLAYBACK)),
                                  {"type": "UIVideoDuration", "fields": {"videoSliderCommon": path + "/Progress",
