@@ -515,8 +515,14 @@ def playback_bar():
 
 
 def bind_controls(roots):
-    # The composition's motion states (MotionX, MotionY, MotionD, Motion, Off).
-    fields_of(find(roots, "Composition/Slides"), "Animator")["controller"] = "animators/editor/composition_motion.json"
+    # The composition's motion states (MotionX, MotionY, MotionD, Motion, Off) drift the slides;
+    # the slides sit zoomed by 6 % so that the drift never shows an edge. The beat switch turns
+    # the scale pulse on and off (it starts off), so the two never write the same property.
+    slides = find(roots, "Composition/Slides")
+    fields_of(slides, "Animator")["controller"] = "animators/editor/composition_motion.json"
+    slides["components"][0]["fields"]["localScale"] = [1.06, 1.06, 1]
+    slides["components"].append({"type": "SynchronizeScale", "fields": {
+        "enabled": False, "min": [1.06, 1.06, 1], "max": [1.1, 1.1, 1]}})
     canvas = find(roots, "Editor Canvas")
     kids = canvas["children"]
     # The playback bar takes the bottom of the preview's space.
@@ -563,6 +569,8 @@ def bind_controls(roots):
     card["children"].append(button("Remove Watermark", rect(pos=(0, -210), size=(420, 64)), None, "#FFFFFF00",
                                    "Remove watermark", SECONDARY, 26, calls=[ui("RemoveWatermark")]))
 
+    # The music source starts with the default song, so a preview before any choice has sound.
+    fields_of(find(roots, "Music"), "AudioSource")["clip"] = "sample/songs/speeditup.ogg"
     # The components the controls drive, on the objects the host addresses by name.
     index = next(i for i, n in enumerate(roots) if n["name"] == "UIManager")
     for name, fields in (("AudioManager", {"audioClip": "sample/songs/speeditup.ogg", "audioSourceAndroid": "Music"}),
