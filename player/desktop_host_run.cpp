@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "player/host/desktop_host.h"
 #include "player/text_field_view.h"
 #include "player/window.h"
+#include "src/app/package_manager.h"
 
 namespace pulsereel {
 
@@ -54,6 +56,9 @@ DesktopHostRun::DesktopHostRun(stage::Engine& engine, const std::string& content
     SetWindowHostInput(std::move(input));
     stage::JavaInterop::Install(state_->host);
     stage::Application::SetPlatform(stage::RuntimePlatform::Android);
+    // A run that opens the editor directly has no splash to set up the bridge to the host.
+    if (!PackageManager::instance)
+        stage::GameObject::Create("PackageManager").AddComponent<PackageManager>().SetContex();
     stage::Log::Info("host: the desktop plays the host app; videos go to " + settings.videoFolder);
 }
 
