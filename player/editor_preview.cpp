@@ -10,10 +10,50 @@
 #include "engine/render/sprite.h"
 #include "src/editor/ui_manager.h"
 #include "src/export/export_controller.h"
+#include "src/music/audio_manager.h"
+#include "src/shared/utility.h"
+#include "src/slideshow/image_controller.h"
 #include "src/slideshow/projector.h"
 #include "src/slideshow/transition_manager_optimized.h"
 
 namespace pulsereel {
+namespace {
+
+// A template of `folder` by the name given to `option`. A name, not a path: it may not reach
+// outside its folder.
+std::shared_ptr<stage::Template> NamedTemplate(const std::string& option, const std::string& folder,
+                                               const std::string& name) {
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+            throw std::runtime_error(option + " " + name + ": a " + folder +
+                                     " name has only letters, digits, _ and -");
+    const std::string path = "templates/" + folder + "s/" + name + ".json";
+    try {
+        return stage::AssetDatabase::Main().Load<stage::Template>(path);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(option + " " + name + ": " + e.what());
+    }
+}
+
+// The particle object made as the catalogue makes it: under the composition's particle parent,
+// fitted to it and grown in.
+void PlaceParticle(ExportController& record, const EditorPreviewOptions& options) {
+    stage::GameObject* composition = stage::GameObject::FindByName("Composition");
+    stage::Transform* parent =
+        composition ? composition->transform().Find("Particle Parent") : nullptr;
+    if (!parent)
+        throw std::runtime_error("--particle: the scene has no Composition/Particle Parent");
+    // Kept for the whole run: the record only holds it weakly.
+    static std::shared_ptr<stage::Template> chosen;
+    chosen = NamedTemplate("--particle", "particle", options.particle);
+    if (!options.text.empty()) record.inputedText = options.text;
+    record.exportableParticle = chosen.get();
+    stage::GameObject& particle = chosen->Instantiate(&parent->gameObject());
+    if (stage::RectTransform* rect = particle.rectTransform())
+        Utility::SetDefaultSettingToGo(*rect);
+}
+
+}  // namespace
 
 void StartEditorPreview(const EditorPreviewOptions& options) {
     ExportController* record = ExportController::instance.Get();
@@ -24,19 +64,9 @@ void StartEditorPreview(const EditorPreviewOptions& options) {
         throw std::runtime_error("--photos needs the editor scene (--scene MainMenu)");
 
     if (!options.transition.empty()) {
-        // A name, not a path: it may not reach outside the transitions folder.
-        for (char c : options.transition)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
-                throw std::runtime_error("--transition " + options.transition +
-                                         ": a transition's name has only letters, digits, _ and -");
         // Kept for the whole run: the record and the player only hold it weakly.
         static std::shared_ptr<stage::Template> chosen;
-        const std::string path = "templates/transitions/" + options.transition + ".json";
-        try {
-            chosen = stage::AssetDatabase::Main().Load<stage::Template>(path);
-        } catch (const std::exception& e) {
-            throw std::runtime_error("--transition " + options.transition + ": " + e.what());
-        }
+        chosen = NamedTemplate("--transition", "transition", options.transition);
         player->repeatTranstionPrefab = chosen.get();
         record->exportableTransition = chosen.get();
     } else {
@@ -54,8 +84,19 @@ void StartEditorPreview(const EditorPreviewOptions& options) {
         record->selectedImagesSprites.push_back(stage::Sprite::FromTexture(photo.texture));
     }
     if (options.length > 0) record->slideCompleteDuration = options.length;
+    // The photos are in, as the intake reports them once loaded: the music player's cover
+    // waits on this and the song restarts the show when it arrives.
+    if (ImageController* photos = ImageController::instance.Get())
+        photos->imageStatus = ImageStatus::Loaded;
+    AudioManager* music = AudioManager::instance.Get();
+    if (music) music->isImageLoaded = true;
 
+    if (!options.song.empty()) {
+        if (!music) throw std::runtime_error("--song needs the editor's music player");
+        music->GetSelectedMusicPath(options.song);
+    }
     projector->SetNewCanvasMode(options.canvas);
+    if (!options.particle.empty()) PlaceParticle(*record, options);
     editor->firstTimeWaitPanel->SetActive(false);
     editor->PlayEntryAnimation();
     editor->OpenParticlePanel();

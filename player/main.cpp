@@ -12,6 +12,7 @@
 #include "engine/content/content_source.h"
 #include "engine/platform/ad_networks.h"
 #include "player/ad_presenter.h"
+#include "player/catalogue_feed.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/desktop_host_run.h"
@@ -95,6 +96,15 @@ int main(int argc, char** argv) {
     app.add_option("--canvas", preview.canvas,
                    "Development: with --photos, the canvas shape P, S or L (default P)")
         ->check(CLI::IsMember({"P", "S", "L"}));
+    app.add_option("--song", preview.song,
+                   "Development: with --photos, a song file the editor's music player plays");
+    app.add_option("--particle", preview.particle,
+                   "Development: with --photos, the particle object templates/particles/NAME.json");
+    app.add_option("--text", preview.text,
+                   "Development: with --particle, the particle object's title");
+
+    pulsereel::CatalogueFeedOptions feed;
+    pulsereel::AddCatalogueFeedOptions(app, feed);
 
     CLI11_PARSE(app, argc, argv);
     for (auto& [subcommand, run] : commands)
@@ -130,12 +140,25 @@ int main(int argc, char** argv) {
             std::cerr << "pulsereel: --photos previews the editor: use it with --scene MainMenu\n";
             return 2;
         }
+        if (!preview.text.empty() && preview.particle.empty()) {
+            std::cerr << "pulsereel: --text is the title of the particle object: it goes with "
+                         "--particle\n";
+            return 2;
+        }
         // After the first frame every component of the editor has started.
         scene.afterFrame = [preview](int frame) {
             if (frame == 1) pulsereel::StartEditorPreview(preview);
         };
-    } else if (!preview.transition.empty() || preview.length > 0) {
-        std::cerr << "pulsereel: --transition and --length go with --photos\n";
+    } else if (!preview.transition.empty() || preview.length > 0 || !preview.song.empty() ||
+               !preview.particle.empty() || !preview.text.empty()) {
+        std::cerr << "pulsereel: --transition, --length, --song, --particle and --text go with "
+                     "--photos\n";
+        return 2;
+    }
+    try {
+        scene.afterFrame = pulsereel::WithCatalogueFeed(feed, scene.afterFrame);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "pulsereel: " << e.what() << "\n";
         return 2;
     }
     // The desktop's ad networks are simulated and draw their test ads with the UI.

@@ -19,18 +19,16 @@
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/scene_runner.h"
+#include "player/thumbnail_support.h"
 #include "src/beat/audio_spectrum.h"
 #include "src/export/export_controller.h"
 #include "src/shared/utility.h"
 
 namespace {
 
-constexpr double kFrameTime = 1.0 / 30.0;
+constexpr double kFrameTime = pulsereel::kThumbnailFrameTime;
 // The layer the composition and its particle objects are drawn on by the projector camera.
 constexpr int kCompositionLayer = 8;
-// A loudness well over the default threshold, held for a few frames: one kick.
-constexpr float kKickLoudness = 30;
-constexpr int kKickFrames = 3;
 
 struct ParticleThumbnailOptions {
     std::string templatePath;
@@ -86,7 +84,6 @@ int RunParticleThumbnail(const ParticleThumbnailOptions& options) {
         std::fprintf(stderr, "particle-thumbnail: %s\n", e.what());
         return 2;
     }
-    const float previousLoudness = AudioSpectrum::spectrumValue;
     AudioSpectrum::spectrumValue = 0;
     try {
         engine.Service<stage::RenderSystem>().StartHeadless(width, height);
@@ -123,23 +120,12 @@ int RunParticleThumbnail(const ParticleThumbnailOptions& options) {
         if (stage::RectTransform* rect = particle.rectTransform())
             Utility::SetDefaultSettingToGo(*rect);
 
-        const auto frames = static_cast<int>(std::lround(options.at / kFrameTime));
-        for (int k = 1; k <= std::max(1, frames); ++k) {
-            bool kick = false;
-            for (double beat : options.beats) {
-                int first = static_cast<int>(std::lround(beat / kFrameTime));
-                kick = kick || (k >= first && k < first + kKickFrames);
-            }
-            AudioSpectrum::spectrumValue = kick ? kKickLoudness : 0;
-            engine.Step(kFrameTime);
-        }
+        pulsereel::StepWithKicks(engine, options.at, options.beats);
         stage::SavePng(engine.Service<stage::RenderSystem>().screenTarget(), options.output);
     } catch (const std::exception& e) {
-        AudioSpectrum::spectrumValue = previousLoudness;
         std::fprintf(stderr, "particle-thumbnail: %s\n", e.what());
         return 1;
     }
-    AudioSpectrum::spectrumValue = previousLoudness;
     std::printf("%s (%s) over %s at %.2f s -> %s %dx%d\n", options.templatePath.c_str(),
                 options.shape.c_str(), options.photo.c_str(), options.at, options.output.c_str(),
                 width, height);

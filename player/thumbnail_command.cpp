@@ -19,20 +19,18 @@
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/scene_runner.h"
+#include "player/thumbnail_support.h"
 #include "src/beat/audio_spectrum.h"
 #include "src/shared/utility.h"
 #include "src/slideshow/slide_images.h"
 
 namespace {
 
-constexpr double kFrameTime = 1.0 / 30.0;
+constexpr double kFrameTime = pulsereel::kThumbnailFrameTime;
 // The slide shown underneath with --under, and how long it has been showing when the slide
 // of interest is placed over it.
 constexpr const char* kUnderTemplate = "templates/transitions/first_slide.json";
 constexpr double kUnderLead = 1.0;
-// A loudness well over the default threshold, held for a few frames: one kick.
-constexpr float kKickLoudness = 30;
-constexpr int kKickFrames = 3;
 
 struct ThumbnailOptions {
     std::string templatePath;
@@ -80,7 +78,6 @@ int RunThumbnail(const ThumbnailOptions& options) {
         std::fprintf(stderr, "thumbnail: %s\n", e.what());
         return 2;
     }
-    const float previousLoudness = AudioSpectrum::spectrumValue;
     AudioSpectrum::spectrumValue = 0;
     try {
         engine.Service<stage::RenderSystem>().StartHeadless(width, height);
@@ -118,24 +115,13 @@ int RunThumbnail(const ThumbnailOptions& options) {
         }
         PlaceSlide(*slideTemplate, slides, photo);
 
-        // Frame k shows the slide k frame times after it was placed; the frame at --at is saved.
-        const auto frames = static_cast<int>(std::lround(options.at / kFrameTime));
-        for (int k = 1; k <= std::max(1, frames); ++k) {
-            bool kick = false;
-            for (double beat : options.beats) {
-                int first = static_cast<int>(std::lround(beat / kFrameTime));
-                kick = kick || (k >= first && k < first + kKickFrames);
-            }
-            AudioSpectrum::spectrumValue = kick ? kKickLoudness : 0;
-            engine.Step(kFrameTime);
-        }
+        // The frame at --at after the slide was placed is the one saved.
+        pulsereel::StepWithKicks(engine, options.at, options.beats);
         stage::SavePng(engine.Service<stage::RenderSystem>().screenTarget(), options.output);
     } catch (const std::exception& e) {
-        AudioSpectrum::spectrumValue = previousLoudness;
         std::fprintf(stderr, "thumbnail: %s\n", e.what());
         return 1;
     }
-    AudioSpectrum::spectrumValue = previousLoudness;
     std::printf("%s: %s at %.2f s -> %s %dx%d\n", options.templatePath.c_str(),
                 options.photo.c_str(), options.at, options.output.c_str(), width, height);
     return 0;

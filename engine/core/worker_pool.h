@@ -19,11 +19,16 @@ namespace stage {
 
 class WorkerPool {
   public:
-    // `threads` = 0 picks the number of cores less one, at least one and at most four.
+    // `threads` = 0 picks DefaultThreadCount().
     WorkerPool(Inbox& inbox, unsigned threads = 0);
     ~WorkerPool();  // finishes running jobs, drops queued ones
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // The number of CPUs this thread may run on (its affinity, as `taskset` sets it), at least
+    // one and at most kMaximumDefaultThreads.
+    static unsigned DefaultThreadCount();
+    static constexpr unsigned kMaximumDefaultThreads = 16;
 
     unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
 

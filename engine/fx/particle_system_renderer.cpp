@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -35,21 +38,33 @@ ParticleView ParticleView::Of(const Camera& camera) {
 Material& ParticleSystemRenderer::material() {
     Material* shared = sharedMaterial.Get();
     ObjectId source = shared ? shared->id() : ObjectId{};
-    if (!own_.material || !(source == own_.source)) {
-        if (shared) {
-            own_.material = shared->Clone();
-        } else {
-            own_.material = Material::WithShader(kDefaultShader, "Default-Particle");
-            if (!own_.material)
-                throw std::logic_error("ParticleSystemRenderer: no shader named " +
-                                       std::string(kDefaultShader));
-        }
-        // Particle shaders multiply by the tint, so a material without one must not draw
-        // black (or nothing at all).
-        if (!own_.material->HasProperty("_TintColor"))
-            own_.material->SetColor("_TintColor", Color::white());
-        own_.source = source;
+    if (own_.material && source == own_.source) return *own_.material;
+
+    std::shared_ptr<Material> base;
+    if (shared) {
+        base = shared->Clone();
+    } else {
+        base = Material::WithShader(kDefaultShader, "Default-Particle");
+        if (!base)
+            throw std::logic_error("ParticleSystemRenderer: no shader named " +
+                                   std::string(kDefaultShader));
     }
+    if (own_.material) {
+        // The shared material was replaced. The own material stays the same object, re-based
+        // on the new one, so whoever holds it (a colour driver) keeps driving this renderer,
+        // and the tint set on it is kept rather than reset to the new material's.
+        std::optional<Color> tint;
+        if (own_.material->HasProperty("_TintColor")) tint = own_.material->GetColor("_TintColor");
+        own_.material->RebaseOn(*base);
+        if (tint) own_.material->SetColor("_TintColor", *tint);
+    } else {
+        own_.material = std::move(base);
+    }
+    // Particle shaders multiply by the tint, so a material without one must not draw
+    // black (or nothing at all).
+    if (!own_.material->HasProperty("_TintColor"))
+        own_.material->SetColor("_TintColor", Color::white());
+    own_.source = source;
     return *own_.material;
 }
 

@@ -7,9 +7,11 @@
 // the own material's tint recolours these particles and nobody else's.
 //
 // Own material: sharedMaterial is the material content names, shared with every renderer
-// that names it. material() returns a private copy made on first use (and remade when the
-// shared one is replaced); drawing uses that copy. Without a shared material the copy is
-// of "Mobile/Particles/Alpha Blended". A copy of the component copies its own material too.
+// that names it. material() returns a private copy made on first use; drawing uses that copy.
+// When the shared one is replaced, the copy stays the same object (handles to it stay valid)
+// and takes the new shared material's shader and values, keeping the tint set on it. Without a
+// shared material the copy is of "Mobile/Particles/Alpha Blended". A copy of the component copies
+// its own material too.
 //
 // minParticleSize and maxParticleSize are fractions of the view's height: a particle that
 // would come out smaller (or larger) on screen is drawn at that size, keeping its shape.

@@ -52,6 +52,10 @@ ExifOrientation FromTiff(std::span<const std::uint8_t> tiff) {
 
 }  // namespace
 
+ExifOrientation ReadTiffOrientation(std::span<const std::uint8_t> tiff) {
+    return FromTiff(tiff);
+}
+
 ExifOrientation ReadExifOrientation(std::span<const std::uint8_t> jpeg) {
     if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return ExifOrientation::Normal;
     std::size_t at = 2;

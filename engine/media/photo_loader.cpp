@@ -76,6 +76,7 @@ LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& 
                 DecodePng(bytes, PngLimits{.maximumPixels = PhotoLoader::kMaximumPixels}, &header);
             info.sourceWidth = header.width;
             info.sourceHeight = header.height;
+            info.orientation = ReadTiffOrientation(header.exif);
             break;
         }
         case PhotoFormat::Unknown:

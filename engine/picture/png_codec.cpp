@@ -42,11 +42,20 @@ Context Open(std::span<const std::uint8_t> png, int maximumSide, PngHeader& head
     return ctx;
 }
 
+// The eXIf chunk, when the decoder has met one. A damaged chunk reads as none: the pixels
+// are still worth showing.
+void ReadExif(spng_ctx* ctx, PngHeader& header) {
+    spng_exif exif{};
+    if (spng_get_exif(ctx, &exif) == 0 && exif.data && exif.length > 0)
+        header.exif.assign(exif.data, exif.data + exif.length);
+}
+
 }  // namespace
 
 PngHeader ReadPngHeader(std::span<const std::uint8_t> png) {
     PngHeader header;
-    Open(png, PngLimits{}.maximumSide, header);
+    Context ctx = Open(png, PngLimits{}.maximumSide, header);
+    ReadExif(ctx.get(), header);
     return header;
 }
 
@@ -54,7 +63,6 @@ Picture DecodePng(std::span<const std::uint8_t> png, const PngLimits& limits,
                   PngHeader* headerOut) {
     PngHeader header;
     Context ctx = Open(png, limits.maximumSide, header);
-    if (headerOut) *headerOut = header;
     const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
     if (limits.maximumPixels > 0 && pixels > limits.maximumPixels) {
         throw PictureError("the picture is " + std::to_string(header.width) + "x" +
@@ -74,6 +82,11 @@ Picture DecodePng(std::span<const std::uint8_t> png, const PngLimits& limits,
             throw PictureError(std::string("truncated PNG data: ") + spng_strerror(e));
         }
         throw PictureError(std::string("damaged PNG data: ") + spng_strerror(e));
+    }
+    // After the pixels, so that an eXIf chunk stored behind the image data is seen too.
+    if (headerOut) {
+        ReadExif(ctx.get(), header);
+        *headerOut = std::move(header);
     }
     picture.colorSpace = ColorSpace::Srgb;
     return picture;

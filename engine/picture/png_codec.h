@@ -4,6 +4,7 @@
 // tRNS, RGB, RGBA; 1 to 16 bits) becomes 8-bit RGBA; 16-bit samples keep their high byte.
 // Chunk sizes are capped so that a hostile file cannot make the decoder allocate much, and
 // the picture's size is checked against the caller's limits before any pixel is decoded.
+// Metadata: the header carries the eXIf chunk as it is stored; reading it is the caller's job.
 // Encoding: 8-bit RGBA, with an sRGB chunk when the picture is sRGB.
 // In-memory forms throw PictureError with the reason alone; the file forms throw
 // std::runtime_error naming the file and the reason. Any thread; no shared state.
@@ -23,6 +24,8 @@ struct PngHeader {
     int height = 0;
     int bitDepth = 0;
     int colorType = 0;  // as in IHDR: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+    // The eXIf chunk's TIFF data (where cameras record the orientation), empty without one.
+    std::vector<std::uint8_t> exif;
 };
 
 struct PngLimits {

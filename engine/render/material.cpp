@@ -32,6 +32,16 @@ std::shared_ptr<Material> Material::Clone() const {
     return copy;
 }
 
+void Material::RebaseOn(const Material& source) {
+    if (&source == this) return;
+    shader_ = source.shader_;
+    floats_ = source.floats_;
+    colors_ = source.colors_;
+    textures_ = source.textures_;
+    SetName(source.name());
+    SetContentPath(source.contentPath());
+}
+
 bool Material::HasProperty(std::string_view property) const {
     return floats_.contains(property) || colors_.contains(property) || textures_.contains(property);
 }

@@ -35,6 +35,9 @@ class Material final : public Asset {
 
     // A copy with the same shader and values: a renderer's own material.
     std::shared_ptr<Material> Clone() const;
+    // Takes the shader, name and values of `source` while staying the same object, so every
+    // Ref to this material goes on reaching it (a renderer whose shared material changed).
+    void RebaseOn(const Material& source);
 
     bool HasProperty(std::string_view property) const;
     void SetFloat(std::string_view property, float value);

@@ -11,30 +11,18 @@ Standard library only, like scripts/tools/particle_textures.py.
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png_file  # noqa: E402
 
 
-def write_png(path, width, height, alpha):
-    """RGBA, white with the given alpha (a flat list of 0..1 values, rows top first)."""
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(width):
-            a = alpha[y * width + x]
-            raw += bytes((255, 255, 255, max(0, min(255, round(a * 255)))))
 
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(png)
+def write_flat_alpha(path, width, height, alpha):
+    """White with the given alpha: a flat list of 0..1 values, rows top first."""
+    rows = (alpha[y * width:(y + 1) * width] for y in range(height))
+    png_file.write_white_alpha(path, width, height, rows)
 
 
 # --- signed distances, in units of the icon's 0..1 square (y down)
@@ -282,12 +270,12 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "content", "textures", "ui")
     os.makedirs(folder, exist_ok=True)
     for name, shape in ICONS.items():
-        write_png(os.path.join(folder, name + ".png"), 128, 128, render(128, shape))
+        write_flat_alpha(os.path.join(folder, name + ".png"), 128, 128, render(128, shape))
     for name, (w, h, r, border) in SHAPES.items():
-        write_png(os.path.join(folder, name + ".png"), w, h, rounded_rect(w, h, r, border))
-    write_png(os.path.join(folder, "corner.png"), 40, 40, corner(40))
+        write_flat_alpha(os.path.join(folder, name + ".png"), w, h, rounded_rect(w, h, r, border))
+    write_flat_alpha(os.path.join(folder, "corner.png"), 40, 40, corner(40))
     for name, (w, h, blur) in SHADOWS.items():
-        write_png(os.path.join(folder, name + ".png"), w, h, soft_shadow(w, h, blur))
+        write_flat_alpha(os.path.join(folder, name + ".png"), w, h, soft_shadow(w, h, blur))
 
 
 if __name__ == "__main__":

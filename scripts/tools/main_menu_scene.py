@@ -112,6 +112,7 @@ def composition():
             # The whole composition's motion (drift and zoom) animates the slides' parent.
             node("Slides", [fill(), {"type": "Animator"}], layer=COMPOSITION_LAYER),
             node("Preview Reel", [fill()], layer=COMPOSITION_LAYER),
+            particle_parent(),
         ], layer=COMPOSITION_LAYER),
     ]
 
@@ -465,6 +466,26 @@ def projector():
     return node("Projector", [{"type": "Projector", "fields": fields}])
 
 
+# --- music, photos and the particle object: the editor's music player with its default song,
+# the photo loader, the loudness scale calibrated in docs/beat-calibration.md, and the parent
+# the live particle object is made under (drawn with the composition).
+
+DEFAULT_SONG = "sample/songs/speeditup.ogg"
+SPECTRUM_MULTIPLIER = 35
+
+
+def media():
+    return [
+        node("AudioManager", [{"type": "AudioManager", "fields": {"audioClip": DEFAULT_SONG,
+                                                                  "audioSourceAndroid": "Music"}}]),
+        node("ImageController", [{"type": "ImageController"}]),
+    ]
+
+
+def particle_parent():
+    return node("Particle Parent", [fill()], layer=COMPOSITION_LAYER)
+
+
 # --- the editor's controls: bindings, widgets and the components they drive. Kept together and
 # applied to the finished tree, so that the layout above stays as it is.
 
@@ -591,9 +612,9 @@ def scene():
             {"type": "Transform", "fields": {"localPosition": [0, 0, -10]}},
             {"type": "Camera", "fields": {"backgroundColor": BACKGROUND, "cullingMask": 1}},
         ]),
-        node("Music", [{"type": "AudioSource", "fields": {"playOnAwake": False, "loop": True}}]),
-        node("AudioSpectrum", [{"type": "AudioSpectrum", "fields": {"specturmMultipler": 30}}]),
-    ] + composition() + [
+        node("Music", [{"type": "AudioSource", "fields": {"clip": DEFAULT_SONG, "playOnAwake": False, "loop": True}}]),
+        node("AudioSpectrum", [{"type": "AudioSpectrum", "fields": {"specturmMultipler": SPECTRUM_MULTIPLIER}}]),
+    ] + media() + composition() + [
         node("SlideShow", [
             {"type": "TransitionManagerOptimized", "fields": {
                 "firstImgPrefab": "templates/transitions/first_slide.json",

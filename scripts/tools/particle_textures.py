@@ -11,32 +11,15 @@ Standard library only (zlib for the PNG encoding), so it runs anywhere Python 3 
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png_file  # noqa: E402
 
 SIZE = 64
 SAMPLES = 4
 
 
-def write_png(path, width, height, alpha_rows):
-    """RGBA, 8 bits a channel, white with the given alpha (rows of 0..1 values, top first)."""
-    raw = bytearray()
-    for row in alpha_rows:
-        raw.append(0)  # no filter
-        for a in row:
-            raw += bytes((255, 255, 255, max(0, min(255, round(a * 255)))))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(png)
 
 
 def render(coverage, width=SIZE, height=SIZE):
@@ -198,24 +181,6 @@ def soft_glow(x, y):
     return 0.32 * max(0.0, 1 - r) ** 2
 
 
-def write_png_rgba(path, width, height, pixel_rows):
-    """RGBA, 8 bits a channel, from rows of (r, g, b, a) tuples in 0..1, top first."""
-    raw = bytearray()
-    for row in pixel_rows:
-        raw.append(0)
-        for pixel in row:
-            raw += bytes(max(0, min(255, round(v * 255))) for v in pixel)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(png)
 
 
 def warm_leak_picture(size=128):
@@ -240,15 +205,15 @@ def main():
     os.makedirs(out, exist_ok=True)
     for name, shape in (("snowflake", snowflake), ("heart", heart), ("bokeh", bokeh),
                         ("sparkle", sparkle), ("bubble", bubble)):
-        write_png(os.path.join(out, name + ".png"), SIZE, SIZE, render(shape))
-    write_png(os.path.join(out, "confetti.png"), SIZE, SIZE * 4, confetti_sheet())
+        png_file.write_white_alpha(os.path.join(out, name + ".png"), SIZE, SIZE, render(shape))
+    png_file.write_white_alpha(os.path.join(out, "confetti.png"), SIZE, SIZE * 4, confetti_sheet())
     # The particle objects' own particles and pictures.
     for name, shape in (("ember", ember), ("petal", petal), ("flare", flare)):
-        write_png(os.path.join(out, name + ".png"), SIZE, SIZE, render(shape))
-    write_png(os.path.join(out, "light_leak.png"), 128, 128, render(light_leak, 128, 128))
-    write_png(os.path.join(out, "band.png"), 256, 64, render(soft_band, 256, 64))
-    write_png(os.path.join(out, "glow.png"), 128, 128, render(soft_glow, 128, 128))
-    write_png_rgba(os.path.join(out, "warm_leak.png"), 128, 128, warm_leak_picture())
+        png_file.write_white_alpha(os.path.join(out, name + ".png"), SIZE, SIZE, render(shape))
+    png_file.write_white_alpha(os.path.join(out, "light_leak.png"), 128, 128, render(light_leak, 128, 128))
+    png_file.write_white_alpha(os.path.join(out, "band.png"), 256, 64, render(soft_band, 256, 64))
+    png_file.write_white_alpha(os.path.join(out, "glow.png"), 128, 128, render(soft_glow, 128, 128))
+    png_file.write_rgba(os.path.join(out, "warm_leak.png"), 128, 128, warm_leak_picture())
     print("particle textures written to", out)
 
 

@@ -11,30 +11,14 @@ Sampled 3x3 per pixel for even edges. Standard library only (zlib for the PNG en
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png_file  # noqa: E402
 
 SAMPLES = 3
 
 
-def write_png(path, width, height, rgba_rows):
-    raw = bytearray()
-    for row in rgba_rows:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes(max(0, min(255, round(v * 255))) for v in (r, g, b, a))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(png)
 
 
 def sampled(size, alpha_at):
@@ -79,10 +63,10 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "textures", "transitions")
     os.makedirs(out, exist_ok=True)
     size = 512
-    write_png(os.path.join(out, "rays.png"), size, size,
+    png_file.write_rgba(os.path.join(out, "rays.png"), size, size,
               [[(1, 1, 1, a) for a in row] for row in sampled(size, rays)])
     size = 256
-    write_png(os.path.join(out, "vignette.png"), size, size,
+    png_file.write_rgba(os.path.join(out, "vignette.png"), size, size,
               [[(0, 0, 0, a) for a in row] for row in sampled(size, vignette)])
     print("wrote", out)
 

@@ -3,9 +3,9 @@
 // watermark and play, pause and replay. Each changes the live preview and writes the choice
 // into ExportController, which the render scene reads.
 //
-// The transition catalogue, the intake's scene references and the watermark are reached by
-// their class names (NamedComponent): the editor does not link against them, and a scene
-// without them leaves those steps out.
+// The steps that need the catalogue (random mode, the transition parent) or the watermark are
+// left out in a scene without them. The watermark belongs to the render side and is reached by
+// its class name (NamedComponent).
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -16,7 +16,9 @@
 #include "src/beat/synchronize_particle.h"
 #include "src/beat/synchronize_particle_noice.h"
 #include "src/beat/synchronize_scale.h"
+#include "src/catalogue/button_generator.h"
 #include "src/catalogue/player_prefs_helper.h"
+#include "src/catalogue/transaction_manager.h"
 #include "src/editor/named_component.h"
 #include "src/editor/ui_manager.h"
 #include "src/editor/ui_video_duration.h"
@@ -171,10 +173,9 @@ namespace {
 
 // The transition parent's SynchronizeScale (the intake's scene reference), or none.
 SynchronizeScale* TransitionBeatScale() {
-    auto* parent = NamedComponent::Field<stage::Ref<stage::GameObject>>("ButtonGenerator",
-                                                                        "parentOfTransition");
-    if (!parent || !parent->Get()) return nullptr;
-    return parent->Get()->GetComponent<SynchronizeScale>();
+    ButtonGenerator* intake = ButtonGenerator::instance.Get();
+    stage::GameObject* parent = intake ? intake->parentOfTransition.Get() : nullptr;
+    return parent ? parent->GetComponent<SynchronizeScale>() : nullptr;
 }
 
 }  // namespace
@@ -242,8 +243,12 @@ void UIManager::OnDurationChange() {
 
 void UIManager::OnChangeRandomToggle() {
     // The random-mode switches live with the transition catalogue.
-    NamedComponent::Call("TransactionManager",
-                         randomToggle->isOn() ? "EnableRandom" : "DiableRandom");
+    if (TransactionManager* catalogue = TransactionManager::instance.Get()) {
+        if (randomToggle->isOn())
+            catalogue->EnableRandom();
+        else
+            catalogue->DiableRandom();
+    }
     FadePreview();
     SetUIForRandomeTransition();
 }
@@ -257,7 +262,9 @@ void UIManager::SetUIForRandomeTransition() {
     const bool on = Record().isRandomTransitionEnabled();
     randomToggle->SetIsOnWithoutNotify(on);
     if (ThemeButtons* random = randomTransitionBtn.Get()) {
-        if (on) {
+        if (TransactionManager* catalogue = TransactionManager::instance.Get(); on && catalogue) {
+            catalogue->ChangeBorderSprite(random);
+        } else if (on) {
             // The random button becomes the selected transition button.
             if (ThemeButtons* previous = selectedTransitionBtn.Get();
                 previous && previous != random)

@@ -87,6 +87,37 @@ TEST_F(EditorPreviewTest, PhotosFromTheCommandLinePlayInTheEditor) {
     EXPECT_GT(Near(image, 960 - 70, 0, 540, 0xFF, 0x4D, 0x6D), 30);
 }
 
+// The pixels of the preview (the middle of the screenshot) that differ between two shots.
+int PreviewDifference(const stage::Picture& a, const stage::Picture& b) {
+    int count = 0;
+    for (int y = 80; y < 420; y += 2)
+        for (int x = 120; x < 420; x += 2) {
+            const std::uint8_t* p = &a.pixels[(static_cast<std::size_t>(y) * a.width + x) * 4];
+            const std::uint8_t* q = &b.pixels[(static_cast<std::size_t>(y) * b.width + x) * 4];
+            count += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30;
+        }
+    return count;
+}
+
+TEST_F(EditorPreviewTest, ASongPlaysAndAParticleObjectIsDrawnOverThePreview) {
+    const std::string song =
+        std::string(PULSEREEL_SOURCE_DIR) + "/content/sample/songs/speeditup.ogg";
+    const std::string plain = (scratch / "plain.png").string();
+    const std::string particle = (scratch / "particle.png").string();
+    PlayerRun without = Run({"--scene", "MainMenu", "--photos", Photos(), "--headless", "--frames",
+                             "45", "--screenshot", plain});
+    ASSERT_EQ(without.exitCode, 0) << without.err;
+    PlayerRun with =
+        Run({"--scene", "MainMenu", "--photos", Photos(), "--song", song, "--particle", "snowfall",
+             "--text", "Winter", "--headless", "--frames", "45", "--screenshot", particle});
+    ASSERT_EQ(with.exitCode, 0) << with.err;
+    EXPECT_NE(with.err.find("Music Path: " + song), std::string::npos) << with.err;
+    EXPECT_NE(with.err.find("Audio has been loaded.!"), std::string::npos) << with.err;
+    EXPECT_EQ(with.err.find("Not Found valid ParticleEffectData"), std::string::npos) << with.err;
+    EXPECT_GT(PreviewDifference(stage::ReadPngFile(plain), stage::ReadPngFile(particle)), 200)
+        << "the particle object shows over the photos";
+}
+
 TEST_F(EditorPreviewTest, WrongUsesAreRefusedWithAMessage) {
     PlayerRun notEditor =
         Run({"--scene", "Splash", "--photos", Photos(), "--headless", "--frames", "2"});
@@ -106,6 +137,23 @@ TEST_F(EditorPreviewTest, WrongUsesAreRefusedWithAMessage) {
                           "../particles/snow", "--headless", "--frames", "2"});
     EXPECT_EQ(path.exitCode, 1);
     EXPECT_NE(path.err.find("only letters, digits"), std::string::npos) << path.err;
+
+    for (const char* name : {"nope", "../transitions/zoom_punch"}) {
+        PlayerRun particle = Run({"--scene", "MainMenu", "--photos", Photos(), "--particle", name,
+                                  "--headless", "--frames", "2"});
+        EXPECT_EQ(particle.exitCode, 1) << name;
+        EXPECT_NE(particle.err.find(std::string("--particle ") + name), std::string::npos)
+            << particle.err;
+    }
+    PlayerRun textAlone = Run({"--scene", "MainMenu", "--photos", Photos(), "--text", "Hello",
+                               "--headless", "--frames", "2"});
+    EXPECT_EQ(textAlone.exitCode, 2);
+    EXPECT_NE(textAlone.err.find("goes with --particle"), std::string::npos) << textAlone.err;
+
+    PlayerRun songAlone =
+        Run({"--scene", "MainMenu", "--song", "a.ogg", "--headless", "--frames", "2"});
+    EXPECT_EQ(songAlone.exitCode, 2);
+    EXPECT_NE(songAlone.err.find("go with --photos"), std::string::npos) << songAlone.err;
 
     PlayerRun missing = Run({"--scene", "MainMenu", "--photos", (scratch / "none.jpg").string(),
                              "--headless", "--frames", "2"});

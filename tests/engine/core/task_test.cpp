@@ -1,4 +1,6 @@
 // Timed tasks: when they run, what stops them, and how they wait.
+#include <sched.h>
+
 #include <thread>
 
 #include "engine_fixture.h"
@@ -264,6 +266,41 @@ TEST_F(TaskTest, AFailedBackgroundOperationReportsItsErrorAndResumesItsTask) {
         EXPECT_TRUE(valued.failed());
         EXPECT_TRUE(voided.failed());
         EXPECT_THROW(valued.result(), std::logic_error);
+    }
+}
+
+// The default pool follows the CPUs the thread may run on, as taskset narrows them, not the
+// machine's core count.
+TEST(WorkerPool, DefaultSizeIsTheNumberOfAllowedCpusUpToTheCap) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    const unsigned all = static_cast<unsigned>(cpus.size());
+    EXPECT_EQ(WorkerPool::DefaultThreadCount(), std::min(all, WorkerPool::kMaximumDefaultThreads));
+
+    struct Case {
+        unsigned cpus, workers;
+    };
+    for (Case c : {Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{18, 16}}) {
+        if (c.cpus > all) continue;
+        SCOPED_TRACE(std::to_string(c.cpus) + " CPUs");
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (unsigned i = 0; i < c.cpus; ++i) CPU_SET(cpus[i], &narrowed);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(narrowed), &narrowed), 0);
+        const unsigned found = WorkerPool::DefaultThreadCount();
+        Inbox inbox;
+        unsigned made = 0;
+        {
+            WorkerPool pool(inbox);
+            made = pool.threadCount();
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+        EXPECT_EQ(found, c.workers);
+        EXPECT_EQ(made, c.workers);
     }
 }
 

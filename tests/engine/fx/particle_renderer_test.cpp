@@ -122,6 +122,34 @@ TEST_F(FxTest, EachRendererGetsItsOwnCopyOfTheSharedMaterial) {
     EXPECT_EQ(plain.material().GetColor("_TintColor", Color::clear()), Color::white());
 }
 
+TEST_F(FxTest, ReplacingTheSharedMaterialKeepsTheOwnMaterialObjectAndItsTint) {
+    auto first = Material::WithShader("Mobile/Particles/Additive", "first");
+    first->SetFloat("_InvFade", 2);
+    auto second = Material::WithShader("Mobile/Particles/Alpha Blended", "second");
+    second->SetColor("_TintColor", Color(0, 0, 1, 1));
+    second->SetFloat("_Glow", 3);
+    auto& renderer = MakeSystem("tinted").gameObject().AddComponent<ParticleSystemRenderer>();
+    renderer.sharedMaterial = first;
+    Material& own = renderer.material();
+    own.SetColor("_TintColor", Color::red());
+    Ref<Material> held(&own);
+
+    renderer.sharedMaterial = second;
+    Material& rebased = renderer.material();
+    EXPECT_EQ(&rebased, &own) << "the own material stays the same object";
+    ASSERT_TRUE(IsAlive(held)) << "a handle to the own material still reaches it";
+    EXPECT_EQ(held->shader()->name(), "Mobile/Particles/Alpha Blended");
+    EXPECT_EQ(held->GetFloat("_Glow"), 3) << "the new shared material's values are taken";
+    EXPECT_FALSE(held->HasProperty("_InvFade")) << "the old shared material's values are gone";
+    EXPECT_EQ(held->GetColor("_TintColor"), Color::red()) << "the tint set on it is kept";
+    EXPECT_EQ(second->GetColor("_TintColor"), Color(0, 0, 1, 1)) << "the shared one is untouched";
+
+    renderer.sharedMaterial = Ref<Material>{};
+    EXPECT_EQ(&renderer.material(), &own);
+    EXPECT_EQ(own.shader()->name(), "Mobile/Particles/Alpha Blended");
+    EXPECT_EQ(own.GetColor("_TintColor"), Color::red());
+}
+
 TEST_F(FxTest, LightAndFlareValuesShapeTheirGlow) {
     auto& light = GameObject::Create("light").AddComponent<Light>();
     light.SetColor(Color(1, 0.5f, 0, 1));

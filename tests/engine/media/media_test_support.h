@@ -13,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "tests/support/engine_frames.h"
 
 namespace stage::testing {
 
@@ -20,22 +21,12 @@ class MediaEngineTest : public ::testing::Test {
   protected:
     MediaEngineTest() : engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{3}) {}
 
-    // Runs frames until `done` holds, sleeping between frames so that workers get on;
-    // false after `seconds` of wall time.
+    // Runs frames until `done` holds while the workers get on; false after `seconds` of wall
+    // time.
     bool FramesUntil(const std::function<bool()>& done, double seconds = 20) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return pulsereeltest::RunFramesUntil(engine, done, seconds);
     }
-
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) engine.RunFrame();
-    }
+    void Frames(int count) { pulsereeltest::RunFrames(engine, count); }
 
     LogCapture log;
     Engine engine;

@@ -1,3 +1,4 @@
+#include <spng.h>
 #include <turbojpeg.h>
 
 #include <cmath>
@@ -101,6 +102,92 @@ TEST(PhotoLoader, OrientationIsReadFromExif) {
         EXPECT_EQ(static_cast<int>(photo.info.orientation), o);
         EXPECT_EQ(photo.info.sourceWidth, o >= 5 ? 16 : 32);
     }
+}
+
+// A TIFF block with one orientation entry, in either byte order, as an eXIf chunk holds it.
+std::vector<std::uint8_t> OrientationTiff(int orientation, bool bigEndian) {
+    std::vector<std::uint8_t> tiff;
+    auto u16 = [&](int v) {
+        if (bigEndian)
+            tiff.insert(tiff.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+        else
+            tiff.insert(tiff.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    };
+    auto u32 = [&](int v) { bigEndian ? (u16(v >> 16), u16(v)) : (u16(v), u16(v >> 16)); };
+    tiff.push_back(bigEndian ? 'M' : 'I');
+    tiff.push_back(bigEndian ? 'M' : 'I');
+    u16(42);
+    u32(8);       // the first directory follows the header
+    u16(1);       // one entry
+    u16(0x0112);  // orientation
+    u16(3);       // SHORT
+    u32(1);
+    u16(orientation);
+    u16(0);
+    u32(0);  // no next directory
+    return tiff;
+}
+
+// An RGBA PNG of `picture` with the TIFF block in its eXIf chunk.
+std::vector<std::uint8_t> PngWithExif(const Picture& picture, std::vector<std::uint8_t> tiff) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(picture.width);
+    ihdr.height = static_cast<std::uint32_t>(picture.height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
+    spng_exif exif{tiff.size(), reinterpret_cast<char*>(tiff.data())};
+    EXPECT_EQ(spng_set_exif(ctx, &exif), 0);
+    EXPECT_EQ(spng_encode_image(ctx, picture.pixels.data(), picture.pixels.size(), SPNG_FMT_PNG,
+                                SPNG_ENCODE_FINALIZE),
+              0);
+    std::size_t size = 0;
+    int error = 0;
+    auto* buffer = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &size, &error));
+    std::vector<std::uint8_t> png(buffer, buffer + size);
+    std::free(buffer);
+    spng_ctx_free(ctx);
+    return png;
+}
+
+TEST(PhotoLoader, PngOrientationIsReadFromItsExifChunk) {
+    // Stored 3x2: red top-left, green top-right, blue bottom-left, white bottom-right.
+    Picture stored(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) stored.Set(x, y, kBlack);
+    stored.Set(0, 0, kRed);
+    stored.Set(2, 0, kGreen);
+    stored.Set(0, 1, kBlue);
+    stored.Set(2, 1, kWhite);
+    struct Case {
+        int orientation;
+        bool bigEndian;
+        int width, height;  // as shown
+        Rgba8 topLeft;      // the stored corner shown at the top left
+        int expected;       // the orientation read
+    };
+    const Case cases[] = {
+        {1, false, 3, 2, kRed, 1},  {3, true, 3, 2, kWhite, 3},  {6, false, 2, 3, kBlue, 6},
+        {8, true, 2, 3, kGreen, 8}, {2, false, 3, 2, kGreen, 2}, {9, false, 3, 2, kRed, 1},
+        {0, true, 3, 2, kRed, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const auto png = PngWithExif(stored, OrientationTiff(c.orientation, c.bigEndian));
+        const LoadedPhoto photo = PhotoLoader::LoadMemory(png, "exif.png");
+        ASSERT_TRUE(photo.ok()) << photo.error;
+        EXPECT_EQ(static_cast<int>(photo.info.orientation), c.expected);
+        EXPECT_EQ(photo.info.sourceWidth, 3);
+        EXPECT_EQ(photo.picture.width, c.width);
+        EXPECT_EQ(photo.picture.height, c.height);
+        EXPECT_EQ(photo.picture.At(0, 0), c.topLeft);
+    }
+    // The header read alone carries the chunk too.
+    EXPECT_EQ(ReadPngHeader(PngWithExif(stored, OrientationTiff(6, false))).exif,
+              OrientationTiff(6, false));
+    EXPECT_TRUE(ReadPngHeader(EncodePng(stored)).exif.empty());
 }
 
 // A smooth, detailed 1600x1200 test picture as a JPEG in memory.

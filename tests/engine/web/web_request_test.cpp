@@ -24,6 +24,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/web/web_request.h"
+#include "tests/support/engine_frames.h"
 
 namespace stage::testing {
 namespace {
@@ -174,21 +175,12 @@ class WebEngineTest : public ::testing::Test {
   protected:
     WebEngineTest() : engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{2}) {}
 
-    // Runs frames until `done` holds, sleeping between frames so that the web thread and the
-    // workers get on; false after `seconds` of wall time.
+    // Runs frames until `done` holds while the web thread and the workers get on; false after
+    // `seconds` of wall time.
     bool FramesUntil(const std::function<bool()>& done, double seconds = 20) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            engine.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return pulsereeltest::RunFramesUntil(engine, done, seconds);
     }
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) engine.RunFrame();
-    }
+    void Frames(int count) { pulsereeltest::RunFrames(engine, count); }
 
     LogCapture log;
     Engine engine;

@@ -136,6 +136,49 @@ TEST_F(ColourTest, AtTimeScaleZeroChangesAtOnceCompleteWhileRampsHold) {
         << "the ramp holds its start";
 }
 
+TEST_F(ColourTest, ReplacingARenderersSharedMaterialLeavesTheColourDrivingItsTint) {
+    auto first = stage::Material::WithShader("Mobile/Particles/Additive", "first");
+    auto second = stage::Material::WithShader("Mobile/Particles/Alpha Blended", "second");
+    second->SetColor("_TintColor", stage::Color::white());
+    // One single-target effect on a particle system, one list-mode effect over another.
+    auto& single = stage::GameObject::Create("single");
+    single.AddComponent<stage::ParticleSystem>();
+    auto& singleRenderer = single.AddComponent<stage::ParticleSystemRenderer>();
+    auto& singleEffect = single.AddComponent<SynchronizeColor>();
+    auto& root = stage::GameObject::Create("particle object", stage::TransformKind::Rect);
+    auto& listEffect = root.AddComponent<SynchronizeColor>();
+    listEffect.shouldChangeParticleMatColor = true;
+    auto& layer = stage::GameObject::Create("layer", root);
+    listEffect._ParticleSystem.emplace_back(&layer.AddComponent<stage::ParticleSystem>());
+    auto& listRenderer = layer.AddComponent<stage::ParticleSystemRenderer>();
+    std::vector<stage::ParticleSystemRenderer*> renderers{&singleRenderer, &listRenderer};
+    for (auto* effect : {&singleEffect, &listEffect}) {
+        effect->colors = {kRed};
+        effect->defaultColor = kGrey;
+    }
+    for (auto* renderer : renderers) {
+        renderer->sharedMaterial = first;
+        renderer->material().SetColor("_TintColor", kGrey);
+    }
+    Frame(0);  // the effects start and take the own materials
+
+    for (auto* renderer : renderers) renderer->sharedMaterial = second;
+    for (auto* renderer : renderers)
+        EXPECT_TRUE(Same(renderer->material().GetColor("_TintColor"), kGrey))
+            << "the tint survives the new shared material";
+    // A ramp reaches the beat colour within a few frames, then the rest easing takes over.
+    std::vector<bool> reached(renderers.size(), false);
+    for (int frame = 0; frame < 6; ++frame) {
+        Frame(20);
+        for (std::size_t i = 0; i < renderers.size(); ++i)
+            reached[i] = reached[i] || Same(renderers[i]->material().GetColor("_TintColor"), kRed);
+    }
+    for (std::size_t i = 0; i < renderers.size(); ++i) {
+        EXPECT_EQ(renderers[i]->material().shader()->name(), "Mobile/Particles/Alpha Blended");
+        EXPECT_TRUE(reached[i]) << "the beat still reaches renderer " << i << "'s own material";
+    }
+}
+
 class GradientTest : public ColourTest {
   protected:
     stage::UIGradient& MakeGradient(stage::GradientDirection direction) {

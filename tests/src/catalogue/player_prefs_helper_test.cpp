@@ -66,4 +66,23 @@ TEST_F(StoredFlagsTest, TheWatermarkIsHiddenUntilEnabledAndDownloadMarksUseThePr
     EXPECT_TRUE(std::filesystem::exists(store.path())) << "kept in the persistent data folder";
 }
 
+TEST_F(StoredFlagsTest, EveryStoredKeyIsReadBackAfterARestart) {
+    prefs->WatermarkEnable();
+    prefs->SetVideoResolution(2);
+    prefs->DoDownloadMarkBG(12);
+    stage::SettingsStore::Main().SetInt("RateUsDialog", 0);
+    // A new process: the store is opened again from its file.
+    {
+        stage::SettingsStore reopened(stage::SettingsStore::Main().path());
+        EXPECT_EQ(reopened.GetInt("WatermarkStatus"), 1);
+        EXPECT_EQ(reopened.GetInt("VIDEORESOLUTION"), 2);
+        EXPECT_EQ(reopened.GetInt("TRANS12"), 1);
+        EXPECT_TRUE(reopened.HasKey("RateUsDialog"));
+        EXPECT_EQ(reopened.GetInt("RateUsDialog", 1), 0);
+    }
+    prefs->WatermarkDisable();
+    stage::SettingsStore reopened(stage::SettingsStore::Main().path());
+    EXPECT_EQ(reopened.GetInt("WatermarkStatus", 1), 0);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "engine/anim/animator.h"
 #include "engine/ui/toggle.h"
+#include "src/beat/synchronize_scale.h"
+#include "src/catalogue/button_generator.h"
 #include "src/editor/ui_video_duration.h"
 #include "tests/src/editor/editor_controls_fixture.h"
 
@@ -83,10 +85,16 @@ TEST_F(EditorControlsTest, TransitionsPanel) {
     input.Tap("Motion Chip");
     EXPECT_EQ(HostCalls("ShowMotionEffect").size(), 1u);
 
-    // The beat switch flips the record and its picture.
+    // The beat switch flips the record, its picture and the slides' scale pulse.
+    auto& intake = stage::GameObject::Create("ButtonGenerator").AddComponent<ButtonGenerator>();
+    intake.parentOfTransition =
+        TransitionManagerOptimized::instance->placeToInstiante->gameObject();
+    SynchronizeScale& pulse = *intake.parentOfTransition->GetComponent<SynchronizeScale>();
     ASSERT_FALSE(editor.isBeatEnable);
+    EXPECT_FALSE(pulse.enabled());
     for (bool expected : {true, false, true}) {
         input.Tap("Beat Chip");
+        EXPECT_EQ(pulse.enabled(), expected);
         EXPECT_EQ(editor.isBeatEnable, expected);
         EXPECT_EQ(Record().beatEnabled, expected);
         EXPECT_EQ(editor.beatButton->sprite(), editor.beatOnOffSprite[expected ? 0 : 1]);

@@ -86,7 +86,7 @@ TEST_F(MainMenuSceneTest, LoadsWithTheControllerAndTheProjectorFullyBound) {
 
     auto spectra = engine.scenes().FindObjectsOfType<AudioSpectrum>();
     ASSERT_EQ(spectra.size(), 1u);
-    EXPECT_EQ(spectra[0]->specturmMultipler, 30) << "the calibrated multiplier";
+    EXPECT_EQ(spectra[0]->specturmMultipler, 35) << "the calibrated multiplier";
 
     UIManager& editor = *UIManager::instance;
     EXPECT_TRUE(editor.firstTimeWaitPanel->activeSelf()) << "waiting for the user's photos";

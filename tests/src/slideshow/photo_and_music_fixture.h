@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "engine/core/stage.h"
 #include "tests/engine/audio/tone_file_writer.h"
 #include "tests/support/editor_stand_in.h"
+#include "tests/support/engine_frames.h"
 
 namespace photomusictest {
 
@@ -46,17 +48,9 @@ class PhotoAndMusicTest : public ::testing::Test {
         return path;
     }
 
-    // Runs frames until `done` holds; false when it did not within 10 s of real time. Decoding
-    // runs on the workers in real time, so a frame that finds nothing new waits a moment.
-    template <class Condition>
-    bool FramesUntil(Condition done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > giveUp) return false;
-            engine.RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+    // Runs frames until `done` holds while the workers decode; false after 10 s of wall time.
+    bool FramesUntil(const std::function<bool()>& done) {
+        return pulsereeltest::RunFramesUntil(engine, done, 10);
     }
     // Runs frames for `duration` of real time, for work on the workers that nothing observes.
     void FramesFor(std::chrono::milliseconds duration) {
@@ -66,9 +60,7 @@ class PhotoAndMusicTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) engine.RunFrame();
-    }
+    void Frames(int count) { pulsereeltest::RunFrames(engine, count); }
 
     stage::LogCapture log;
     audiotest::TempDir folder;
