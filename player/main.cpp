@@ -15,6 +15,7 @@
 #include "player/catalogue_feed.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
+#include "player/desktop_host_run.h"
 #include "player/editor_preview.h"
 #include "player/scene_runner.h"
 
@@ -77,6 +78,11 @@ int main(int argc, char** argv) {
     app.add_option(
         "--content", scene.content,
         "The content folder (default: $PULSEREEL_CONTENT, else the nearest content/ folder)");
+
+    bool desktopHost = false;
+    app.add_flag("--host", desktopHost,
+                 "Play the host app on the desktop: drop photos or a song onto the window, type "
+                 "the text in the window; home ends the run");
 
     pulsereel::EditorPreviewOptions preview;
     app.add_option("--photos", preview.photos,
@@ -160,11 +166,17 @@ int main(int argc, char** argv) {
     // The desktop's ad networks are simulated and draw their test ads with the UI.
     adSettings.banner = adSettings.interstitial = adSettings.rewarded = fills.at(adFill);
     pulsereel::SimulatedAds ads;
-    scene.prepare = [&ads, &adSettings](stage::Engine& engine) {
+    std::unique_ptr<pulsereel::DesktopHostRun> host;
+    const std::string contentOption = scene.content;
+    scene.prepare = [&ads, &adSettings, &host, desktopHost, contentOption](stage::Engine& engine) {
         ads = pulsereel::InstallSimulatedAds(engine, adSettings);
+        if (desktopHost)
+            host = std::make_unique<pulsereel::DesktopHostRun>(
+                engine, pulsereel::ExistingContentFolder(contentOption).string());
     };
     // The networks hook into the engine's frame; they go before it does.
-    scene.teardown = [&ads] {
+    scene.teardown = [&ads, &host] {
+        host.reset();
         stage::AdNetworks::Clear();
         ads = {};
     };

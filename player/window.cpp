@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/ui/event_system.h"
 
@@ -148,11 +151,77 @@ bool KeyOf(SDL_Keycode key, stage::KeyCode& out) {
 
 }  // namespace
 
+namespace {
+
+WindowHostInput& HostInput() {
+    static WindowHostInput input;
+    return input;
+}
+
+bool TextFieldOpen() {
+    return HostInput().textFieldOpen && HostInput().textFieldOpen();
+}
+
+// The text field's own keys while it is open; true when the key was its.
+bool TextFieldKey(const SDL_KeyboardEvent& key) {
+    if (!TextFieldOpen()) return false;
+    if (key.type != SDL_KEYDOWN) return true;
+    WindowHostInput& input = HostInput();
+    switch (key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (input.onFinish) input.onFinish(true);
+            break;
+        case SDLK_ESCAPE:
+            if (input.onFinish) input.onFinish(false);
+            break;
+        case SDLK_BACKSPACE:
+            if (input.onErase) input.onErase();
+            break;
+        case SDLK_v:
+            if ((key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText() && input.onText) {
+                char* pasted = SDL_GetClipboardText();
+                input.onText(pasted ? pasted : "");
+                SDL_free(pasted);
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetWindowHostInput(WindowHostInput input) {
+    HostInput() = std::move(input);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+}
+
+void SetWindowTextInput(bool on) {
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 bool PumpWindowEvents(stage::EventSystem& events) {
     bool open = true;
     SDL_Event e;
+    std::vector<std::string> dropped;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
+            case SDL_DROPFILE:
+                if (e.drop.file) dropped.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+                break;
+            case SDL_TEXTINPUT:
+                if (TextFieldOpen() && HostInput().onText) HostInput().onText(e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                if (TextFieldOpen() && HostInput().onComposition)
+                    HostInput().onComposition(e.edit.text);
+                break;
             case SDL_QUIT:
                 open = false;
                 break;
@@ -196,6 +265,7 @@ bool PumpWindowEvents(stage::EventSystem& events) {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
+                if (TextFieldKey(e.key)) break;
                 stage::KeyCode key;
                 if (e.key.repeat || !KeyOf(e.key.keysym.sym, key)) break;
                 if (e.type == SDL_KEYDOWN)
@@ -208,6 +278,8 @@ bool PumpWindowEvents(stage::EventSystem& events) {
                 break;
         }
     }
+    // Files dropped together arrive as one choice.
+    if (!dropped.empty() && HostInput().onDrop) HostInput().onDrop(std::move(dropped));
     return open;
 }
 

@@ -11,9 +11,11 @@
 // back key) the back key. Works on any X server, Xvfb included. Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/render/graphics_context.h"
 
@@ -60,5 +62,21 @@ class WindowContext final : public stage::GraphicsContext {
 
 // Hands the window's pending input to `events`. False once the window was asked to close.
 bool PumpWindowEvents(stage::EventSystem& events);
+
+// What the desktop host takes from the window besides pointers and keys: files dropped onto
+// it, and, while its text field is open, the system's text input (typed text, the input
+// method's composition, the clipboard on Ctrl+V) and the field's keys, which then do not reach
+// the engine. Set once for the run; an empty function is skipped. Main thread.
+struct WindowHostInput {
+    std::function<void(std::vector<std::string>)> onDrop;
+    std::function<bool()> textFieldOpen;
+    std::function<void(const std::string&)> onText;
+    std::function<void(const std::string&)> onComposition;
+    std::function<void()> onErase;
+    std::function<void(bool apply)> onFinish;
+};
+void SetWindowHostInput(WindowHostInput input);
+// Starts or stops the system's text input (and its input method) for the text field.
+void SetWindowTextInput(bool on);
 
 }  // namespace pulsereel

@@ -520,6 +520,123 @@ def particle_parent():
     return node("Particle Parent", [fill()], layer=COMPOSITION_LAYER)
 
 
+# --- the editor's controls: bindings, widgets and the components they drive. Kept together and
+# applied to the finished tree, so that the layout above stays as it is.
+
+def find(roots, path):
+    """The node at a "/"-separated path of names from a root."""
+    names = path.split("/")
+    nodes = roots
+    for name in names:
+        found = [n for n in nodes if n["name"] == name]
+        if not found:
+            raise KeyError(path)
+        current = found[0]
+        nodes = current.get("children", [])
+    return current
+
+
+def component(n, kind):
+    return next(c for c in n["components"] if c["type"] == kind)
+
+
+def fields_of(n, kind):
+    return component(n, kind).setdefault("fields", {})
+
+
+def on_click(n, *calls):
+    fields_of(n, "Button")["onClick"] = list(calls)
+
+
+def ui(operation, argument=None):
+    return call("UIManager", "UIManager", operation, argument)
+
+
+PLAYBACK = 64  # the playback bar under the preview
+
+
+def playback_bar():
+    path = "Editor Canvas/Playback Bar"
+    bar = slider("Progress", path, (-12, 0), 0, 1, 0, width=760)
+    fields_of(bar, "Slider")["interactable"] = False
+    return node("Playback Bar", [rect((0, 0), (1, 0), (0.5, 0), (0, MENU + PANEL_HEIGHT + 8), (-96, PLAYBACK)),
+                                 {"type": "UIVideoDuration", "fields": {"videoSliderCommon": path + "/Progress",
+                                                                        "currentTimeL": path + "/Time"}}], [
+        button("Play", rect((0, 0.5), (0, 0.5), (0, 0.5), (0, 0), (64, 64)), "circle", RAISED,
+               calls=[ui("Play_Press")], children=[icon("Icon", "icon_play", 32, TEXT)]),
+        bar,
+        node("Time", [rect((1, 0.5), (1, 0.5), (1, 0.5), (0, 0), (96, 48)), text("00:00", 26, SECONDARY, "MiddleRight")]),
+    ])
+
+
+def bind_controls(roots):
+    # The composition's motion states (MotionX, MotionY, MotionD, Motion, Off) drift the slides;
+    # the slides sit zoomed by 6 % so that the drift never shows an edge. The beat switch turns
+    # the scale pulse on and off (it starts off), so the two never write the same property.
+    slides = find(roots, "Composition/Slides")
+    fields_of(slides, "Animator")["controller"] = "animators/editor/composition_motion.json"
+    slides["components"][0]["fields"]["localScale"] = [1.06, 1.06, 1]
+    slides["components"].append({"type": "SynchronizeScale", "fields": {
+        "enabled": False, "min": [1.06, 1.06, 1], "max": [1.1, 1.1, 1]}})
+    canvas = find(roots, "Editor Canvas")
+    kids = canvas["children"]
+    # The playback bar takes the bottom of the preview's space.
+    area = find(roots, "Editor Canvas/Preview Area")
+    area["components"][0] = fill((48, MENU + PANEL_HEIGHT + 32 + PLAYBACK), (-48, -(HEADER + 32)))
+    kids.insert(kids.index(area) + 1, playback_bar())
+    # A tap on the preview pauses and resumes it; the replay overlay's button replays.
+    area["children"].insert(len(SHAPES), node("Tap Area", [fill(), image("#FFFFFF00", raycast=True),
+                                                          {"type": "Button", "fields": {"onClick": [ui("Play_Press")]}}]))
+    on_click(find(roots, "Editor Canvas/Preview Area/Replay/Replay Button"), ui("Play_Press"))
+
+    content = CONTENT + "Transitions Panel/Content/"
+    motion = find(roots, content + "Motion Chip")
+    motion["components"].append({"type": "DoubleClick"})
+    motion["children"].append(node("Hint", [rect(pos=(0, -52), size=(200, 32)), text("double tap", 20, SECONDARY)]))
+    on_click(find(roots, content + "Beat Chip"), ui("HandleBeat"))
+    random = find(roots, content + "Row/Random")
+    fields_of(random, "Toggle")["onValueChanged"] = [ui("OnChangeRandomToggle")]
+    on_click(find(roots, content + "Row/Random/Thumbnail"), ui("OnClickRandomButton"))
+
+    content = CONTENT + "Particles Panel/Content/"
+    # The beat threshold and the particles' speed on a beat, around what the built-in effects use.
+    beat = fields_of(find(roots, content + "Beat Slider"), "Slider")
+    beat.update({"minValue": 2, "maxValue": 20, "value": 10, "onValueChanged": [ui("ApplyBeatSettingForParticles")]})
+    simulation = fields_of(find(roots, content + "Simulation Slider"), "Slider")
+    simulation.update({"minValue": 0, "maxValue": 4, "value": 2, "onValueChanged": [ui("SimulationController")]})
+
+    duration = find(roots, CONTENT + "Duration Panel/Content/Duration Slider")
+    fields_of(duration, "Slider")["onValueChanged"] = [ui("OnDurationChange")]
+    duration["components"].append({"type": "SliderDrag"})
+
+    on_click(find(roots, CONTENT + "Music Panel/Content/Choose Song"), ui("OpenMusicAndroidUi"))
+    on_click(find(roots, CONTENT + "Music Panel/Content/Default Song"), ui("OnDeleteMusic"))
+    find(roots, CONTENT + "Music Panel/Content/Choose Song/Icon")["components"].append({"type": "Rotate"})
+    on_click(find(roots, CONTENT + "Image Panel/Content/Add Photos"), ui("OnSelectImage"))
+    on_click(find(roots, CONTENT + "Arrange Panel/Content/Arrange Photos"), ui("OpenPicArrangeActivity"))
+    on_click(find(roots, CONTENT + "Text Panel/Content/Edit Text"), ui("OnEditTextClick"))
+
+    on_click(find(roots, "Editor Canvas/Exit Dialog/Dialog/Card/Leave"), ui("OnGoToHomeScreen"), ui("GoToHomeScreen"))
+    options = "Editor Canvas/Resolution Dialog/Dialog/Card/Options/"
+    for name in ("SD", "HD", "FHD"):
+        fields_of(find(roots, options + name), "Toggle")["onValueChanged"] = [ui("SelectResolution")]
+    card = find(roots, "Editor Canvas/Resolution Dialog/Dialog/Card")
+    card["children"].append(button("Remove Watermark", rect(pos=(0, -210), size=(420, 64)), None, "#FFFFFF00",
+                                   "Remove watermark", SECONDARY, 26, calls=[ui("RemoveWatermark")]))
+
+    # The music source starts with the default song, so a preview before any choice has sound.
+    fields_of(find(roots, "Music"), "AudioSource")["clip"] = "sample/songs/speeditup.ogg"
+    # The components the controls drive, on the objects the host addresses by name.
+    index = next(i for i, n in enumerate(roots) if n["name"] == "UIManager")
+    for name, fields in (("AudioManager", {"audioClip": "sample/songs/speeditup.ogg", "audioSourceAndroid": "Music"}),
+                         ("ImageController", None), ("PlayerPrefsHelper", None)):
+        if not any(n["name"] == name for n in roots):
+            c = {"type": name}
+            if fields:
+                c["fields"] = fields
+            roots.insert(index, node(name, [c]))
+
+
 def scene():
     roots = [
         node("Logger", [{"type": "LoggerHelper", "fields": {"appManager": "settings/app_manager.json",
@@ -543,6 +660,7 @@ def scene():
         projector(),
         ui_manager(),
     ]
+    bind_controls(roots)
     return {"kind": "scene", "roots": roots}
 
 

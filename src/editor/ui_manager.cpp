@@ -3,9 +3,13 @@
 #include "engine/anim/tweens.h"
 #include "engine/core/rect_transform.h"
 #include "engine/ui/canvas_group.h"
+#include "src/editor/ui_video_duration.h"
+#include "src/music/audio_manager.h"
 #include "src/slideshow/transition_manager_optimized.h"
 
 STAGE_REGISTER(UIManager) {
+    DescribeControls(type);
+    DescribeNavigation(type);
     type.Field("pointCheck", &UIManager::pointCheck)
         .Field("bannerAd", &UIManager::bannerAd)
         .Field("interAd", &UIManager::interAd)
@@ -153,13 +157,14 @@ void UIManager::PlayExitAnimation() {
 }
 
 void UIManager::ShowReplyPanel() {
-    // The playback bar's end mark and the music stop join when those parts exist.
+    if (UIVideoDuration* bar = UIVideoDuration::instance.Get()) bar->isExecutionFinished = true;
     stage::GameObject& button = *replaybtn;
     button.transform().SetLocalScale(stage::Vector3::zero());
     button.SetActive(true);
     replayPanel->SetActive(true);
     stage::Tweens::Scale(button.transform(), stage::Vector3::one(), kPanelSeconds)
         .SetIgnoreTimeScale();
+    if (AudioManager* music = AudioManager::instance.Get()) music->StopAudio();
     stage::Time::SetTimeScale(0);
 }
 

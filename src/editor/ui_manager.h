@@ -149,11 +149,70 @@ class UIManager : public stage::Component {
     // The panel a running fold will open when it completes (empty: none pending).
     stage::Ref<stage::GameObject> pendingPanel() const { return pendingPanel_; }
 
+    // --- the controls inside the panels (ui_manager_controls.cpp)
+    // Motion of the whole composition; the host's motion screen answers with SetMotionSpeed.
+    void MotionX();
+    void MotionY();
+    void MotionD();
+    void StartMotionEffect();
+    void DisableMotionEffect();
+    // Refuses text that is not a finite decimal number with "." as the point.
+    void SetMotionSpeed(const std::string& value);
+    void HandleMotionEffect();
+    // The beat switch and the two effect sliders of the particle object.
+    void HandleBeat();
+    void StartBeat();
+    void DisableBeat();
+    void ApplyBeatSettingForParticles();
+    void SimulationController();
+    // The total length; the preview restarts with it when the slider is let go (SliderDrag).
+    void OnDurationChange();
+    // Random transitions.
+    void OnChangeRandomToggle();
+    void OnClickRandomButton();
+    void SetUIForRandomeTransition();
+    // The particle object's text, edited on the host's text screen.
+    void OnEditTextClick();
+    void OpenEditTextAndroid();
+    void ChangeText(const std::string& text);
+    void ChangeText2(const std::string& text);
+    // Resolution: read at the start, stored at each choice.
+    void SetLastExportResolution();
+    void SelectResolution();
+    // Watermark.
+    void OpenRemoveWatermark();
+    void RemoveWatermark();
+    // Play, pause and replay of the preview.
+    void Play_Press();
+    void PauseVideo();
+    void PlayVideo();
+    void OnNothingHasChanged();
+
+    // --- start, banner, host screens and navigation (ui_manager_navigation.cpp)
+    void HideBanner();
+    void OnSelectImage();
+    void OpenPicArrangeActivity();
+    void OpenMusicAndroidUi();
+    void OnDeleteMusic();
+    void OnPressBack();
+    // Leaves for the host's home screen; the last step waits 0.5 s of real time, so that it
+    // also ends from a paused or finished preview.
+    void GoToHomeScreen();
+    void OnGoToHomeScreen();
+
   protected:
     void Awake() override;
+    void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
   private:
+    // The registrations of the two files above.
+    static void DescribeControls(stage::TypeBuilder<UIManager>& type);
+    static void DescribeNavigation(stage::TypeBuilder<UIManager>& type);
+    void RequestBanner();
+    stage::Task GoHomeAfterExit();
+
     void OpenToolPanel(const std::string& title, stage::Ref<stage::GameObject> button,
                        stage::Ref<stage::GameObject> panel);
     void UnfoldPanel(stage::Ref<stage::GameObject> panel);

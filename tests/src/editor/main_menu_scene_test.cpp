@@ -3,6 +3,7 @@
 // slideshow of the shipped slide templates in the shape the projector enables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "engine/audio/audio_source.h"
@@ -11,6 +12,7 @@
 #include "engine/content/content_source.h"
 #include "engine/content/field_codecs.h"
 #include "engine/core/stage.h"
+#include "engine/platform/application.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "src/beat/audio_spectrum.h"
@@ -27,6 +29,11 @@ class MainMenuSceneTest : public ::testing::Test {
   protected:
     MainMenuSceneTest()
         : engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1}) {
+        // The editor reads and stores the resolution when it starts.
+        stage::Application::SetPersistentDataPath(
+            std::filesystem::path(::testing::TempDir()) /
+            ("menu-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
         stage::AssetDatabase::Main().UseSource(std::make_shared<stage::DirectorySource>(
             std::string(PULSEREEL_SOURCE_DIR) + "/content"));
         loader = std::make_unique<stage::ContentSceneLoader>(stage::AssetDatabase::Main());
@@ -88,9 +95,9 @@ TEST_F(MainMenuSceneTest, LoadsWithTheControllerAndTheProjectorFullyBound) {
 
     UIManager& editor = *UIManager::instance;
     EXPECT_TRUE(editor.firstTimeWaitPanel->activeSelf()) << "waiting for the user's photos";
-    for (auto* hidden : {&*editor.loadingPanel, &*editor.replayPanel, &*editor.imageCroppingPanel,
-                         &*editor.noEditText, &editor.exitDialog->gameObject(),
-                         &editor.resolutionDialog->gameObject()})
+    EXPECT_TRUE(editor.loadingPanel->activeSelf()) << "the start shows it; the slideshow hides it";
+    for (auto* hidden : {&*editor.replayPanel, &*editor.imageCroppingPanel, &*editor.noEditText,
+                         &editor.exitDialog->gameObject(), &editor.resolutionDialog->gameObject()})
         EXPECT_FALSE(hidden->activeSelf()) << hidden->name();
     EXPECT_EQ(editor.header->rectTransform()->anchoredPosition(), (stage::Vector2{0, 127}))
         << "the header comes in once the photos are loaded";

@@ -1,0 +1,164 @@
+#include "player/host/desktop_host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace pulsereel {
+
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool IsPhoto(const std::string& extension) {
+    return extension == ".jpg" || extension == ".jpeg" || extension == ".png";
+}
+
+bool IsSong(const std::string& extension) {
+    return extension == ".mp3" || extension == ".ogg" || extension == ".wav" ||
+           extension == ".m4a" || extension == ".flac" || extension == ".aac";
+}
+
+std::string JoinPhotos(const std::vector<std::string>& paths) {
+    std::string joined;
+    for (const std::string& path : paths) {
+        if (!joined.empty()) joined += "?";
+        joined += path;
+    }
+    return joined;
+}
+
+// Calls the host app answers with nothing a desktop can show.
+constexpr const char* kNoDesktopMeaning[] = {"setTestMode",       "LuanchApp",     "CallHome",
+                                             "CallParticleStore", "videoComplete", "playerscreen",
+                                             "ChoosePhotos",      "ChooseMusic"};
+
+}  // namespace
+
+DesktopHost::DesktopHost(stage::Engine& engine, HostSimulator& host)
+    : engine_(engine), host_(host) {
+    React("POPVideoStart", [this](const HostCall&) {
+        // The host's own launch work is done at once on the desktop: the splash may go on.
+        host_.SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen");
+    });
+    React("GoBack",
+          [this](const HostCall&) { host_.SendHostMessage("UIManager", "ShowExitDialog"); });
+    React("ShowMotionEffect", [this](const HostCall&) {
+        motionOn_ = !motionOn_;
+        host_.SendHostMessage("UIManager", motionOn_ ? "MotionX" : "DisableMotionEffect");
+    });
+    React("ShowNoEditableText",
+          [this](const HostCall&) { host_.SendHostMessage("UIManager", "ShowNoEditTextDialog"); });
+    React("SetTextData", [this](const HostCall& call) {
+        std::string text;
+        if (call.arguments.size() == 2)
+            if (const auto* given = std::get_if<std::string>(&call.arguments[1])) text = *given;
+        engine_.inbox().Post([this, text] { OpenTextScreen(text); }, "desktop text screen");
+    });
+    React("ArrangePhotos", [this](const HostCall&) {
+        // The arranger keeps the order: it sends the same list back.
+        engine_.inbox().Post(
+            [this] {
+                if (photos_.empty()) {
+                    stage::Log::Info(
+                        "host: ArrangePhotos: no photos were dropped, nothing to arrange");
+                    return;
+                }
+                host_.SendHostMessage("ImageController", "GetSelectedImgPath", JoinPhotos(photos_));
+            },
+            "desktop arranger");
+    });
+    React("GotoLauncherActivity", [this](const HostCall&) {
+        engine_.inbox().Post(
+            [this] {
+                stage::Log::Info("host: GotoLauncherActivity: home, the run ends");
+                engine_.Quit();
+            },
+            "desktop home");
+    });
+    for (const char* method : kNoDesktopMeaning)
+        React(method, [](const HostCall& call) {
+            std::string hint;
+            if (call.method == "ChoosePhotos") hint = " (drop photos onto the window)";
+            if (call.method == "ChooseMusic") hint = " (drop a song onto the window)";
+            stage::Log::Info("host: " + call.Describe() + hint);
+        });
+}
+
+void DesktopHost::React(const std::string& method, std::function<void(const HostCall&)> reaction) {
+    host_.OnCall(method, std::move(reaction));
+}
+
+void DesktopHost::DropFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> photos;
+    std::string song;
+    for (const std::string& path : paths) {
+        // The photo list is one text joined by "?", so a path holding one would split.
+        if (path.find('?') != std::string::npos) {
+            stage::Log::Warning("host: dropped file ignored, its path holds a '?': " + path);
+            continue;
+        }
+        const std::string extension = Lower(std::filesystem::path(path).extension().string());
+        if (IsPhoto(extension))
+            photos.push_back(path);
+        else if (IsSong(extension))
+            song = path;
+        else
+            stage::Log::Warning("host: dropped file is neither a photo nor a song: " + path);
+    }
+    if (!photos.empty()) {
+        photos_ = photos;
+        host_.SendHostMessage("ImageController", "GetSelectedImgPath", JoinPhotos(photos));
+    }
+    if (!song.empty())
+        host_.SendHostMessage("AudioManager", "GetSelectedMusicPathFromAndroid", song);
+}
+
+void DesktopHost::OpenTextScreen(const std::string& text) {
+    text_ = {true, text, ""};
+    openedWith_ = text;
+    ShowTextScreen();
+}
+
+void DesktopHost::ShowTextScreen() {
+    if (onTextScreen) onTextScreen(text_);
+}
+
+void DesktopHost::TypeText(const std::string& utf8) {
+    if (!text_.open) return;
+    text_.text += utf8;
+    text_.composition.clear();
+    ShowTextScreen();
+}
+
+void DesktopHost::Compose(const std::string& utf8) {
+    if (!text_.open) return;
+    text_.composition = utf8;
+    ShowTextScreen();
+}
+
+void DesktopHost::EraseLastCharacter() {
+    if (!text_.open || text_.text.empty()) return;
+    // One whole UTF-8 character: drop continuation bytes, then the lead byte.
+    std::size_t end = text_.text.size();
+    while (end > 0 && (static_cast<unsigned char>(text_.text[end - 1]) & 0xC0) == 0x80) --end;
+    text_.text.erase(end > 0 ? end - 1 : 0);
+    ShowTextScreen();
+}
+
+void DesktopHost::FinishText(bool apply) {
+    if (!text_.open) return;
+    const std::string answer = apply ? text_.text : openedWith_;
+    text_ = {};
+    ShowTextScreen();
+    host_.SendHostMessage("UIManager", "ChangeText", answer);
+}
+
+}  // namespace pulsereel

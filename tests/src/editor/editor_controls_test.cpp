@@ -1,0 +1,348 @@
+// The editor's controls in the shipped "MainMenu", one table per panel, driven by scripted
+// taps, drags and keys on the fixed clock with the host app simulated: each control changes
+// the preview and the record, and the host gets the calls its screens answer.
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "engine/anim/animator.h"
+#include "engine/ui/toggle.h"
+#include "src/beat/synchronize_scale.h"
+#include "src/catalogue/button_generator.h"
+#include "src/editor/ui_video_duration.h"
+#include "tests/src/editor/editor_controls_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST_F(EditorControlsTest, MotionPanel) {
+    UIManager& editor = OpenEditor();
+    stage::Animator& motion = *editor._Motion;
+    EXPECT_EQ(motion.currentState(), "MotionX") << "motion X is the default at every start";
+    EXPECT_TRUE(editor.isMotionEnable);
+    EXPECT_EQ(editor.motionButton->sprite(), editor.motionOnOffSprite[0]);
+
+    // The host's motion screen answers with these messages.
+    struct Row {
+        const char* operation;
+        const char* state;
+        bool enabled;
+        const char* motionType;
+    };
+    const Row table[] = {
+        {"DisableMotionEffect", "Off", false, "MotionX"},
+        {"MotionY", "MotionY", true, "MotionY"},
+        {"MotionD", "MotionD", true, "MotionD"},
+        {"StartMotionEffect", "Motion", true, "MotionD"},
+        {"MotionX", "MotionX", true, "MotionX"},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.operation);
+        host->SendHostMessage("UIManager", row.operation);
+        Frames(1);
+        EXPECT_EQ(motion.currentState(), row.state);
+        EXPECT_EQ(editor.isMotionEnable, row.enabled);
+        EXPECT_EQ(Record().motionEnabled, row.enabled);
+        EXPECT_EQ(Record().motionType, row.motionType);
+        EXPECT_EQ(editor.motionButton->sprite(), editor.motionOnOffSprite[row.enabled ? 0 : 1]);
+    }
+
+    // Only a finite number with "." as the point sets the speed.
+    struct Speed {
+        const char* text;
+        float expected;
+    };
+    const Speed speeds[] = {{"1.5", 1.5f}, {"abc", 1.5f}, {"2,5", 1.5f},  {"inf", 1.5f},
+                            {"nan", 1.5f}, {"", 1.5f},    {"1.5x", 1.5f}, {"0.25", 0.25f}};
+    for (const Speed& speed : speeds) {
+        SCOPED_TRACE(speed.text);
+        const std::size_t parsedBefore = log.Count("Motion Float Value - ");
+        host->SendHostMessage("UIManager", "SetMotionSpeed", speed.text);
+        Frames(1);
+        EXPECT_FLOAT_EQ(motion.speed, speed.expected);
+        EXPECT_FLOAT_EQ(Record().motionSpeed, speed.expected);
+        EXPECT_TRUE(log.Contains(std::string("Motion Value - ") + speed.text));
+        const bool parsed = std::string(speed.text) == "1.5" || std::string(speed.text) == "0.25";
+        EXPECT_EQ(log.Count("Motion Float Value - ") > parsedBefore, parsed);
+    }
+    EXPECT_TRUE(log.Contains("Motion Float Value - 0.25"));
+}
+
+TEST_F(EditorControlsTest, TransitionsPanel) {
+    UIManager& editor = OpenEditor();
+    editor.OpenTransitionPanel();
+    Frames(12);
+
+    // One tap sends nothing, a double tap opens the host's motion screen once, a third quick
+    // tap adds nothing.
+    input.Tap("Motion Chip");
+    Frames(20);
+    EXPECT_THAT(HostCalls("ShowMotionEffect"), IsEmpty());
+    input.DoubleTap("Motion Chip");
+    EXPECT_THAT(HostCalls("ShowMotionEffect"), ElementsAre("ShowMotionEffect(activity)"));
+    input.Tap("Motion Chip");
+    EXPECT_EQ(HostCalls("ShowMotionEffect").size(), 1u);
+
+    // The beat switch flips the record, its picture and the slides' scale pulse.
+    auto& intake = stage::GameObject::Create("ButtonGenerator").AddComponent<ButtonGenerator>();
+    intake.parentOfTransition =
+        TransitionManagerOptimized::instance->placeToInstiante->gameObject();
+    SynchronizeScale& pulse = *intake.parentOfTransition->GetComponent<SynchronizeScale>();
+    ASSERT_FALSE(editor.isBeatEnable);
+    EXPECT_FALSE(pulse.enabled());
+    for (bool expected : {true, false, true}) {
+        input.Tap("Beat Chip");
+        EXPECT_EQ(pulse.enabled(), expected);
+        EXPECT_EQ(editor.isBeatEnable, expected);
+        EXPECT_EQ(Record().beatEnabled, expected);
+        EXPECT_EQ(editor.beatButton->sprite(), editor.beatOnOffSprite[expected ? 0 : 1]);
+    }
+
+    // The random button shows the record's random mode, and marks itself when it is on.
+    ThemeButtons& random = *editor.randomTransitionBtn;
+    for (bool on : {true, false}) {
+        Record().SetRandomTransitionEnabled(on);
+        editor.SetUIForRandomeTransition();
+        EXPECT_EQ(editor.randomToggle->isOn(), on);
+        EXPECT_EQ(random.borderImage->sprite(), editor.transitionOnOffSprite[on ? 0 : 1]);
+        EXPECT_EQ(editor.selectedTransitionBtn.Get(), &random);
+        EXPECT_TRUE(
+            log.Contains(std::string("DD... Random status is : ") + (on ? "True" : "False")));
+    }
+}
+
+TEST_F(EditorControlsTest, ParticlesPanel) {
+    UIManager& editor = OpenEditor();
+    editor.OpenParticlePanel();
+    Frames(12);
+    stage::Slider& beat = SliderNamed("Beat Slider");
+    stage::Slider& simulation = SliderNamed("Simulation Slider");
+    const float simulationAtStart = simulation.value();
+    ASSERT_GT(simulationAtStart, 0);
+    EXPECT_FLOAT_EQ(Record().simulationValue, simulationAtStart)
+        << "the record starts from what the simulation slider shows";
+
+    // With no particle object the sliders change nothing.
+    input.Drag("Beat Slider", {60, 0});
+    EXPECT_FLOAT_EQ(Record().beatValue, 0);
+
+    // The beat slider writes its value into the live object's effects; the particles keep
+    // the simulation slider's speed, never a value nobody chose.
+    LiveParticle live = MakeParticle();
+    input.Drag("Beat Slider", {-40, 0});
+    EXPECT_FLOAT_EQ(Record().beatValue, std::fabs(beat.value()));
+    EXPECT_FLOAT_EQ(live.followsSpeed->bias, Record().beatValue);
+    EXPECT_FLOAT_EQ(live.followsNoise->bias, Record().beatValue);
+    EXPECT_FLOAT_EQ(live.followsSpeed->max, simulationAtStart);
+    EXPECT_FLOAT_EQ(live.ownNoise->bias, 7) << "an effect that keeps its own values";
+
+    // The simulation slider: the record keeps the sign, the effects that follow the editor
+    // take the magnitude.
+    live.ownSpeed->max = 7;
+    simulation.SetMinValue(-4);
+    struct Row {
+        float value;
+        float magnitude;
+    };
+    for (Row row : {Row{-2, 2}, Row{3, 3}, Row{0.5f, 0.5f}}) {
+        SCOPED_TRACE(row.value);
+        simulation.SetValue(row.value);
+        EXPECT_FLOAT_EQ(Record().simulationValue, row.value);
+        EXPECT_FLOAT_EQ(live.followsSpeed->max, row.magnitude);
+        EXPECT_FLOAT_EQ(live.ownSpeed->max, 7);
+        EXPECT_FLOAT_EQ(live.followsNoise->bias, row.magnitude);
+        EXPECT_EQ(live.followsNoise->_beatNoice,
+                  (stage::Vector3{row.magnitude, row.magnitude, row.magnitude}));
+        EXPECT_FLOAT_EQ(live.ownNoise->bias, 7);
+    }
+    simulation.SetValue(-2);
+    beat.SetValue(12);
+    EXPECT_FLOAT_EQ(live.followsSpeed->max, 2) << "the beat slider keeps the speed's magnitude";
+}
+
+TEST_F(EditorControlsTest, DurationPanel) {
+    UIManager& editor = OpenEditor();
+    PlayPhotos(4);
+    editor.OnSelectDuration();
+    Frames(12);
+    TransitionManagerOptimized& player = *TransitionManagerOptimized::instance;
+    ASSERT_FLOAT_EQ(player.slideChangeTime, 2);
+    Frames(70);  // into the second slide
+    ASSERT_EQ(player.spriteIndex(), 2);
+
+    // Dragging changes the number and the record; the release restarts with the new length.
+    stage::Slider& duration = SliderNamed("Duration Slider");
+    const float before = duration.value();
+    stage::Vector2 from = stage::InputScript::ScreenPointOf("Duration Slider");
+    auto& events = stage::EventSystem::Current();
+    events.PointerDown(0, from);
+    Frames(1);
+    events.PointerMove(0, from + stage::Vector2{120, 0});
+    Frames(1);
+    ASSERT_GT(duration.value(), before);
+    EXPECT_FLOAT_EQ(Record().slideCompleteDuration, duration.value());
+    EXPECT_EQ(editor.sliderCurrentDuration->text(),
+              std::to_string(static_cast<int>(std::nearbyint(duration.value()))));
+    EXPECT_EQ(player.spriteIndex(), 2) << "no restart while the finger is down";
+    events.PointerUp(0, from + stage::Vector2{120, 0});
+    Frames(1);
+    EXPECT_EQ(player.spriteIndex(), 1) << "the preview restarted from the first photo";
+    EXPECT_FLOAT_EQ(player.slideChangeTime, Record().slideCompleteDuration / 4);
+    EXPECT_FALSE(editor.replayPanel->activeSelf());
+}
+
+TEST_F(EditorControlsTest, TextPanel) {
+    UIManager& editor = OpenEditor();
+    editor.OpenEditTextPanel();
+    Frames(12);
+    Record().inputedText = "Summer";
+
+    input.Tap("Edit Text");
+    EXPECT_THAT(HostCalls("SetTextData"), IsEmpty());
+    EXPECT_TRUE(log.Contains("Found an error on OnEditTextClick() ")) << "no particle object";
+
+    LiveParticle live = MakeParticle(2);
+    input.Tap("Edit Text");
+    EXPECT_THAT(HostCalls("SetTextData"), ElementsAre("SetTextData(activity, \"Summer\")"));
+    host->SendHostMessage("UIManager", "ChangeText", "Happy birthday");
+    Frames(1);
+    EXPECT_EQ(Record().inputedText, "Happy birthday");
+    for (auto& text : live.data->ParticleText) EXPECT_EQ(text->text(), "Happy birthday");
+
+    engine.Destroy(live.data->gameObject());
+    Frames(1);
+    MakeParticle(0);
+    input.Tap("Edit Text");
+    EXPECT_THAT(HostCalls("ShowNoEditableText"), ElementsAre("ShowNoEditableText(activity)"));
+    EXPECT_EQ(HostCalls("SetTextData").size(), 1u);
+}
+
+TEST_F(EditorControlsTest, TheStartReadsTheStoredResolutionAndEachChoiceIsStored) {
+    struct Row {
+        int stored;  // 0: none
+        const char* on;
+        VideoResolution resolution;
+    };
+    const Row table[] = {{0, "FHD", VideoResolution::FULLHD},
+                         {1, "SD", VideoResolution::SD},
+                         {2, "HD", VideoResolution::HD},
+                         {7, "FHD", VideoResolution::FULLHD}};
+    auto& store = stage::SettingsStore::Main();
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.stored);
+        if (row.stored)
+            store.SetInt("VIDEORESOLUTION", row.stored);
+        else
+            store.DeleteKey("VIDEORESOLUTION");
+        UIManager& editor = OpenEditor();
+        EXPECT_EQ(Record().videoResolution, row.resolution);
+        EXPECT_EQ(editor.sdToggle->isOn(), std::string(row.on) == "SD");
+        EXPECT_EQ(editor.hdToggle->isOn(), std::string(row.on) == "HD");
+        EXPECT_EQ(editor.fhdToggle->isOn(), std::string(row.on) == "FHD");
+        if (!row.stored) EXPECT_EQ(store.GetInt("VIDEORESOLUTION"), 3);
+    }
+
+    UIManager& editor = *UIManager::instance;
+    editor.ShowResolutionDialog();
+    Frames(15);
+    const std::pair<const char*, int> choices[] = {{"SD", 1}, {"HD", 2}, {"FHD", 3}, {"SD", 1}};
+    for (auto [name, stored] : choices) {
+        SCOPED_TRACE(name);
+        input.Tap(name);
+        EXPECT_EQ(store.GetInt("VIDEORESOLUTION"), stored);
+        EXPECT_EQ(static_cast<int>(Record().videoResolution) + 1, stored);
+    }
+}
+
+TEST_F(EditorControlsTest, PlayPauseAndReplay) {
+    UIManager& editor = OpenEditor();
+    PlayPhotos(2);
+    TransitionManagerOptimized& player = *TransitionManagerOptimized::instance;
+
+    input.Tap("Tap Area");
+    EXPECT_EQ(stage::Time::timeScale(), 0);
+    EXPECT_TRUE(editor.replayPanel->activeSelf());
+    input.Tap("Replay Button");  // on a paused preview it resumes
+    EXPECT_EQ(stage::Time::timeScale(), 1);
+    EXPECT_FALSE(editor.replayPanel->activeSelf());
+
+    Frames(130);  // past the end
+    UIVideoDuration& bar = *UIVideoDuration::instance;
+    EXPECT_TRUE(bar.isExecutionFinished);
+    EXPECT_TRUE(editor.replayPanel->activeSelf());
+    EXPECT_EQ(stage::Time::timeScale(), 0);
+    input.Tap("Replay Button");
+    EXPECT_EQ(player.spriteIndex(), 1) << "the preview starts again from the first photo";
+    EXPECT_FALSE(bar.isExecutionFinished);
+    EXPECT_FALSE(editor.replayPanel->activeSelf());
+    EXPECT_EQ(stage::Time::timeScale(), 1);
+    EXPECT_TRUE(log.Contains("Playpressed... Random status is : False"));
+}
+
+TEST_F(EditorControlsTest, TheBackKeyClosesThePopupOrPanelFirstThenAsksTheHost) {
+    UIManager& editor = OpenEditor();
+    auto back = [&] { input.PressKey(stage::KeyCode::Escape); };
+
+    editor.ShowResolutionDialog();
+    Frames(15);
+    back();
+    EXPECT_FALSE(editor.resolutionDialog->isActive);
+    EXPECT_THAT(HostCalls("GoBack"), IsEmpty());
+    editor.ShowNoEditTextDialog();
+    back();
+    EXPECT_FALSE(editor.noEditText->activeSelf());
+    EXPECT_THAT(HostCalls("GoBack"), IsEmpty());
+    back();
+    EXPECT_THAT(HostCalls("GoBack"), ElementsAre("GoBack(activity)"));
+}
+
+TEST_F(EditorControlsTest, TheWayHomeEndsFromAFinishedPreview) {
+    UIManager& editor = OpenEditor();
+    PlayPhotos(1);
+    Frames(70);
+    ASSERT_TRUE(editor.replayPanel->activeSelf());
+    ASSERT_EQ(stage::Time::timeScale(), 0);
+    Record().inputedText = "Summer";
+
+    editor.ShowExitDialog();
+    Frames(15);
+    input.Tap("Leave");
+    EXPECT_EQ(Record().inputedText, "");
+    EXPECT_TRUE(editor.loadingPanel->activeSelf());
+    EXPECT_FALSE(editor.replayPanel->activeSelf());
+    Frames(10);
+    EXPECT_THAT(HostCalls("GotoLauncherActivity"), IsEmpty()) << "0.5 s first";
+    Frames(8);
+    host->WaitForUiThread();
+    auto home = host->CallsNamed("GotoLauncherActivity");
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_TRUE(home[0].onUiThread);
+    EXPECT_TRUE(editor.previewLoadingPanel->activeSelf());
+    EXPECT_EQ(editor.header->rectTransform()->anchoredPosition(), (stage::Vector2{0, 127}));
+}
+
+TEST_F(EditorControlsTest, HostScreensPauseTheMusicAndMakeTheirCalls) {
+    UIManager& editor = OpenEditor();
+    struct Row {
+        const char* panelOperation;
+        const char* control;
+        const char* call;
+    };
+    const Row table[] = {{"OpenImagePanel", "Add Photos", "ChoosePhotos"},
+                         {"OnPhotoArrangeClick", "Arrange Photos", "ArrangePhotos"},
+                         {"OnSelectMusic", "Choose Song", "ChooseMusic"},
+                         {"OnSelectMusic", "Default Song", "GetDefaultMusicPath"}};
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.control);
+        engine.SendMessage("UIManager", row.panelOperation);
+        Frames(25);
+        input.Tap(row.control);
+        EXPECT_THAT(HostCalls(row.call), ElementsAre(std::string(row.call) + "(activity)"));
+    }
+    EXPECT_TRUE(log.Contains("Selected Music path is ")) << "the default song is asked for again";
+    (void)editor;
+}
+
+}  // namespace
