@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/content/content_source.h"
@@ -24,6 +26,11 @@ class SplashSceneTest : public ::testing::Test {
         stage::ApplicationIdentity identity;
         identity.version = "2.7";
         stage::Application::SetIdentity(identity);
+        // The editor it leads to keeps stored settings: in a folder of the test's own.
+        stage::Application::SetPersistentDataPath(
+            std::filesystem::path(::testing::TempDir()) /
+            ("splash-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
         auto& database = engine.Service<stage::AssetDatabase>();
         database.UseSource(std::make_shared<stage::DirectorySource>(
             std::string(PULSEREEL_SOURCE_DIR) + "/content"));
