@@ -202,12 +202,6 @@ void UIManager::ApplyBeatSettingForParticles() {
         ExportController& record = Record();
         record.beatValue = std::fabs(sliderBeat->value());
         record.ApplyPaticlesSettings(*plugins);
-        // The record keeps the simulation slider's signed value; a particle system's speed
-        // takes its magnitude, as the simulation slider itself writes it.
-        for (const stage::Ref<SynchronizeParticle>& entry : plugins->_SynchronizeParticle)
-            if (SynchronizeParticle* listed = entry.Get())
-                if (auto* effect = listed->GetComponent<SynchronizeParticle>())
-                    effect->max = std::fabs(record.simulationValue);
     } catch (const std::exception& e) {
         stage::Log::Error(std::string("Found an error on ApplyBeatSettingForParticles() ") +
                           e.what());

@@ -1,5 +1,6 @@
 // ExportController::ApplyPaticlesSettings: the editor's beat slider reaching the live
 // particle object's effects through its registry.
+#include <cmath>
 #include <exception>
 
 #include "src/beat/synchronize_color.h"
@@ -17,6 +18,7 @@
 #include "src/beat/synchronize_ui_gradient.h"
 #include "src/beat/synchronize_vibration.h"
 #include "src/export/export_controller.h"
+
 #include "src/shared/logger_helper.h"
 
 namespace {
@@ -41,7 +43,10 @@ void ExportController::ApplyPaticlesSettings(SynchronizablePlugins& currentParti
             if (!listed) continue;
             SynchronizeParticle* effect = listed->GetComponent<SynchronizeParticle>();
             effect->bias = beatValue;
-            effect->max = simulationValue;
+            // The record keeps the simulation slider's signed value; a particle system's speed
+            // takes its magnitude, as the simulation slider itself writes it, so a value the
+            // user never chose can never silence the particles (here or in the render scene).
+            effect->max = std::fabs(simulationValue);
         }
         ApplyBias(currentParticle._SynchronizeParticleNoice, beatValue);
         ApplyBias(currentParticle._SynchronizeFlare, beatValue);

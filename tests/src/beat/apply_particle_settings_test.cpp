@@ -50,6 +50,11 @@ TEST_F(BeatTest, ApplyPaticlesSettingsWritesWhatTheEditorsSlidersReach) {
     EXPECT_EQ(spawned.bias, 10) << "spawned-size effects are never touched";
     EXPECT_TRUE(log.entries().empty()) << log.Text();
 
+    // A negative simulation value (the slider's) reaches the speed effects as its magnitude.
+    record.simulationValue = -1.5f;
+    record.ApplyPaticlesSettings(registry);
+    EXPECT_EQ(speedFlagged.max, 1.5f);
+
     SynchronizablePlugins empty;
     record.ApplyPaticlesSettings(empty);
     EXPECT_TRUE(log.entries().empty()) << "an empty registry changes nothing and logs nothing";
