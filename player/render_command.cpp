@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio_system.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/stage.h"
 #include "engine/platform/ad_networks.h"
@@ -59,6 +60,7 @@ struct RenderOptions {
     bool textGiven = false;
     std::string canvas;
     std::string resolution = "FULLHD";
+    std::string lengthText;
     float length = 0;
     std::string watermark = "on";
     std::string motion = "on";
@@ -145,8 +147,43 @@ int Fail(const std::string& reason) {
     return 1;
 }
 
-int RunRender(const RenderOptions& options) {
+// A usage fault of the options, or empty. Checked here rather than by the parser, so that a
+// bad value is a usage error (exit 2) like any other.
+std::string UsageFault(RenderOptions& options) {
+    auto oneOf = [](const std::string& flag, const std::string& value,
+                    std::initializer_list<const char*> allowed) -> std::string {
+        for (const char* a : allowed)
+            if (value == a) return {};
+        std::string list;
+        for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+        return flag + " " + value + ": one of " + list;
+    };
+    if (!options.canvas.empty())
+        if (auto fault = oneOf("--canvas", options.canvas, {"P", "S", "L"}); !fault.empty())
+            return fault;
+    if (auto fault = oneOf("--resolution", options.resolution, {"SD", "HD", "FULLHD"});
+        !fault.empty())
+        return fault;
+    if (auto fault = oneOf("--watermark", options.watermark, {"on", "off"}); !fault.empty())
+        return fault;
+    if (auto fault = oneOf("--motion", options.motion, {"on", "off"}); !fault.empty()) return fault;
+    if (auto fault = oneOf("--random", options.random, {"on", "off"}); !fault.empty()) return fault;
+    if (!options.lengthText.empty()) {
+        char* end = nullptr;
+        const float length = std::strtof(options.lengthText.c_str(), &end);
+        if (end == options.lengthText.c_str() || *end != '\0' || !(length > 0) || length > 3600)
+            return "--length " + options.lengthText + ": seconds, more than 0 and at most 3600";
+        options.length = length;
+    }
+    return {};
+}
+
+int RunRender(RenderOptions& options) {
     const auto wallStart = std::chrono::steady_clock::now();
+    if (const std::string fault = UsageFault(options); !fault.empty()) {
+        std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
+        return 2;
+    }
     fs::path content;
     try {
         content = pulsereel::ExistingContentFolder(options.content);
@@ -172,6 +209,9 @@ int RunRender(const RenderOptions& options) {
     }
 
     stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
+    // The offline output mixes exactly the sound of each frame's time step, so the recording's
+    // sound is frame-exact and nothing waits for a device.
+    stage::AudioSystem audio(engine, {stage::AudioOutputKind::Offline});
     try {
         pulsereel::UseContentFolder(content.string(), engine);
     } catch (const std::exception& e) {
@@ -288,12 +328,16 @@ int RunRender(const RenderOptions& options) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (options.json) {
+        // The plugin calls in the order the host saw them.
+        std::vector<std::string> calls;
+        for (const pulsereel::HostCall& call : host->calls()) calls.push_back(call.method);
         nlohmann::json summary = {
             {"path", video.string()},
             {"size", size},
             {"frames", totalFrames},
             {"length", static_cast<double>(totalFrames) / AppConstant::TARGETFPS},
-            {"wallSeconds", wall}};
+            {"wallSeconds", wall},
+            {"hostCalls", calls}};
         std::printf("%s\n", summary.dump().c_str());
     } else {
         std::fprintf(stderr,
@@ -324,18 +368,12 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
                     "A particle object of templates/particles (snowfall, golden_bokeh, ...)");
     sub->add_option("--text", options->text, "The particle object's text")
         ->each([options](const std::string&) { options->textGiven = true; });
-    sub->add_option("--canvas", options->canvas, "Canvas shape: P portrait, S square, L landscape")
-        ->check(CLI::IsMember({"P", "S", "L"}));
-    sub->add_option("--resolution", options->resolution, "SD, HD or FULLHD (default FULLHD)")
-        ->check(CLI::IsMember({"SD", "HD", "FULLHD"}));
-    sub->add_option("--length", options->length, "Total seconds (default two a photo)")
-        ->check(CLI::PositiveNumber);
-    sub->add_option("--watermark", options->watermark, "on or off (default on)")
-        ->check(CLI::IsMember({"on", "off"}));
-    sub->add_option("--motion", options->motion, "on or off (default on)")
-        ->check(CLI::IsMember({"on", "off"}));
-    sub->add_option("--random", options->random, "Random transitions: on or off (default off)")
-        ->check(CLI::IsMember({"on", "off"}));
+    sub->add_option("--canvas", options->canvas, "Canvas shape: P portrait, S square, L landscape");
+    sub->add_option("--resolution", options->resolution, "SD, HD or FULLHD (default FULLHD)");
+    sub->add_option("--length", options->lengthText, "Total seconds (default two a photo)");
+    sub->add_option("--watermark", options->watermark, "on or off (default on)");
+    sub->add_option("--motion", options->motion, "on or off (default on)");
+    sub->add_option("--random", options->random, "Random transitions: on or off (default off)");
     sub->add_option("-o,--output", options->output,
                     "The video file (default: ~/Videos/<product>_<ticks>.mp4)");
     sub->add_flag("--json", options->json,
