@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/per_instance.h"
 #include "engine/core/stage.h"
 #include "engine/media/mp4_recorder.h"
 #include "engine/media/recorder_audio_input.h"
@@ -53,10 +54,10 @@ class Capture : public stage::Component {
     ADSPlatform bannerAd = ADSPlatform::N;
     stage::Ref<stage::AudioSource> recordableAudio;
     stage::Ref<stage::Camera> cam;
-    std::unique_ptr<stage::Mp4Recorder> videoRecorder;
-    std::unique_ptr<stage::RecordingClock> recordingClock;
-    std::unique_ptr<stage::RecorderCameraInput> cameraInput;
-    std::unique_ptr<stage::RecorderAudioInput> audioInput;
+    stage::PerInstance<std::unique_ptr<stage::Mp4Recorder>> videoRecorder;
+    stage::PerInstance<std::unique_ptr<stage::RecordingClock>> recordingClock;
+    stage::PerInstance<std::unique_ptr<stage::RecorderCameraInput>> cameraInput;
+    stage::PerInstance<std::unique_ptr<stage::RecorderAudioInput>> audioInput;
     int videoWidth = 0;
     int videoHeight = 0;
     std::string videopath;
@@ -95,10 +96,10 @@ class Capture : public stage::Component {
     stage::Task ManageRateDialog();
     void FailExport(const std::string& reason);
 
-    bool capturing_ = false;
-    bool handedOver_ = false;
+    stage::PerInstance<bool> capturing_;
+    stage::PerInstance<bool> handedOver_;
     double adRequestedAt_ = 0;
     std::string creationError_;
-    std::shared_ptr<stage::RenderTexture> renderTexture_;
-    AdGate gate_;
+    stage::PerInstance<std::shared_ptr<stage::RenderTexture>> renderTexture_;
+    stage::PerInstance<AdGate> gate_;
 };

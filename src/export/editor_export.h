@@ -10,6 +10,7 @@
 // held load) and lives beside it in "MainMenu". Main thread.
 #pragma once
 
+#include "engine/core/per_instance.h"
 #include "engine/core/stage.h"
 #include "src/ads/ad_gate.h"
 
@@ -30,7 +31,7 @@ class EditorExport : public stage::Component {
   private:
     stage::Task ShowAd();
 
-    bool exporting_ = false;
+    stage::PerInstance<bool> exporting_;
     double adRequestedAt_ = 0;
-    AdGate gate_;
+    stage::PerInstance<AdGate> gate_;
 };
