@@ -256,6 +256,16 @@ int RunRender(RenderOptions& options) {
     }
 
     enum class Phase { Launch, Editor, Export, Recording } phase = Phase::Launch;
+    // Where the wall time goes: launch (splash and editor), input (photo and song decoding),
+    // recording (drawing, read-back, encoding and sound, frame by frame) and finishing (the
+    // encoder's tail, the file's move and the hand-over).
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point editorAt{}, inputDoneAt{}, recordingAt{}, stoppedAt{};
+    auto since = [](Clock::time_point from, Clock::time_point to) {
+        return from == Clock::time_point{} || to == Clock::time_point{}
+                   ? 0.0
+                   : std::chrono::duration<double>(to - from).count();
+    };
     std::int64_t totalFrames = 0;
     std::optional<pulsereel::RenderProgress> progress;
     std::int64_t frameLimit = kLeadFrames;
@@ -268,11 +278,12 @@ int RunRender(RenderOptions& options) {
                 // One frame after the editor is built, all its components have started.
                 if (ActiveSceneIs(engine, AppConstant::PREVIEW) && UIManager::instance &&
                     UIManager::instance->isStarted())
-                    phase = Phase::Editor;
+                    phase = Phase::Editor, editorAt = Clock::now();
                 break;
             case Phase::Editor: {
                 try {
                     pulsereel::DeliverUserData(input, content);
+                    inputDoneAt = Clock::now();
                 } catch (const std::exception& e) {
                     return Fail(e.what());
                 }
@@ -292,7 +303,7 @@ int RunRender(RenderOptions& options) {
             }
             case Phase::Export:
                 if (ActiveSceneIs(engine, AppConstant::RENDERING)) {
-                    phase = Phase::Recording;
+                    phase = Phase::Recording, recordingAt = Clock::now();
                     progress.emplace(totalFrames, ::isatty(STDERR_FILENO) == 1);
                 }
                 break;
@@ -301,6 +312,9 @@ int RunRender(RenderOptions& options) {
                     if (capture->videoRecorder)
                         framesDone = capture->videoRecorder->framesEncoded();
                 progress->Update(framesDone);
+                if (stoppedAt == Clock::time_point{} && Capture::instance &&
+                    !Capture::instance->isCapturing() && framesDone > 0)
+                    stoppedAt = Clock::now();
                 break;
         }
     }
@@ -337,7 +351,12 @@ int RunRender(RenderOptions& options) {
             {"frames", totalFrames},
             {"length", static_cast<double>(totalFrames) / AppConstant::TARGETFPS},
             {"wallSeconds", wall},
-            {"hostCalls", calls}};
+            {"hostCalls", calls},
+            {"seconds",
+             {{"launch", since(Clock::time_point(wallStart), editorAt)},
+              {"input", since(editorAt, inputDoneAt)},
+              {"recording", since(recordingAt, stoppedAt)},
+              {"finishing", since(stoppedAt, Clock::now())}}}};
         std::printf("%s\n", summary.dump().c_str());
     } else {
         std::fprintf(stderr,
