@@ -1,0 +1,404 @@
+// `pulsereel render`: photos and a song in, an MP4 out, made by the whole app as the host app
+// would drive it. The host simulator stands in for the Android host and its plugin: the splash
+// asks for the go-ahead and gets it, the editor receives the user data, the export operation
+// leaves for "CardSlideScene", the recording runs, the host hears "videoComplete", answers with
+// Capture.OnStopCapturing and is asked for "playerscreen". The engine runs on its fixed clock
+// with the offline audio output, so the video is frame-exact (30 frames a second of show) and
+// is made as fast as the machine allows. Exit 0 with the video, 1 when the export failed (the
+// reason on stderr), 2 for a usage error.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/audio_system.h"
+#include "engine/content/content_scene_loader.h"
+#include "engine/core/stage.h"
+#include "engine/platform/ad_networks.h"
+#include "engine/platform/application.h"
+#include "engine/platform/java_interop.h"
+#include "engine/render/render_system.h"
+#include "player/ad_presenter.h"
+#include "player/commands.h"
+#include "player/content_folder.h"
+#include "player/host/host_simulator.h"
+#include "player/render_input.h"
+#include "player/render_progress.h"
+#include "src/editor/ui_manager.h"
+#include "src/export/capture.h"
+#include "src/export/editor_export.h"
+#include "src/export/export_controller.h"
+#include "src/export/video_file_move.h"
+#include "src/shared/app_constant.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kFrameTime = 1.0 / 30.0;
+// The screen the scenes draw on; the recording has its own size.
+constexpr int kScreenWidth = 360;
+constexpr int kScreenHeight = 640;
+// The splash and the editor take a few seconds of show time before the export starts.
+constexpr int kLeadFrames = 60 * 30;
+
+struct RenderOptions {
+    std::string userData;
+    std::vector<std::string> photos;
+    std::string song;
+    std::string transition;
+    std::string particle;
+    std::string text;
+    bool textGiven = false;
+    std::string canvas;
+    std::string resolution = "FULLHD";
+    std::string lengthText;
+    float length = 0;
+    std::string watermark = "on";
+    std::string motion = "on";
+    std::string random = "off";
+    std::string output;
+    bool json = false;
+    std::string content;
+};
+
+// What the simulated host saw, and what the app told it.
+struct HostRecord {
+    std::string completedPath;
+    bool handedOver = false;
+    std::string failure;
+};
+
+std::string Text(const pulsereel::HostCall& call) {
+    for (const stage::JavaArgument& argument : call.arguments)
+        if (const auto* text = std::get_if<std::string>(&argument)) return *text;
+    return {};
+}
+
+fs::path DefaultVideoFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / "Videos";
+    return fs::current_path();
+}
+
+pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& content) {
+    const bool anyFlag = !options.photos.empty() || !options.song.empty();
+    pulsereel::RenderInput input;
+    if (!options.userData.empty()) {
+        input.data = pulsereel::ReadUserDataFile(options.userData);
+    } else if (!anyFlag) {
+        input = pulsereel::SampleInput(content);
+    }
+    if (!options.photos.empty()) {
+        std::string joined;
+        for (const std::string& photo : options.photos)
+            joined += (joined.empty() ? "" : "?") + photo;
+        input.data.imagepath = joined;
+    }
+    if (!options.song.empty()) input.data.song = options.song;
+    if (!options.canvas.empty()) input.data.canvasMode = options.canvas;
+    if (!options.transition.empty()) input.transition = options.transition;
+    if (!options.particle.empty()) input.particle = options.particle;
+    if (options.textGiven) input.text = options.text;
+    if (options.length > 0) input.length = options.length;
+    input.resolution = options.resolution;
+    input.watermark = options.watermark == "on";
+    input.motion = options.motion == "on";
+    input.random = options.random == "on";
+    return input;
+}
+
+void LoadFirstScene(stage::Engine& engine, stage::ContentSceneLoader& loader,
+                    const std::string& name) {
+    auto roots = loader.Build(name);
+    stage::SceneManager& scenes = engine.scenes();
+    stage::Scene& previous = scenes.activeScene();
+    stage::Scene& scene = scenes.CreateScene(name);
+    scenes.SetActiveScene(scene);
+    scenes.UnloadScene(previous);
+    for (auto& root : roots) scene.AdoptRoot(std::move(root));
+}
+
+bool ActiveSceneIs(stage::Engine& engine, const char* name) {
+    return engine.scenes().activeScene().name() == name;
+}
+
+// Everything the app hooked into the process goes when the run ends, however it ends.
+struct RunScope {
+    stage::Engine& engine;
+    ~RunScope() {
+        Capture::onExportFailed = {};
+        stage::AdNetworks::Clear();
+        stage::JavaInterop::Install(nullptr);
+        stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
+        engine.scenes().SetLoader(nullptr);
+    }
+};
+
+int Fail(const std::string& reason) {
+    std::fprintf(stderr, "pulsereel render: %s\n", reason.c_str());
+    return 1;
+}
+
+// A usage fault of the options, or empty. Checked here rather than by the parser, so that a
+// bad value is a usage error (exit 2) like any other.
+std::string UsageFault(RenderOptions& options) {
+    auto oneOf = [](const std::string& flag, const std::string& value,
+                    std::initializer_list<const char*> allowed) -> std::string {
+        for (const char* a : allowed)
+            if (value == a) return {};
+        std::string list;
+        for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+        return flag + " " + value + ": one of " + list;
+    };
+    if (!options.canvas.empty())
+        if (auto fault = oneOf("--canvas", options.canvas, {"P", "S", "L"}); !fault.empty())
+            return fault;
+    if (auto fault = oneOf("--resolution", options.resolution, {"SD", "HD", "FULLHD"});
+        !fault.empty())
+        return fault;
+    if (auto fault = oneOf("--watermark", options.watermark, {"on", "off"}); !fault.empty())
+        return fault;
+    if (auto fault = oneOf("--motion", options.motion, {"on", "off"}); !fault.empty()) return fault;
+    if (auto fault = oneOf("--random", options.random, {"on", "off"}); !fault.empty()) return fault;
+    if (!options.lengthText.empty()) {
+        char* end = nullptr;
+        const float length = std::strtof(options.lengthText.c_str(), &end);
+        if (end == options.lengthText.c_str() || *end != '\0' || !(length > 0) || length > 3600)
+            return "--length " + options.lengthText + ": seconds, more than 0 and at most 3600";
+        options.length = length;
+    }
+    return {};
+}
+
+int RunRender(RenderOptions& options) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    if (const std::string fault = UsageFault(options); !fault.empty()) {
+        std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
+        return 2;
+    }
+    fs::path content;
+    try {
+        content = pulsereel::ExistingContentFolder(options.content);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pulsereel render: %s\n", e.what());
+        return 2;
+    }
+    pulsereel::RenderInput input;
+    try {
+        input = BuildInput(options, content);
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    fs::path target;
+    fs::path videoFolder;
+    if (!options.output.empty()) {
+        target = fs::absolute(options.output);
+        videoFolder = target.parent_path();
+    } else {
+        videoFolder = DefaultVideoFolder();
+        std::error_code ignored;
+        fs::create_directories(videoFolder, ignored);
+    }
+
+    stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
+    // The offline output mixes exactly the sound of each frame's time step, so the recording's
+    // sound is frame-exact and nothing waits for a device.
+    stage::AudioSystem audio(engine, {stage::AudioOutputKind::Offline});
+    try {
+        pulsereel::UseContentFolder(content.string(), engine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pulsereel render: %s\n", e.what());
+        return 2;
+    }
+    stage::ContentSceneLoader loader(engine.Service<stage::AssetDatabase>());
+    engine.scenes().SetLoader(&loader);
+    RunScope scope{engine};
+    try {
+        engine.Service<stage::RenderSystem>().StartHeadless(kScreenWidth, kScreenHeight);
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+
+    // The desktop plays the device: the host simulator answers the plugin's calls.
+    stage::Application::SetPlatform(stage::RuntimePlatform::Android);
+    pulsereel::HostSettings hostSettings;
+    hostSettings.applicationId = stage::Application::identifier();
+    hostSettings.videoFolder = videoFolder.string();
+    auto host = std::make_shared<pulsereel::HostSimulator>(engine, hostSettings);
+    stage::JavaInterop::Install(host);
+    stage::SimulatedAdSettings adSettings;
+    adSettings.banner = adSettings.interstitial = adSettings.rewarded = stage::AdFill::NoFill;
+    pulsereel::SimulatedAds ads = pulsereel::InstallSimulatedAds(engine, adSettings);
+
+    HostRecord seen;
+    host->OnCall("POPVideoStart", [&host](const pulsereel::HostCall&) {
+        host->SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen");
+    });
+    host->OnCall("videoComplete", [&host, &seen](const pulsereel::HostCall& call) {
+        seen.completedPath = Text(call);
+        host->SendHostMessage("Capture", "OnStopCapturing");
+    });
+    host->OnCall("playerscreen", [&seen](const pulsereel::HostCall&) { seen.handedOver = true; });
+    Capture::onExportFailed = [&seen](const std::string& reason) { seen.failure = reason; };
+
+    try {
+        LoadFirstScene(engine, loader, "Splash");
+    } catch (const std::exception& e) {
+        return Fail(std::string("the splash scene: ") + e.what());
+    }
+
+    enum class Phase { Launch, Editor, Export, Recording } phase = Phase::Launch;
+    // Where the wall time goes: launch (splash and editor), input (photo and song decoding),
+    // recording (drawing, read-back, encoding and sound, frame by frame) and finishing (the
+    // encoder's tail, the file's move and the hand-over).
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point editorAt{}, inputDoneAt{}, recordingAt{}, stoppedAt{};
+    auto since = [](Clock::time_point from, Clock::time_point to) {
+        return from == Clock::time_point{} || to == Clock::time_point{}
+                   ? 0.0
+                   : std::chrono::duration<double>(to - from).count();
+    };
+    std::int64_t totalFrames = 0;
+    std::optional<pulsereel::RenderProgress> progress;
+    std::int64_t frameLimit = kLeadFrames;
+    std::int64_t framesDone = 0;
+    for (std::int64_t frame = 0; frame < frameLimit; ++frame) {
+        engine.RunFrame();
+        if (!seen.failure.empty() || seen.handedOver) break;
+        switch (phase) {
+            case Phase::Launch:
+                // One frame after the editor is built, all its components have started.
+                if (ActiveSceneIs(engine, AppConstant::PREVIEW) && UIManager::instance &&
+                    UIManager::instance->isStarted())
+                    phase = Phase::Editor, editorAt = Clock::now();
+                break;
+            case Phase::Editor: {
+                try {
+                    pulsereel::DeliverUserData(input, content);
+                    inputDoneAt = Clock::now();
+                } catch (const std::exception& e) {
+                    return Fail(e.what());
+                }
+                ExportController& record = *ExportController::instance;
+                const std::size_t photos = record.selectedImagesSprites.size();
+                const float length = record.slideCompleteDuration > 0
+                                         ? record.slideCompleteDuration
+                                         : AppConstant::VIDEODUARAION * static_cast<float>(photos);
+                totalFrames = static_cast<std::int64_t>(length * AppConstant::TARGETFPS + 0.5f);
+                frameLimit = frame + kLeadFrames + totalFrames * 2;
+                EditorExport* exporter = EditorExport::instance.Get();
+                if (!exporter)
+                    exporter = &UIManager::instance->gameObject().AddComponent<EditorExport>();
+                exporter->Export();
+                phase = Phase::Export;
+                break;
+            }
+            case Phase::Export:
+                if (ActiveSceneIs(engine, AppConstant::RENDERING)) {
+                    phase = Phase::Recording, recordingAt = Clock::now();
+                    progress.emplace(totalFrames, ::isatty(STDERR_FILENO) == 1);
+                }
+                break;
+            case Phase::Recording:
+                if (Capture* capture = Capture::instance.Get())
+                    if (capture->videoRecorder)
+                        framesDone = capture->videoRecorder->framesEncoded();
+                progress->Update(framesDone);
+                if (stoppedAt == Clock::time_point{} && Capture::instance &&
+                    !Capture::instance->isCapturing() && framesDone > 0)
+                    stoppedAt = Clock::now();
+                break;
+        }
+    }
+    if (progress) progress->Finish(seen.completedPath.empty() ? framesDone : totalFrames);
+    if (!seen.failure.empty()) return Fail("the export failed: " + seen.failure);
+    if (seen.completedPath.empty())
+        return Fail(phase == Phase::Recording ? "the recording did not finish"
+                                              : "the export did not start");
+
+    fs::path video = seen.completedPath;
+    if (!target.empty() && video != target) {
+        try {
+            MoveVideoFile(video, target);
+            video = target;
+        } catch (const std::exception& e) {
+            return Fail(std::string(e.what()) + "; the video is at " + seen.completedPath);
+        }
+    }
+    if (video.parent_path() != videoFolder)
+        return Fail("the video could not be put into " + videoFolder.string() + "; it is at " +
+                    video.string());
+    std::error_code error;
+    const auto size = fs::file_size(video, error);
+    if (error) return Fail("the video " + video.string() + " is missing: " + error.message());
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (options.json) {
+        // The plugin calls in the order the host saw them.
+        std::vector<std::string> calls;
+        for (const pulsereel::HostCall& call : host->calls()) calls.push_back(call.method);
+        nlohmann::json summary = {
+            {"path", video.string()},
+            {"size", size},
+            {"frames", totalFrames},
+            {"length", static_cast<double>(totalFrames) / AppConstant::TARGETFPS},
+            {"wallSeconds", wall},
+            {"hostCalls", calls},
+            {"seconds",
+             {{"launch", since(Clock::time_point(wallStart), editorAt)},
+              {"input", since(editorAt, inputDoneAt)},
+              {"recording", since(recordingAt, stoppedAt)},
+              {"finishing", since(stoppedAt, Clock::now())}}}};
+        std::printf("%s\n", summary.dump().c_str());
+    } else {
+        std::fprintf(stderr,
+                     "pulsereel render: %s (%lld frames, %.1f s of video, made in %.1f s)\n",
+                     video.c_str(), static_cast<long long>(totalFrames),
+                     static_cast<double>(totalFrames) / AppConstant::TARGETFPS, wall);
+    }
+    return 0;
+}
+
+const pulsereel::CommandRegistration registration{[](CLI::App& app) {
+    auto* sub = app.add_subcommand("render", "Render photos and a song to an MP4 video, headless");
+    sub->footer(
+        "Without input it renders the built-in sample.\n"
+        "Example:\n"
+        "  pulsereel render --photos a.jpg,b.jpg,c.jpg --song song.mp3 --canvas L\n"
+        "                   --resolution HD --length 9 --transition blinds -o trip.mp4");
+    auto options = std::make_shared<RenderOptions>();
+    sub->add_option("USERDATA", options->userData,
+                    "A user data JSON file as the host app sends it (song, imagepath, canvasMode)")
+        ->check(CLI::ExistingFile);
+    sub->add_option("--photos", options->photos, "Photos A.jpg,B.jpg,... in slideshow order")
+        ->delimiter(',');
+    sub->add_option("--song", options->song, "The song (MP3, AAC, OGG, WAV, FLAC)");
+    sub->add_option("--transition", options->transition,
+                    "A transition of templates/transitions (zoom_punch, blinds, ...)");
+    sub->add_option("--particle", options->particle,
+                    "A particle object of templates/particles (snowfall, golden_bokeh, ...)");
+    sub->add_option("--text", options->text, "The particle object's text")
+        ->each([options](const std::string&) { options->textGiven = true; });
+    sub->add_option("--canvas", options->canvas, "Canvas shape: P portrait, S square, L landscape");
+    sub->add_option("--resolution", options->resolution, "SD, HD or FULLHD (default FULLHD)");
+    sub->add_option("--length", options->lengthText, "Total seconds (default two a photo)");
+    sub->add_option("--watermark", options->watermark, "on or off (default on)");
+    sub->add_option("--motion", options->motion, "on or off (default on)");
+    sub->add_option("--random", options->random, "Random transitions: on or off (default off)");
+    sub->add_option("-o,--output", options->output,
+                    "The video file (default: ~/Videos/<product>_<ticks>.mp4)");
+    sub->add_flag("--json", options->json,
+                  "Print a JSON summary (path, size, frames, length, wallSeconds) on stdout");
+    sub->add_option("--content", options->content, "The content folder");
+    return [options] { return RunRender(*options); };
+}};
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Capture — the recorder of the render scene: the composition with its music, as an MP4 file
+// at the chosen resolution, handed to the host app's video folder.
+//
+// The slideshow player starts it (onRenderStart) and stops it (onRenderEnd), so a recording
+// lasts exactly the show. The recorder writes into the temporary folder; the file enters the
+// video folder only whole (VideoFileMove), and the host is told about a file only where a
+// finished one is. Then the flow waits for the host's answer (OnStopCapturing) and for the
+// interstitial, opens the host's player screen and goes back to the editor. An export that
+// cannot produce a file tells the user, says why in `failure`, and goes back to the editor
+// without "videoComplete".
+//
+// The last Capture made is `instance`. The recording's render texture and recorder objects
+// belong to the component and go with the scene. Main thread; the file is finished by the
+// recorder's own thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/per_instance.h"
+#include "engine/core/stage.h"
+#include "engine/media/mp4_recorder.h"
+#include "engine/media/recorder_audio_input.h"
+#include "engine/media/recorder_camera_input.h"
+#include "engine/media/recording_clock.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
+#include "src/ads/ad_gate.h"
+#include "src/shared/shared_types.h"
+
+struct VideoFrameSize {
+    int width = 0;
+    int height = 0;
+};
+
+class Capture : public stage::Component {
+    STAGE_COMPONENT(Capture, stage::Component)
+
+  public:
+    static inline stage::Ref<Capture> instance;
+    // Told once when an export ends without a video, with the reason (the desktop render
+    // command reports it; on a device the user sees the toast).
+    static inline std::function<void(const std::string& reason)> onExportFailed;
+
+    // Bit rate and key-frame interval of every recording.
+    static constexpr int kVideoBitRate = 5'909'760;
+    static constexpr double kKeyFrameSeconds = 3;
+    // How long the hand-over waits for an ad network that does not answer (real seconds).
+    static constexpr double kAdAnswerTimeout = 5;
+
+    ADSPlatform interAd = ADSPlatform::N;
+    ADSPlatform bannerAd = ADSPlatform::N;
+    stage::Ref<stage::AudioSource> recordableAudio;
+    stage::Ref<stage::Camera> cam;
+    stage::PerInstance<std::unique_ptr<stage::Mp4Recorder>> videoRecorder;
+    stage::PerInstance<std::unique_ptr<stage::RecordingClock>> recordingClock;
+    stage::PerInstance<std::unique_ptr<stage::RecorderCameraInput>> cameraInput;
+    stage::PerInstance<std::unique_ptr<stage::RecorderAudioInput>> audioInput;
+    int videoWidth = 0;
+    int videoHeight = 0;
+    std::string videopath;
+    std::string videoDir;
+    bool isADResponseReceived = false;
+    bool isAndroidCallbackReceived = false;
+    // Why the export produced no video; empty while all is well.
+    std::string failure;
+
+    bool isCapturing() const { return capturing_; }
+
+    // The frame size of a canvas shape at a resolution; {0, 0} for a value outside the enums.
+    static VideoFrameSize FrameSize(CanvasMode mode, VideoResolution resolution);
+    // "<product name>_<local time in ticks>.mp4".
+    static std::string VideoFileName();
+
+    void LoadAd();
+    void StartCapturing();
+    void StopCapturing();
+    // The final path of the video; throws std::runtime_error on a device without a video
+    // folder from the host.
+    std::string GetVideoSavePath();
+    void OnStopCapturing();
+    void GoToShareScreen();
+    void OnAdFailedToLoad();
+    void OnAdLoaded();
+    void OnAdClosed();
+
+  protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+  private:
+    stage::Task FinishRecording();
+    stage::Task ManageRateDialog();
+    void FailExport(const std::string& reason);
+
+    stage::PerInstance<bool> capturing_;
+    stage::PerInstance<bool> handedOver_;
+    double adRequestedAt_ = 0;
+    std::string creationError_;
+    stage::PerInstance<std::shared_ptr<stage::RenderTexture>> renderTexture_;
+    stage::PerInstance<AdGate> gate_;
+};
