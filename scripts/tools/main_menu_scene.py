@@ -365,7 +365,8 @@ def popups():
                            "Choose the resolution of your video.", [
                                secondary("Cancel", (-204, -336), "Cancel",
                                          [call("UIManager", "UIManager", "HideResolutionDialog")]),
-                               primary("Export", (204, -336), "Export"),
+                               primary("Export", (204, -336), "Export",
+                                       [call("UIManager", "EditorExport", "Export")]),
                            ], [options])
     resolution = popup("Resolution Dialog", resolution_card, "Cancel")
     no_text = node("No Edit Text", [fill(), image("#00000099", raycast=True)], [
@@ -453,7 +454,9 @@ def ui_manager():
     }
     for field, label, _, _, _ in TOOLS:
         fields[field] = P + "Bottom Menu/Buttons/" + label + " Button"
-    return node("UIManager", [{"type": "UIManager", "fields": fields}])
+    # The export button's operation sits beside the editor: the background load of the render
+    # scene, the ad gate and the activation.
+    return node("UIManager", [{"type": "UIManager", "fields": fields}, {"type": "EditorExport"}])
 
 
 def projector():
