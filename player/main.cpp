@@ -106,7 +106,13 @@ int main(int argc, char** argv) {
     pulsereel::CatalogueFeedOptions feed;
     pulsereel::AddCatalogueFeedOptions(app, feed);
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; a misspelled option or a bad value is a usage
+        // error, exit 2, whatever the parser's own code for it.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
     for (auto& [subcommand, run] : commands)
         if (subcommand->parsed()) return run();
 

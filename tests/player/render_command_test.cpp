@@ -298,8 +298,11 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
             fs::remove(left);
         }
     }
-    PlayerRun usage = Render(out, {"--canvas", "X"});
-    EXPECT_EQ(usage.exitCode, 2) << usage.err;
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--canvas", "X"}, std::vector<std::string>{"--canvsa", "S"}}) {
+        PlayerRun usage = Render(out, wrong);
+        EXPECT_EQ(usage.exitCode, 2) << wrong[0] << ": " << usage.err;
+    }
 }
 
 // A render killed halfway leaves no video, whole or partial, in the video folder.
