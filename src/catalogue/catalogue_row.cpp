@@ -9,6 +9,7 @@
 #include "src/editor/ui_manager.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
+#include "src/slideshow/transition_manager_optimized.h"
 
 namespace catalogue {
 
@@ -91,6 +92,16 @@ std::string TemplateNameOf(const WebBundle& record) {
 void SetPreviewCover(bool shown) {
     if (UIManager* ui = UIManager::instance.Get()) {
         if (stage::GameObject* cover = ui->previewLoadingPanel.Get()) cover->SetActive(shown);
+    }
+}
+
+void ResumePausedPreview() {
+    if (stage::Time::timeScale() != 0) return;
+    Utility::SetTimeScaleTo1();
+    if (UIManager* ui = UIManager::instance.Get()) ui->replayPanel->SetActive(false);
+    if (TransitionManagerOptimized* player = TransitionManagerOptimized::instance.Get()) {
+        LoggerHelper::Print("Audio has been loaded now again playing Slideshow existing instance");
+        player->StartAnimation();
     }
 }
 

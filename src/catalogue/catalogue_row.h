@@ -72,6 +72,10 @@ std::string TemplateNameOf(const WebBundle& record);
 // Shows or hides the editor's cover over the preview, when there is one.
 void SetPreviewCover(bool shown);
 
+// A choice made while the preview is paused (time scale 0) sets the game running again, takes
+// the replay panel away and restarts the show, so that the new effect is seen playing.
+void ResumePausedPreview();
+
 // Turns the icon red and back to white over 0.2 s each, whatever the time scale.
 void FlashMissingFile(ThemeButtons& button);
 

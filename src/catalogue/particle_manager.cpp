@@ -141,15 +141,7 @@ stage::Task ParticleManager::LoadAssetBundle(WebBundle webParticle,
                                              stage::Ref<ThemeButtons> themeButton,
                                              std::function<void()> onComplete) {
     const std::uint64_t generation = ++selectionGeneration_;
-    if (stage::Time::timeScale() == 0) {
-        Utility::SetTimeScaleTo1();
-        if (UIManager* ui = UIManager::instance.Get()) ui->replayPanel->SetActive(false);
-        if (TransitionManagerOptimized* player = TransitionManagerOptimized::instance.Get()) {
-            LoggerHelper::Print(
-                "Audio has been loaded now again playing Slideshow existing instance");
-            player->StartAnimation();
-        }
-    }
+    catalogue::ResumePausedPreview();
     if (lastLoadedParticle == webParticle.Id) {
         LoggerHelper::Print("Stop loading as this particle is already loaded.!");
         onComplete();
