@@ -32,6 +32,7 @@
 #include "player/host/host_simulator.h"
 #include "player/render_input.h"
 #include "player/render_progress.h"
+#include "player/scene_runner.h"
 #include "src/editor/ui_manager.h"
 #include "src/export/capture.h"
 #include "src/export/editor_export.h"
@@ -113,17 +114,6 @@ pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& 
     input.motion = options.motion == "on";
     input.random = options.random == "on";
     return input;
-}
-
-void LoadFirstScene(stage::Engine& engine, stage::ContentSceneLoader& loader,
-                    const std::string& name) {
-    auto roots = loader.Build(name);
-    stage::SceneManager& scenes = engine.scenes();
-    stage::Scene& previous = scenes.activeScene();
-    stage::Scene& scene = scenes.CreateScene(name);
-    scenes.SetActiveScene(scene);
-    scenes.UnloadScene(previous);
-    for (auto& root : roots) scene.AdoptRoot(std::move(root));
 }
 
 bool ActiveSceneIs(stage::Engine& engine, const char* name) {
@@ -250,7 +240,7 @@ int RunRender(RenderOptions& options) {
     Capture::onExportFailed = [&seen](const std::string& reason) { seen.failure = reason; };
 
     try {
-        LoadFirstScene(engine, loader, "Splash");
+        pulsereel::LoadFirstScene(engine, loader, "Splash");
     } catch (const std::exception& e) {
         return Fail(std::string("the splash scene: ") + e.what());
     }

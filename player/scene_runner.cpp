@@ -43,7 +43,8 @@ float ParseCoordinate(const std::string& text, const std::string& spec) {
     return value;
 }
 
-// Replaces whatever scene the engine started with by the scene `name`, built now.
+}  // namespace
+
 void LoadFirstScene(stage::Engine& engine, stage::ContentSceneLoader& loader,
                     const std::string& name) {
     auto roots = loader.Build(name);
@@ -54,8 +55,6 @@ void LoadFirstScene(stage::Engine& engine, stage::ContentSceneLoader& loader,
     scenes.UnloadScene(previous);
     for (auto& root : roots) scene.AdoptRoot(std::move(root));
 }
-
-}  // namespace
 
 TapSpec ParseTap(const std::string& text) {
     std::size_t at = text.rfind('@');

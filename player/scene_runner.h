@@ -21,8 +21,9 @@
 #include "engine/core/vector.h"
 
 namespace stage {
+class ContentSceneLoader;
 class Engine;
-}
+}  // namespace stage
 
 namespace pulsereel {
 
@@ -58,5 +59,10 @@ struct SceneRunOptions {
 };
 
 int RunScene(const SceneRunOptions& options);
+
+// Replaces whatever scene the engine started with by the scene `name`, built now (throws the
+// loader's ContentError when it cannot be built).
+void LoadFirstScene(stage::Engine& engine, stage::ContentSceneLoader& loader,
+                    const std::string& name);
 
 }  // namespace pulsereel
