@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_menu_scene import (ACCENT, BACKGROUND, COMPOSITION_LAYER, PANEL, SECONDARY, SHAPES,  # noqa: E402
+from main_menu_scene import (composition_rig, ACCENT, BACKGROUND, COMPOSITION_LAYER, PANEL, SECONDARY, SHAPES,  # noqa: E402
                              TEXT, UI, call, fill, image, node, primary, rect, secondary, slider,
                              spinner, text)
 
@@ -27,28 +27,14 @@ def composition():
         image("#00000066", "pill"),
     ], [node("Label", [fill(), text("Made with Pulsereel", 34, "#FFFFFFE6")], layer=COMPOSITION_LAYER)],
         layer=COMPOSITION_LAYER)
-    return [
-        node("Projector Camera", [
-            {"type": "Transform", "fields": {"localPosition": [0, 0, -10]}},
-            {"type": "Camera", "fields": {"backgroundColor": "#000000", "cullingMask": 1 << COMPOSITION_LAYER,
-                                          "depth": -1}},
-        ]),
-        node("Composition", [
-            {"type": "RectTransform"},
-            {"type": "Canvas", "fields": {"renderMode": "ScreenCamera", "worldCamera": "Projector Camera",
-                                          "scaleMode": "ScaleWithScreenSize",
-                                          "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}},
-            {"type": "CompositionReference"},
-        ], [
-            node("Backdrop", [fill(), image("#000000")], layer=COMPOSITION_LAYER),
-            # The whole composition's motion animates the slides' parent, which also takes the
-            # beat's scale pulse when the beat switch is on.
-            node("Slides", [fill(), {"type": "Animator"},
-                            {"type": "SynchronizeScale", "enabled": False}], layer=COMPOSITION_LAYER),
-            node("Particles", [fill()], layer=COMPOSITION_LAYER),
-            watermark,
-        ], layer=COMPOSITION_LAYER),
-    ]
+    return composition_rig([
+        # The whole composition's motion animates the slides' parent, which also takes the
+        # beat's scale pulse when the beat switch is on.
+        node("Slides", [fill(), {"type": "Animator"},
+                        {"type": "SynchronizeScale", "enabled": False}], layer=COMPOSITION_LAYER),
+        node("Particles", [fill()], layer=COMPOSITION_LAYER),
+        watermark,
+    ])
 
 
 def shapes():

@@ -94,7 +94,9 @@ def icon(name, sprite, size, color=TEXT, pos=(0, 0)):
 
 # --- the composition, drawn by the projector camera into the active shape's texture
 
-def composition():
+def composition_rig(children):
+    """The projector camera and the composition canvas over `children`; the render scene has the
+    same rig around its own children."""
     return [
         node("Projector Camera", [
             {"type": "Transform", "fields": {"localPosition": [0, 0, -10]}},
@@ -107,14 +109,18 @@ def composition():
                                           "scaleMode": "ScaleWithScreenSize",
                                           "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}},
             {"type": "CompositionReference"},
-        ], [
-            node("Backdrop", [fill(), image("#000000")], layer=COMPOSITION_LAYER),
-            # The whole composition's motion (drift and zoom) animates the slides' parent.
-            node("Slides", [fill(), {"type": "Animator"}], layer=COMPOSITION_LAYER),
-            node("Preview Reel", [fill()], layer=COMPOSITION_LAYER),
-            particle_parent(),
-        ], layer=COMPOSITION_LAYER),
+        ], [node("Backdrop", [fill(), image("#000000")], layer=COMPOSITION_LAYER)] + children,
+            layer=COMPOSITION_LAYER),
     ]
+
+
+def composition():
+    return composition_rig([
+        # The whole composition's motion (drift and zoom) animates the slides' parent.
+        node("Slides", [fill(), {"type": "Animator"}], layer=COMPOSITION_LAYER),
+        node("Preview Reel", [fill()], layer=COMPOSITION_LAYER),
+        particle_parent(),
+    ])
 
 
 # --- the editor screen
