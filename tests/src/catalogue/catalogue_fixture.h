@@ -43,6 +43,7 @@
 #include "src/slideshow/projector.h"
 #include "src/slideshow/transition_manager_optimized.h"
 #include "tests/engine/audio/tone_file_writer.h"
+#include "tests/support/editor_stand_in.h"
 
 namespace cataloguetest {
 
@@ -68,16 +69,16 @@ class CatalogueRig {
         scenes.SetActiveScene(scenes.CreateScene("MainMenu"));
         scenes.UnloadScene(previous);
 
-        settings->isLogEnabled = true;
-        stage::GameObject::Create("Logger").AddComponent<LoggerHelper>().appManager = settings;
-        record = &stage::GameObject::Create("ExportController").AddComponent<ExportController>();
+        // The record, the log, the editor's overlays, the photo loader and the music player.
+        editor = std::make_unique<pulsereeltest::EditorStandIn>();
+        settings = editor->settings;
+        record = editor->record;
+        ui = editor->ui;
+        photos = editor->photos;
+        source = editor->source;
+        audio = editor->player;
         BuildEditor();
         BuildPreview();
-        photos = &stage::GameObject::Create("ImageController").AddComponent<ImageController>();
-        auto& music = stage::GameObject::Create("AudioManager");
-        source = &music.AddComponent<stage::AudioSource>();
-        audio = &music.AddComponent<AudioManager>();
-        audio->audioSourceAndroid = *source;
         player->sceneAudioSource = *source;
         BuildCatalogues(ids);
         engine.RunFrame();
@@ -183,7 +184,8 @@ class CatalogueRig {
     stage::LogCapture log;
     audiotest::TempDir folder;
     stage::Engine engine;
-    std::shared_ptr<APPMANAGER> settings = std::make_shared<APPMANAGER>();
+    std::unique_ptr<pulsereeltest::EditorStandIn> editor;
+    std::shared_ptr<APPMANAGER> settings;
     std::vector<std::shared_ptr<stage::Template>> kept;
     std::vector<std::shared_ptr<stage::Sprite>> sprites;
     std::vector<std::shared_ptr<ParticleEffectTemplate>> particleEntries;
@@ -207,29 +209,13 @@ class CatalogueRig {
     ThemeButtons* randomButton = nullptr;
 
   private:
+    // What the catalogues reach beyond the stand-in's editor.
     void BuildEditor() {
-        auto& editor = stage::GameObject::Create("Editor", stage::TransformKind::Rect);
-        ui = &editor.AddComponent<UIManager>();
-        ui->header = Child(editor, "Header");
-        ui->bottomMenu = Child(editor, "BottomMenu");
-        ui->headerText = Child(editor, "Title").AddComponent<stage::Text>();
-        stage::GameObject& particleButton = Child(editor, "ParticleButton");
-        Child(particleButton, "Icon").AddComponent<stage::Image>();
-        ui->particleBtn = particleButton;
-        ui->particlePanel = Child(editor, "ParticlePanel", false);
-        stage::GameObject& loading = Child(editor, "Loading", false);
-        loading.AddComponent<stage::Image>();
-        ui->loadingPanel = loading;
+        stage::GameObject& editor = ui->gameObject();
         ui->firstTimeWaitPanel = Child(editor, "FirstRun");
-        ui->imageCroppingPanel = Child(editor, "PhotoProgress", false);
-        ui->imageCroppingSlider = Child(editor, "Progress").AddComponent<stage::Slider>();
-        ui->currentImageStatus = Child(editor, "Counter").AddComponent<stage::Text>();
-        ui->waitText = Child(editor, "Wait").AddComponent<stage::Text>();
-        ui->replayPanel = Child(editor, "Replay", false);
         ui->durationSlider = Child(editor, "Duration").AddComponent<stage::Slider>();
         ui->sliderCurrentDuration = Child(editor, "DurationText").AddComponent<stage::Text>();
         ui->minCurrentDuration = Child(editor, "MinimumText").AddComponent<stage::Text>();
-        ui->previewLoadingPanel = Child(editor, "PreviewCover", false);
         selectedMark = Picture("selected");
         unselectedMark = Picture("unselected");
         ui->particleOnOffSprite = {selectedMark, unselectedMark};
