@@ -122,12 +122,28 @@ ExportWalkthrough::ExportWalkthrough(stage::Engine& engine, ExportWalkthroughOpt
              return !capture || !capture->isCapturing();
          },
          [this] { recordingEndedAt_ = stage::Time::unscaledTime(); }},
+        {"the host to get the video",
+         [this] {
+             const std::string video =
+                 options_.finishedVideo ? options_.finishedVideo() : std::string();
+             if (!video.empty()) {
+                 if (!std::filesystem::is_regular_file(video))
+                     throw std::runtime_error("export walkthrough: the host was told of " + video +
+                                              ", which is not there");
+                 return true;
+             }
+             if (SceneIs(engine_, AppConstant::PREVIEW))
+                 throw std::runtime_error(
+                     "export walkthrough: the editor came back without a video (see the log)");
+             return false;
+         },
+         [] {}},
         {"the editor to play the preview again", [this] { return EditorPlaying(engine_); },
          shot("4-editor-again.png")},
         {"the last screenshot", [] { return true; }, [this] { engine_.Quit(); }},
     };
     // Only the editor's screenshots wait for the preview to have played a while.
-    for (Step* step : {&steps_[0], &steps_[8]}) {
+    for (Step* step : {&steps_.front(), &steps_[steps_.size() - 2]}) {
         step->ready = [this, settle, ready = step->ready] {
             if (!ready()) {
                 readySince_ = -1;

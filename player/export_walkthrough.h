@@ -9,7 +9,8 @@
 // Each stage is saved as a PNG of the screen into the folder: 1-editor.png (the preview
 // playing), 2-resolution.png (the dialog with SD chosen), 3-rendering.png (the render scene
 // with its progress dialog past half way) and 4-editor-again.png (the editor back, playing
-// again). Waits count unscaled time, so the same walk runs in the window on the real clock and
+// again). The host must have been told of a video that exists before the editor comes back.
+// Waits count unscaled time, so the same walk runs in the window on the real clock and
 // headless on the fixed one. A stage that does not come within `patienceSeconds` ends the walk
 // with std::runtime_error naming what it waited for. Main thread.
 #pragma once
@@ -33,6 +34,9 @@ struct ExportWalkthroughOptions {
     double patienceSeconds = 120;
     // Seconds the editor plays before its screenshot, so the first slide has come in.
     double settleSeconds = 1.5;
+    // The path of the video the host was told of ("videoComplete"), empty before. An export
+    // that comes back to the editor without one ends the walk with an error.
+    std::function<std::string()> finishedVideo;
 };
 
 class ExportWalkthrough {

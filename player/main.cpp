@@ -239,7 +239,9 @@ int main(int argc, char** argv) {
         host = std::make_unique<pulsereel::DesktopHostRun>(engine, std::move(options));
         if (!walkthrough.empty())
             walk = std::make_unique<pulsereel::ExportWalkthrough>(
-                engine, pulsereel::ExportWalkthroughOptions{walkthrough});
+                engine, pulsereel::ExportWalkthroughOptions{
+                            .screenshots = walkthrough,
+                            .finishedVideo = [&host] { return host->lastVideo(); }});
     };
     if (!walkthrough.empty()) {
         scene.screenshotFor = [&walk](int) { return walk ? walk->ScreenshotWanted() : ""; };
