@@ -169,6 +169,7 @@ void ExportWalkthrough::Tap(const std::optional<stage::Vector2>& at) {
 }
 
 void ExportWalkthrough::AfterFrame() {
+    if (recordingStartedAt_ > 0 && recordingEndedAt_ == 0) ++recordingFrames_;
     // A tap lifts in the frame after its press.
     if (pressed_) {
         stage::EventSystem::Current().PointerUp(kPointer, *pressed_);

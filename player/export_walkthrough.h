@@ -51,6 +51,8 @@ class ExportWalkthrough {
 
     // Unscaled seconds from the first recorded frame to the end of the recording.
     double recordingSeconds() const { return recordingEndedAt_ - recordingStartedAt_; }
+    // Frames the run drew while it recorded.
+    int recordingFrames() const { return recordingFrames_; }
     // The video's length as the record had it when the export started.
     double videoSeconds() const { return videoSeconds_; }
 
@@ -73,6 +75,7 @@ class ExportWalkthrough {
     double recordingStartedAt_ = 0;
     double recordingEndedAt_ = 0;
     double videoSeconds_ = 0;
+    int recordingFrames_ = 0;
 };
 
 }  // namespace pulsereel

@@ -251,9 +251,11 @@ int main(int argc, char** argv) {
             walk->AfterFrame();
             walkFinished = walk->finished();
             if (walkFinished)
-                std::printf("export walkthrough: %s (%.1f s of video recorded in %.1f s)\n",
-                            host->lastVideo().c_str(), walk->videoSeconds(),
-                            walk->recordingSeconds());
+                std::printf(
+                    "export walkthrough: %s (%.1f s of video recorded in %.1f s, %d frames "
+                    "drawn)\n",
+                    host->lastVideo().c_str(), walk->videoSeconds(), walk->recordingSeconds(),
+                    walk->recordingFrames());
         };
     }
     // The networks hook into the engine's frame; they go before it does.
