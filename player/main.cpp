@@ -4,8 +4,11 @@
 // that was chosen. Without a subcommand the player runs a scene (scene_runner.h): the one
 // named by --scene, the UI demo with --ui-demo, or else the app's "Splash" scene.
 #include <CLI/CLI.hpp>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <sstream>
 
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
@@ -17,6 +20,7 @@
 #include "player/content_folder.h"
 #include "player/desktop_host_run.h"
 #include "player/editor_preview.h"
+#include "player/export_walkthrough.h"
 #include "player/scene_runner.h"
 
 namespace pulsereel {
@@ -83,6 +87,15 @@ int main(int argc, char** argv) {
     app.add_flag("--host", desktopHost,
                  "Play the host app on the desktop: drop photos or a song onto the window, type "
                  "the text in the window; home ends the run");
+    std::string videoFolder;
+    app.add_option(
+        "--video-folder", videoFolder,
+        "With --host, the folder the host keeps the videos in (default ~/Videos/Pulsereel)");
+    std::string walkthrough;
+    app.add_option("--export-walkthrough", walkthrough,
+                   "Development: with --host, tap through one export as a user would (the editor, "
+                   "SD, Export, the render scene, the editor again), save a screenshot of each "
+                   "stage into this folder and end the run");
 
     pulsereel::EditorPreviewOptions preview;
     app.add_option("--photos", preview.photos,
@@ -163,6 +176,42 @@ int main(int argc, char** argv) {
                      "--photos\n";
         return 2;
     }
+    if ((!videoFolder.empty() || !walkthrough.empty()) && !desktopHost) {
+        std::cerr << "pulsereel: --video-folder and --export-walkthrough go with --host\n";
+        return 2;
+    }
+    // With the desktop host, the user data is the host's: it hands it to the editor each time
+    // the editor opens. A preview from --photos is the editor's own.
+    std::optional<std::string> hostUserData;
+    if (desktopHost && !preview.photos.empty()) hostUserData = std::string();
+    // The host's catalogues too: it sends them with the user data.
+    std::optional<std::string> hostParticles;
+    std::string hostTransitions;
+    if (desktopHost) {
+        auto read = [](const std::string& path) -> std::optional<std::string> {
+            std::ifstream file(path, std::ios::binary);
+            if (!file) return std::nullopt;
+            std::ostringstream text;
+            text << file.rdbuf();
+            return text.str();
+        };
+        const std::pair<const char*, std::string*> files[] = {
+            {"--user-data", &feed.userData},
+            {"--particle-catalogue", &feed.particleCatalogue},
+            {"--transition-catalogue", &feed.transitionCatalogue}};
+        for (const auto& [option, path] : files) {
+            if (path->empty()) continue;
+            std::optional<std::string> text = read(*path);
+            if (!text) {
+                std::cerr << "pulsereel: " << option << " " << *path << ": cannot be read\n";
+                return 2;
+            }
+            if (path == &feed.userData) hostUserData = *text;
+            if (path == &feed.particleCatalogue) hostParticles = *text;
+            if (path == &feed.transitionCatalogue) hostTransitions = *text;
+            path->clear();
+        }
+    }
     try {
         scene.afterFrame = pulsereel::WithCatalogueFeed(feed, scene.afterFrame);
     } catch (const std::runtime_error& e) {
@@ -173,18 +222,53 @@ int main(int argc, char** argv) {
     adSettings.banner = adSettings.interstitial = adSettings.rewarded = fills.at(adFill);
     pulsereel::SimulatedAds ads;
     std::unique_ptr<pulsereel::DesktopHostRun> host;
+    std::unique_ptr<pulsereel::ExportWalkthrough> walk;
+    bool walkFinished = false;
     const std::string contentOption = scene.content;
-    scene.prepare = [&ads, &adSettings, &host, desktopHost, contentOption](stage::Engine& engine) {
+    // A host run plays the phone, whose export records the song: headless, it mixes offline.
+    scene.offlineSound = desktopHost;
+    scene.prepare = [&, desktopHost, contentOption](stage::Engine& engine) {
         ads = pulsereel::InstallSimulatedAds(engine, adSettings);
-        if (desktopHost)
-            host = std::make_unique<pulsereel::DesktopHostRun>(
-                engine, pulsereel::ExistingContentFolder(contentOption).string());
+        if (!desktopHost) return;
+        pulsereel::DesktopHostOptions options;
+        options.contentFolder = pulsereel::ExistingContentFolder(contentOption).string();
+        options.videoFolder = videoFolder;
+        options.userData = hostUserData;
+        options.particleCatalogue = hostParticles;
+        options.transitionCatalogue = hostTransitions;
+        host = std::make_unique<pulsereel::DesktopHostRun>(engine, std::move(options));
+        if (!walkthrough.empty())
+            walk = std::make_unique<pulsereel::ExportWalkthrough>(
+                engine, pulsereel::ExportWalkthroughOptions{
+                            .screenshots = walkthrough,
+                            .finishedVideo = [&host] { return host->lastVideo(); }});
     };
+    if (!walkthrough.empty()) {
+        scene.screenshotFor = [&walk](int) { return walk ? walk->ScreenshotWanted() : ""; };
+        scene.afterFrame = [&walk, &host, &walkFinished, then = scene.afterFrame](int frame) {
+            if (then) then(frame);
+            if (!walk) return;
+            walk->AfterFrame();
+            walkFinished = walk->finished();
+            if (walkFinished)
+                std::printf(
+                    "export walkthrough: %s (%.1f s of video recorded in %.1f s, %d frames "
+                    "drawn)\n",
+                    host->lastVideo().c_str(), walk->videoSeconds(), walk->recordingSeconds(),
+                    walk->recordingFrames());
+        };
+    }
     // The networks hook into the engine's frame; they go before it does.
-    scene.teardown = [&ads, &host] {
+    scene.teardown = [&ads, &host, &walk] {
+        walk.reset();
         host.reset();
         stage::AdNetworks::Clear();
         ads = {};
     };
-    return pulsereel::RunScene(scene);
+    const int code = pulsereel::RunScene(scene);
+    if (code == 0 && !walkthrough.empty() && !walkFinished) {
+        std::cerr << "pulsereel: the export walkthrough did not finish within the run's frames\n";
+        return 1;
+    }
+    return code;
 }

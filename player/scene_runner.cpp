@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
+#include "engine/audio/audio_system.h"
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/engine.h"
@@ -102,6 +104,12 @@ int RunScene(const SceneRunOptions& options) {
     else
         clock = std::make_unique<stage::RealClock>();
     stage::Engine engine(std::move(clock));
+    // Made after the engine and gone before it, as the audio system must be.
+    std::optional<stage::AudioSystem> sound;
+    if (!options.headless)
+        sound.emplace(engine, stage::AudioSystemOptions{stage::AudioOutputKind::Device});
+    else if (options.offlineSound)
+        sound.emplace(engine, stage::AudioSystemOptions{stage::AudioOutputKind::Offline});
     std::filesystem::path folder;
     try {
         folder = UseContentFolder(options.content, engine);
@@ -136,7 +144,6 @@ int RunScene(const SceneRunOptions& options) {
         return 1;
     }
     auto& events = stage::EventSystem::Current();
-    if (options.prepare) options.prepare(engine);
     // Declared after the engine, so it runs before the engine's destructor.
     struct Teardown {
         const std::function<void()>& run;
@@ -144,6 +151,12 @@ int RunScene(const SceneRunOptions& options) {
             if (run) run();
         }
     } teardown{options.teardown};
+    try {
+        if (options.prepare) options.prepare(engine);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pulsereel: %s\n", e.what());
+        return 1;
+    }
     try {
         LoadFirstScene(engine, loader, options.scene);
     } catch (const std::exception& e) {
@@ -170,7 +183,10 @@ int RunScene(const SceneRunOptions& options) {
             return 1;
         }
         bool last = options.frames > 0 && frame == options.frames;
-        if (window && last && !options.screenshot.empty()) window->HoldPresent(true);
+        std::string shot = last ? options.screenshot : std::string();
+        if (shot.empty() && options.screenshotFor) shot = options.screenshotFor(frame);
+        // The window's back buffer is read before it is presented.
+        if (window && !shot.empty()) window->HoldPresent(true);
         engine.RunFrame();
         if (options.afterFrame) {
             try {
@@ -180,9 +196,9 @@ int RunScene(const SceneRunOptions& options) {
                 return 1;
             }
         }
-        if (last && !options.screenshot.empty()) {
+        if (!shot.empty()) {
             try {
-                stage::SavePng(render.screenTarget(), options.screenshot);
+                stage::SavePng(render.screenTarget(), shot);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "pulsereel: screenshot: %s\n", e.what());
                 return 1;
@@ -191,7 +207,7 @@ int RunScene(const SceneRunOptions& options) {
                 window->PresentNow();
                 window->HoldPresent(false);
             }
-            std::printf("%s\n", options.screenshot.c_str());
+            std::printf("%s\n", shot.c_str());
         }
         if (engine.quitRequested()) break;
     }

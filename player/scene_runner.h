@@ -10,7 +10,11 @@
 // clock until the window closes (or for `frames` frames). Scripted taps press on an object
 // (by name, at the centre of its rect) or at a pixel (from the top-left corner, as the
 // screenshot shows it) in the given frame and release in the next one; they go through the
-// same input path as the mouse. After the last frame the screen can be saved as PNG.
+// same input path as the mouse. After the last frame the screen can be saved as PNG, and after
+// any frame a caller asks for (`screenshotFor`).
+//
+// Sound: the window plays through the audio device (silently, where there is none); a headless
+// run mixes offline, frame by frame, when `offlineSound` is set, and has no sound otherwise.
 // Main thread; one run per process at a time.
 #pragma once
 
@@ -47,6 +51,8 @@ struct SceneRunOptions {
     std::vector<TapSpec> taps;
     std::string content;  // the --content folder; empty: see content_folder.h
     std::string title = "Pulsereel";
+    // Headless only: mix the sound offline (the recorder's audio input needs a mix to tap).
+    bool offlineSound = false;
     // Runs once the engine and the renderer exist, before the scene loads (the app installs
     // its host simulator here).
     std::function<void(stage::Engine&)> prepare;
@@ -56,6 +62,8 @@ struct SceneRunOptions {
     // Runs after each frame with the frame's number (from 1), before the screenshot; an
     // exception ends the run with its message.
     std::function<void(int frame)> afterFrame;
+    // Asked before each frame runs: a path it gives gets that frame's screen as PNG.
+    std::function<std::string(int frame)> screenshotFor;
 };
 
 int RunScene(const SceneRunOptions& options);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -36,9 +38,18 @@ std::string JoinPhotos(const std::vector<std::string>& paths) {
 }
 
 // Calls the host app answers with nothing a desktop can show.
-constexpr const char* kNoDesktopMeaning[] = {"setTestMode",       "LuanchApp",     "CallHome",
-                                             "CallParticleStore", "videoComplete", "playerscreen",
-                                             "ChoosePhotos",      "ChooseMusic"};
+constexpr const char* kNoDesktopMeaning[] = {"setTestMode",       "LuanchApp",    "CallHome",
+                                             "CallParticleStore", "ChoosePhotos", "ChooseMusic"};
+
+// The first text among a call's arguments, or the first element of a text list.
+std::string FirstText(const HostCall& call) {
+    for (const stage::JavaArgument& argument : call.arguments) {
+        if (const auto* text = std::get_if<std::string>(&argument)) return *text;
+        if (const auto* list = std::get_if<std::vector<std::string>>(&argument))
+            return list->empty() ? std::string() : list->front();
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -83,6 +94,21 @@ DesktopHost::DesktopHost(stage::Engine& engine, HostSimulator& host)
             },
             "desktop home");
     });
+    React("videoComplete", [this](const HostCall& call) {
+        const std::string path = FirstText(call);
+        engine_.inbox().Post(
+            [this, path] {
+                lastVideo_ = path;
+                stage::Log::Info("host: videoComplete: the video is at " + path);
+                // The phone's host answers once it has taken the file in.
+                host_.SendHostMessage("Capture", "OnStopCapturing");
+            },
+            "desktop video complete");
+    });
+    React("playerscreen", [](const HostCall& call) {
+        stage::Log::Info("host: playerscreen: the video " + FirstText(call) +
+                         " is ready to play; back to the editor");
+    });
     for (const char* method : kNoDesktopMeaning)
         React(method, [](const HostCall& call) {
             std::string hint;
@@ -115,10 +141,43 @@ void DesktopHost::DropFiles(const std::vector<std::string>& paths) {
     }
     if (!photos.empty()) {
         photos_ = photos;
+        RememberInUserData("imagepath", JoinPhotos(photos));
         host_.SendHostMessage("ImageController", "GetSelectedImgPath", JoinPhotos(photos));
     }
-    if (!song.empty())
+    if (!song.empty()) {
+        RememberInUserData("song", song);
         host_.SendHostMessage("AudioManager", "GetSelectedMusicPathFromAndroid", song);
+    }
+}
+
+void DesktopHost::SetUserData(std::string json) {
+    userData_ = std::move(json);
+}
+
+void DesktopHost::RememberInUserData(const char* field, const std::string& value) {
+    if (userData_.empty()) return;
+    nlohmann::json data = nlohmann::json::parse(userData_, nullptr, false);
+    if (!data.is_object()) return;
+    data[field] = value;
+    userData_ = data.dump();
+}
+
+void DesktopHost::SetCatalogues(std::string particles, std::string transitions) {
+    particleCatalogue_ = std::move(particles);
+    transitionCatalogue_ = std::move(transitions);
+}
+
+void DesktopHost::EditorOpened() {
+    if (!particleCatalogue_.empty())
+        host_.SendHostMessage("ButtonGenerator", "GenerateParticle", particleCatalogue_);
+    if (!transitionCatalogue_.empty())
+        host_.SendHostMessage("TransactionManager", "GenerateParticleButtons",
+                              transitionCatalogue_);
+    if (userData_.empty()) {
+        stage::Log::Info("host: the editor opened; drop photos onto the window to choose them");
+        return;
+    }
+    host_.SendHostMessage("ButtonGenerator", "OnLoadUserData", userData_);
 }
 
 void DesktopHost::OpenTextScreen(const std::string& text) {

@@ -6,8 +6,16 @@
 // AudioManager.GetSelectedMusicPathFromAndroid); the text screen is a text field in the window
 // that answers UIManager.ChangeText; the arranger keeps the order of the photos it was given;
 // "GotoLauncherActivity" (home) ends the run; "GoBack" asks whether to leave the editor; the
-// motion screen switches the composition's motion off and on again. A call with no desktop
-// meaning is written to the engine log with what was asked.
+// motion screen switches the composition's motion off and on again. The finished video
+// ("videoComplete") is logged with its path and answered with Capture.OnStopCapturing, as the
+// phone's host does once it has the file; "playerscreen" logs the video's path, and the core
+// then opens the editor again. A call with no desktop meaning is written to the engine log
+// with what was asked.
+//
+// The host hands the editor its web catalogues and its user data each time the editor opens
+// (EditorOpened): the ones it was given (SetCatalogues, SetUserData), the user data with the
+// photos and the song dropped since. The catalogues go first, so that the user data can select
+// their entries.
 //
 // The text screen's state lives here; the window draws it (`onTextScreen`) and feeds it typed
 // text, the input method's composition and the editing keys.
@@ -50,17 +58,37 @@ class DesktopHost {
 
     const std::vector<std::string>& photos() const { return photos_; }
 
+    // The user data (ThemeData JSON) the editor gets when it opens. Drops replace its photos
+    // and song; a text that is not a JSON object goes to the editor as it is, for the intake
+    // to report, and drops leave it alone.
+    void SetUserData(std::string json);
+    // The web catalogues of particles (ButtonGenerator.GenerateParticle) and transitions
+    // (TransactionManager.GenerateParticleButtons); an empty one is not sent.
+    void SetCatalogues(std::string particles, std::string transitions);
+    const std::string& userData() const { return userData_; }
+    // The editor has opened (first start or back from the render scene): it gets the
+    // catalogues and the user data.
+    void EditorOpened();
+    // The path of the last finished video, as "videoComplete" named it; empty before.
+    const std::string& lastVideo() const { return lastVideo_; }
+
   private:
     void React(const std::string& method, std::function<void(const HostCall&)> reaction);
     void OpenTextScreen(const std::string& text);
     void ShowTextScreen();
+    // Sets one text field of the user data, when it is a JSON object.
+    void RememberInUserData(const char* field, const std::string& value);
 
     stage::Engine& engine_;
     HostSimulator& host_;
     TextScreenState text_;
     std::string openedWith_;
     std::vector<std::string> photos_;  // the last photo list the pickers sent
-    bool motionOn_ = true;             // the editor starts with motion on
+    std::string userData_;
+    std::string particleCatalogue_;
+    std::string transitionCatalogue_;
+    std::string lastVideo_;
+    bool motionOn_ = true;  // the editor starts with motion on
 };
 
 }  // namespace pulsereel

@@ -363,9 +363,9 @@ def popups():
                      ])
     exit_dialog = popup("Exit Dialog", exit_card, "Stay")
     options = node("Options", [rect(pos=(0, 40), size=(760, 400)), {"type": "ToggleGroup"}], [
-        resolution_toggle("SD", (0, 136), "SD  480p", "Smallest file, quick to share", "sdToggle"),
-        resolution_toggle("HD", (0, 0), "HD  720p", "Sharp on phones", "hdToggle"),
-        resolution_toggle("FHD", (0, -136), "Full HD  1080p", "Best quality", "fhdToggle"),
+        resolution_toggle("SD", (0, 136), "SD  360p", "Smallest file, quick to share", "sdToggle"),
+        resolution_toggle("HD", (0, 0), "HD  480p", "Sharp on phones", "hdToggle"),
+        resolution_toggle("FHD", (0, -136), "Full HD  720p", "Best quality", "fhdToggle"),
     ])
     resolution_card = card("Card", "card_resolution", (880, 900), "Export video",
                            "Choose the resolution of your video.", [

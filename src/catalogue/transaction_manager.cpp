@@ -223,18 +223,8 @@ void TransactionManager::DiableRandom() {
 }
 
 void TransactionManager::SetUIForRandomeTransition() {
-    UIManager* ui = UIManager::instance.Get();
-    if (!ui) return;
-    const bool on = ExportController::instance->isRandomTransitionEnabled();
-    if (stage::Toggle* toggle = ui->randomToggle.Get()) toggle->SetIsOnWithoutNotify(on);
-    if (ThemeButtons* random = ui->randomTransitionBtn.Get()) {
-        if (on) {
-            ChangeBorderSprite(random);
-        } else if (stage::Image* border = random->borderImage.Get()) {
-            border->SetSprite(ui->transitionOnOffSprite.at(1));
-        }
-    }
-    stage::Log::Info(std::string("DD... Random status is : ") + (on ? "True" : "False"));
+    // The editor screen owns the display of random mode; the catalogue asks it to refresh.
+    if (UIManager* ui = UIManager::instance.Get()) ui->SetUIForRandomeTransition();
 }
 
 void TransactionManager::GenerateParticleButtons(const std::string& json) {

@@ -53,7 +53,8 @@ class TransactionManager : public stage::Component {
     // Random mode off: the show restarts with the transition the export will use, and the
     // last chosen one is marked again.
     void DiableRandom();
-    // The toggle and the random button show whether random mode is on.
+    // The toggle and the random button show whether random mode is on: the editor's
+    // UIManager::SetUIForRandomeTransition, when an editor is there.
     void SetUIForRandomeTransition();
 
     const std::vector<BuiltInEntry>& builtInEntries() const { return transactionDetails; }

@@ -17,6 +17,7 @@
 #include "src/beat/synchronize_particle_noice.h"
 #include "src/beat/synchronize_scale.h"
 #include "src/catalogue/button_generator.h"
+#include "src/catalogue/catalogue_row.h"
 #include "src/catalogue/player_prefs_helper.h"
 #include "src/catalogue/transaction_manager.h"
 #include "src/editor/named_component.h"
@@ -256,17 +257,9 @@ void UIManager::SetUIForRandomeTransition() {
     const bool on = Record().isRandomTransitionEnabled();
     randomToggle->SetIsOnWithoutNotify(on);
     if (ThemeButtons* random = randomTransitionBtn.Get()) {
-        if (TransactionManager* catalogue = TransactionManager::instance.Get(); on && catalogue) {
-            catalogue->ChangeBorderSprite(random);
-        } else if (on) {
-            // The random button becomes the selected transition button.
-            if (ThemeButtons* previous = selectedTransitionBtn.Get();
-                previous && previous != random)
-                if (stage::Image* border = previous->borderImage.Get())
-                    border->SetSprite(transitionOnOffSprite.at(1));
-            selectedTransitionBtn = randomTransitionBtn;
-            if (stage::Image* border = random->borderImage.Get())
-                border->SetSprite(transitionOnOffSprite.at(0));
+        if (on) {
+            // The random button becomes the selected transition button, as a tapped one does.
+            catalogue::MoveSelectionMark(selectedTransitionBtn, transitionOnOffSprite, *random);
         } else if (stage::Image* border = random->borderImage.Get()) {
             border->SetSprite(transitionOnOffSprite.at(1));
         }

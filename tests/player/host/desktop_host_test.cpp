@@ -9,6 +9,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // Stands where the core's receivers stand, and writes down what reaches it.
 class Receiver : public stage::Component {
@@ -27,6 +28,8 @@ class Receiver : public stage::Component {
     void GetSelectedMusicPathFromAndroid(const std::string& path) {
         Hear("GetSelectedMusicPathFromAndroid(" + path + ")");
     }
+    void OnStopCapturing() { Hear("OnStopCapturing"); }
+    void OnLoadUserData(const std::string& json) { Hear("OnLoadUserData(" + json + ")"); }
 };
 
 STAGE_REGISTER(Receiver) {
@@ -37,7 +40,9 @@ STAGE_REGISTER(Receiver) {
         .Operation("LoadPreviewAndroidScreen", &Receiver::LoadPreviewAndroidScreen)
         .Operation("ChangeText", &Receiver::ChangeText)
         .Operation("GetSelectedImgPath", &Receiver::GetSelectedImgPath)
-        .Operation("GetSelectedMusicPathFromAndroid", &Receiver::GetSelectedMusicPathFromAndroid);
+        .Operation("GetSelectedMusicPathFromAndroid", &Receiver::GetSelectedMusicPathFromAndroid)
+        .Operation("OnStopCapturing", &Receiver::OnStopCapturing)
+        .Operation("OnLoadUserData", &Receiver::OnLoadUserData);
 }
 
 class DesktopHostTest : public ::testing::Test {
@@ -47,7 +52,8 @@ class DesktopHostTest : public ::testing::Test {
           host(engine, pulsereel::HostSettings{"com.example.reel", "/tmp/videos", ""}),
           desktop(engine, host) {
         Receiver::heard.clear();
-        for (const char* name : {"UIManager", "ImageController", "AudioManager", "LaunchApp"})
+        for (const char* name : {"UIManager", "ImageController", "AudioManager", "LaunchApp",
+                                 "Capture", "ButtonGenerator"})
             stage::GameObject::Create(name).AddComponent<Receiver>();
         plugin = host.FindClass("com.example.reel.AndroidPlugin");
         desktop.onTextScreen = [this](const pulsereel::TextScreenState& state) {
@@ -95,6 +101,49 @@ TEST_F(DesktopHostTest, DroppedPhotosAndASongAreWhatThePickersSendAndTheArranger
                             "ImageController.GetSelectedImgPath(/p/b.JPG?/p/a.png)"));
     EXPECT_TRUE(log.Contains("/p/notes.txt"));
     EXPECT_TRUE(log.Contains("/p/what?.jpg")) << "a '?' would split the photo list";
+}
+
+TEST_F(DesktopHostTest, AFinishedVideoIsLoggedAndAnsweredAndThePlayerScreenNamesIt) {
+    EXPECT_TRUE(desktop.lastVideo().empty());
+    Call("videoComplete", {std::string("/v/Reel_1.mp4")});
+    EXPECT_THAT(Receiver::heard, ElementsAre("Capture.OnStopCapturing"))
+        << "the host answers once it has the file";
+    EXPECT_TRUE(log.Contains("host: videoComplete: the video is at /v/Reel_1.mp4"));
+    EXPECT_EQ(desktop.lastVideo(), "/v/Reel_1.mp4");
+
+    stage::JavaObject instance = host.CallStaticObject(plugin, "instance", {});
+    host.CallVoid(instance, "playerscreen", {std::vector<std::string>{"/v/Reel_1.mp4"}});
+    engine.RunFrame();
+    EXPECT_TRUE(log.Contains("host: playerscreen: the video /v/Reel_1.mp4 is ready"));
+    EXPECT_EQ(Receiver::heard.size(), 1u) << "the core itself opens the editor again";
+}
+
+TEST_F(DesktopHostTest, EachOpeningOfTheEditorGetsTheUserDataWithWhatWasDroppedSince) {
+    desktop.EditorOpened();
+    engine.RunFrame();
+    EXPECT_THAT(Receiver::heard, IsEmpty()) << "no user data: nothing to send";
+    EXPECT_TRUE(log.Contains("drop photos onto the window"));
+
+    desktop.SetUserData(R"({"song":"/m/a.ogg","imagepath":"/p/a.jpg","canvasMode":"S"})");
+    desktop.EditorOpened();
+    engine.RunFrame();
+    desktop.DropFiles({"/p/b.jpg", "/p/c.jpg", "/m/b.mp3"});
+    engine.RunFrame();
+    Receiver::heard.clear();
+    desktop.EditorOpened();
+    engine.RunFrame();
+    EXPECT_THAT(Receiver::heard, ElementsAre("ButtonGenerator.OnLoadUserData("
+                                             R"({"canvasMode":"S","imagepath":"/p/b.jpg?/p/c.jpg",)"
+                                             R"("song":"/m/b.mp3"}))"));
+
+    // Text that is not a JSON object goes as it is, for the intake to report.
+    desktop.SetUserData("not json");
+    desktop.DropFiles({"/p/d.jpg"});
+    Receiver::heard.clear();
+    desktop.EditorOpened();
+    engine.RunFrame();
+    EXPECT_THAT(Receiver::heard, ElementsAre("ImageController.GetSelectedImgPath(/p/d.jpg)",
+                                             "ButtonGenerator.OnLoadUserData(not json)"));
 }
 
 TEST_F(DesktopHostTest, TheTextScreenEditsTheCurrentTextWithCompositionAndWholeCharacters) {

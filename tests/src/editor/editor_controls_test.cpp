@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "engine/anim/animator.h"
+#include "engine/core/random.h"
 #include "engine/ui/toggle.h"
 #include "src/beat/synchronize_scale.h"
 #include "src/catalogue/button_generator.h"
+#include "src/catalogue/transaction_manager.h"
 #include "src/editor/ui_video_duration.h"
 #include "tests/src/editor/editor_controls_fixture.h"
 
@@ -110,6 +112,62 @@ TEST_F(EditorControlsTest, TransitionsPanel) {
         EXPECT_EQ(editor.selectedTransitionBtn.Get(), &random);
         EXPECT_TRUE(
             log.Contains(std::string("DD... Random status is : ") + (on ? "True" : "False")));
+    }
+}
+
+TEST_F(EditorControlsTest, TheRandomToggleReplansTheQueueAndThePreviewPlaysFromIt) {
+    UIManager& editor = OpenEditor();
+    PlayPhotos(4);
+    editor.OpenTransitionPanel();
+    Frames(12);
+    TransitionManagerOptimized& player = *TransitionManagerOptimized::instance;
+    const auto& builtIn = TransactionManager::instance->builtInEntries();
+    ASSERT_GT(builtIn.size(), 2u) << "the shipped catalogue has transitions to draw from";
+    auto templateOf = [&builtIn](int id) {
+        for (const auto& entry : builtIn)
+            if (entry.id == id) return entry.prefab;
+        return stage::Ref<stage::Template>();
+    };
+
+    std::deque<ExportController::RandomTransition> firstPlan;
+    for (std::uint64_t seed : {7u, 8u}) {
+        SCOPED_TRACE(seed);
+        stage::Random::InitState(seed);
+        input.Tap("Random");
+        ASSERT_TRUE(Record().isRandomTransitionEnabled());
+        EXPECT_TRUE(editor.randomToggle->isOn());
+        EXPECT_EQ(editor.selectedTransitionBtn.Get(), editor.randomTransitionBtn.Get());
+
+        // A new plan, one transition for each change of photo, drawn from the built-in row.
+        const auto plan = Record().lstOfRandomAnimation;
+        ASSERT_EQ(plan.size(), 3u);
+        for (const auto& [id, prefab] : plan) {
+            EXPECT_TRUE(prefab) << id;
+            EXPECT_EQ(prefab, templateOf(id)) << id;
+        }
+        if (seed == 7u)
+            firstPlan = plan;
+        else
+            EXPECT_NE(plan, firstPlan) << "switching random on again draws a new plan";
+
+        // The preview restarted from the first photo and takes the plan's transitions in order.
+        EXPECT_EQ(player.spriteIndex(), 1);
+        const int slideFrames = static_cast<int>(std::ceil(player.slideChangeTime * 30)) + 1;
+        for (std::size_t change = 0; change < plan.size(); ++change) {
+            EXPECT_EQ(player.repeatTranstionPrefab, plan[change].second) << change;
+            EXPECT_EQ(player.lstOfRandomAnimation.size(), plan.size() - change - 1);
+            Frames(slideFrames);
+            EXPECT_EQ(player.spriteIndex(), static_cast<int>(change) + 2);
+        }
+        EXPECT_EQ(Record().lstOfRandomAnimation, plan) << "the record keeps the plan for export";
+
+        // Off again: the preview goes back to the chosen transition.
+        input.Tap("Random");
+        EXPECT_FALSE(Record().isRandomTransitionEnabled());
+        EXPECT_FALSE(editor.randomToggle->isOn());
+        EXPECT_EQ(player.spriteIndex(), 1);
+        if (Record().exportableTransition)
+            EXPECT_EQ(player.repeatTranstionPrefab, Record().exportableTransition);
     }
 }
 
