@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -218,25 +219,38 @@ double MeanDifference(const pulsereeltest::VideoFrame& frame, const stage::Pictu
     return sum / (rows * frame.width * 3.0);
 }
 
+// The middle `width` x `height` of `picture`.
+stage::Picture CropCentre(const stage::Picture& picture, int width, int height) {
+    stage::Picture out(width, height);
+    const int left = (picture.width - width) / 2, top = (picture.height - height) / 2;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(
+            &picture.pixels[((static_cast<std::size_t>(y) + top) * picture.width + left) * 4],
+            width * 4, &out.pixels[static_cast<std::size_t>(y) * width * 4]);
+    return out;
+}
+
 // The first slide is the first photo in the first-slide template, as the thumbnail command
-// (the editor's way of drawing a template) shows it one second in; the watermark is drawn
+// (the editor's way of drawing a template) shows it one second in, zoomed by the 6 % the
+// composition's slides sit at (motion off, so that they hold still); the watermark is drawn
 // exactly when it is on, and nothing else changes with it.
 TEST_F(RenderCommandTest, TheFirstSlideMatchesItsTemplateAndTheWatermarkShowsOnlyWhenOn) {
     const std::string on = (scratch / "on.mp4").string(), off = (scratch / "off.mp4").string();
     // One after the other: both runs keep the switch in the same stored settings.
-    PlayerRun onRun = Render(on, {"--resolution", "SD", "--watermark", "on"});
+    PlayerRun onRun = Render(on, {"--resolution", "SD", "--watermark", "on", "--motion", "off"});
     ASSERT_EQ(onRun.exitCode, 0) << onRun.err;
-    PlayerRun offRun = Render(off, {"--resolution", "SD", "--watermark", "off"});
+    PlayerRun offRun = Render(off, {"--resolution", "SD", "--watermark", "off", "--motion", "off"});
     ASSERT_EQ(offRun.exitCode, 0) << offRun.err;
 
+    // 360x640 zoomed by 1.06 about the centre.
     const std::string thumb = (scratch / "thumb.png").string();
     PlayerRun drawn = pulsereeltest::RunPlayer(
         PULSEREEL_PLAYER,
         {"thumbnail", "--content", kContent, "--at", "1", "--canvas", "1080x1920", "--size",
-         "360x640", "templates/transitions/first_slide.json", kPhotos + "aqua.jpg", thumb},
+         "382x678", "templates/transitions/first_slide.json", kPhotos + "aqua.jpg", thumb},
         scratch / "home");
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-    const stage::Picture expected = stage::ReadPngFile(thumb);
+    const stage::Picture expected = CropCentre(stage::ReadPngFile(thumb), 360, 640);
 
     const auto withMark = pulsereeltest::DecodeFrames(on, {30}).at(0);
     const auto without = pulsereeltest::DecodeFrames(off, {30}).at(0);
@@ -256,6 +270,55 @@ TEST_F(RenderCommandTest, TheFirstSlideMatchesItsTemplateAndTheWatermarkShowsOnl
     };
     EXPECT_NEAR(corner(without, 0), cornerOf(expected), 6.0) << "no watermark when off";
     EXPECT_GT(std::abs(corner(withMark, 0) - cornerOf(expected)), 10.0) << "a watermark when on";
+}
+
+// The position along x of the best match of `moved` against `still` over the rows [top,
+// bottom): how far the picture moved to the right, in pixels.
+int HorizontalShift(const pulsereeltest::VideoFrame& moved, const pulsereeltest::VideoFrame& still,
+                    int top, int bottom) {
+    int best = 0;
+    double bestDifference = 1e9;
+    for (int shift = -12; shift <= 12; ++shift) {
+        double sum = 0;
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 16; x < moved.width - 16; ++x)
+                for (int c = 0; c < 3; ++c, ++count)
+                    sum += std::abs(
+                        moved.rgb[(static_cast<std::size_t>(y) * moved.width + x) * 3 + c] -
+                        still.rgb[(static_cast<std::size_t>(y) * still.width + x - shift) * 3 + c]);
+        if (sum / count < bestDifference) bestDifference = sum / count, best = shift;
+    }
+    return best;
+}
+
+// Motion on moves the whole composition in the export as in the editor's preview: the first
+// motion, MotionX, drifts the slides 24 units to the right over its first two seconds, which
+// at 0.5 s is 6 of the composition's 1080 units (2 pixels of a 360-pixel frame) and at 1.5 s 18
+// (6 pixels). With motion
+// off they stay where they are, and so does the watermark either way.
+TEST_F(RenderCommandTest, MotionOnDriftsTheCompositionAndMotionOffHoldsIt) {
+    const std::string on = (scratch / "moving.mp4").string();
+    const std::string off = (scratch / "still.mp4").string();
+    auto moving = std::async(std::launch::async, [&] {
+        return Render(on, {"--resolution", "SD", "--motion", "on"});
+    });
+    PlayerRun stillRun = Render(off, {"--resolution", "SD", "--motion", "off"});
+    PlayerRun movingRun = moving.get();
+    ASSERT_EQ(movingRun.exitCode, 0) << movingRun.err;
+    ASSERT_EQ(stillRun.exitCode, 0) << stillRun.err;
+    EXPECT_EQ(movingRun.err.find("no controller to play"), std::string::npos) << movingRun.err;
+
+    const auto moved = pulsereeltest::DecodeFrames(on, {15, 45});
+    const auto still = pulsereeltest::DecodeFrames(off, {15, 45});
+    const int early = HorizontalShift(moved[0], still[0], 100, 500);
+    EXPECT_GE(early, 1) << "2 pixels at 0.5 s";
+    EXPECT_LE(early, 3);
+    const int later = HorizontalShift(moved[1], still[1], 100, 500);
+    EXPECT_GE(later, 5) << "6 pixels at 1.5 s";
+    EXPECT_LE(later, 7);
+    // The watermark is no part of the slides.
+    EXPECT_NEAR(moved[1].Mean(0, 220, 600, 350, 630), still[1].Mean(0, 220, 600, 350, 630), 3.0);
 }
 
 // Inputs the export cannot use, and a video folder it cannot write: a clear reason, exit 1,
