@@ -52,13 +52,15 @@ class RenderCommandTest : public ::testing::Test {
     }
     ~RenderCommandTest() override { fs::remove_all(scratch); }
 
-    // A short show of two photos; `extra` holds flag and value pairs that add to the show's
-    // or take the place of its own.
-    PlayerRun Render(const std::string& output, std::vector<std::string> extra = {}) {
-        std::vector<std::pair<std::string, std::string>> flags = {
-            {"--photos", kPhotos + "aqua.jpg," + kPhotos + "dune.jpg"},
-            {"--song", kSong},
-            {"--length", "2"}};
+    // A short show of two photos at the shortest length the editor's duration slider allows
+    // (two seconds a photo); `extra` holds flag and value pairs that add to the show's or take
+    // the place of its own. With a user data file, the photos and the song are the file's.
+    PlayerRun Render(const std::string& output, std::vector<std::string> extra = {},
+                     const std::string& userData = {}) {
+        std::vector<std::pair<std::string, std::string>> flags = {{"--length", "4"}};
+        if (userData.empty())
+            flags.insert(flags.end(), {{"--photos", kPhotos + "aqua.jpg," + kPhotos + "dune.jpg"},
+                                       {"--song", kSong}});
         for (std::size_t i = 0; i + 1 < extra.size(); i += 2) {
             auto same = std::find_if(flags.begin(), flags.end(),
                                      [&](const auto& f) { return f.first == extra[i]; });
@@ -69,11 +71,22 @@ class RenderCommandTest : public ::testing::Test {
         }
         std::vector<std::string> arguments = {"render", "--content", kContent,
                                               "-o",     output,      "--json"};
+        if (!userData.empty()) arguments.push_back(userData);
         for (const auto& [flag, value] : flags) arguments.insert(arguments.end(), {flag, value});
         // Runs side by side keep their streams apart.
         const fs::path streams = scratch / ("streams-" + fs::path(output).filename().string());
         fs::create_directories(streams);
         return pulsereeltest::RunPlayer(PULSEREEL_PLAYER, arguments, streams);
+    }
+
+    // A user data file in the host's format with the two photos and the song, and `ids` (JSON
+    // members such as "\"transitionId\": 8") added.
+    std::string UserDataFile(const std::string& name, const std::string& ids) {
+        const fs::path file = scratch / name;
+        std::ofstream(file) << "{\"imagepath\": \"" << kPhotos << "aqua.jpg?" << kPhotos
+                            << "dune.jpg\", \"song\": \"" << kSong << "\", \"canvasMode\": \"P\", "
+                            << ids << "}";
+        return file.string();
     }
 
     // Every file in `folder` (hidden ones too).
@@ -116,21 +129,21 @@ void CheckShape(
             (scratch / (std::string(c.canvas) + c.resolution + ".mp4")).string();
         const nlohmann::json summary = nlohmann::json::parse(run.out);
         EXPECT_EQ(summary["path"], out);
-        EXPECT_EQ(summary["frames"], 60);
+        EXPECT_EQ(summary["frames"], 120);
         EXPECT_EQ(summary["size"], fs::file_size(out));
         const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
         ASSERT_TRUE(probe.error.empty()) << probe.error;
         EXPECT_EQ(probe.video.width, c.width);
         EXPECT_EQ(probe.video.height, c.height);
-        EXPECT_EQ(probe.video.packets, 60);
-        EXPECT_NEAR(probe.video.duration, 2.0, 1.0 / 30);
+        EXPECT_EQ(probe.video.packets, 120);
+        EXPECT_NEAR(probe.video.duration, 4.0, 1.0 / 30);
         EXPECT_EQ(probe.video.codec, "h264");
         EXPECT_EQ(probe.video.profile, kHighProfile);
         EXPECT_EQ(probe.video.pixelFormat, "yuv420p");
         EXPECT_EQ(probe.audio.codec, "aac");
         EXPECT_EQ(probe.audio.sampleRate, 48000);
         EXPECT_EQ(probe.audio.channels, 2);
-        EXPECT_NEAR(probe.audio.duration, 2.0, 1.0 / 30);
+        EXPECT_NEAR(probe.audio.duration, 4.0, 1.0 / 30);
         EXPECT_TRUE(probe.IndexBeforeData());
     }
     (void)test;
@@ -199,24 +212,31 @@ TEST_F(RenderCommandTest, TheSoundIsTheSongsStartAndTheHostSeesTheExportInOrder)
                                             "playerscreen"};
     for (std::size_t i = 0; i < order.size(); ++i) {
         ASSERT_LT(at(order[i]), static_cast<long>(calls.size())) << order[i] << " was called";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i];
+        }
     }
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "videoComplete"), 1);
     // The slideshow stops the recording once; a stop after that is only logged.
     EXPECT_EQ(run.err.find("However This method is already executed"), std::string::npos);
 }
 
+// The mean difference of the RGB values over the rows [top, bottom).
 double MeanDifference(const pulsereeltest::VideoFrame& frame, const stage::Picture& picture,
-                      int rows) {
+                      int top, int bottom) {
     double sum = 0;
-    for (int y = 0; y < rows; ++y)
+    for (int y = top; y < bottom; ++y)
         for (int x = 0; x < frame.width; ++x)
             for (int c = 0; c < 3; ++c)
                 sum += std::abs(
                     frame.rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3 + c] -
                     picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4 + c]);
-    return sum / (rows * frame.width * 3.0);
+    return sum / ((bottom - top) * frame.width * 3.0);
+}
+
+double MeanDifference(const pulsereeltest::VideoFrame& frame, const stage::Picture& picture,
+                      int rows) {
+    return MeanDifference(frame, picture, 0, rows);
 }
 
 // The middle `width` x `height` of `picture`.
@@ -270,6 +290,50 @@ TEST_F(RenderCommandTest, TheFirstSlideMatchesItsTemplateAndTheWatermarkShowsOnl
     };
     EXPECT_NEAR(corner(without, 0), cornerOf(expected), 6.0) << "no watermark when off";
     EXPECT_GT(std::abs(corner(withMark, 0) - cornerOf(expected)), 10.0) << "a watermark when on";
+}
+
+// A user data file as the host sends it goes through the editor's intake: its catalogue ids
+// pick the transition and the particle effect the video shows. Transition 8 is the mirrored
+// grid: one and a half seconds into the second slide it covers the frame as its template
+// draws it (and not as Zoom Punch, the render scene's own, would); particle effect 1 is
+// Snowfall, whose title band is its own and not Golden Bokeh's.
+TEST_F(RenderCommandTest, AUserDataFileSelectsTheTransitionAndParticleByTheirCatalogueIds) {
+    const std::string out = (scratch / "ids.mp4").string();
+    PlayerRun run = Render(out, {"--resolution", "SD", "--motion", "off"},
+                           UserDataFile("ids.json", "\"transitionId\": 8, \"particleId\": 1"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["frames"], 120);
+
+    auto draw = [this](const std::vector<std::string>& arguments, const std::string& name) {
+        const std::string file = (scratch / name).string();
+        std::vector<std::string> all = arguments;
+        all.insert(all.begin() + 1, {"--content", kContent});
+        all.insert(all.end(), {kPhotos + "dune.jpg", file});
+        PlayerRun drawn = pulsereeltest::RunPlayer(PULSEREEL_PLAYER, all, scratch / "home");
+        EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
+        return stage::ReadPngFile(file);
+    };
+    auto slide = [&draw](const char* name) {
+        return CropCentre(draw({"thumbnail", "--at", "1.5", "--canvas", "1080x1920", "--size",
+                                "382x678", std::string("templates/transitions/") + name + ".json"},
+                               std::string(name) + ".png"),
+                          360, 640);
+    };
+    auto particle = [&draw](const char* name) {
+        return draw({"particle-thumbnail", "--at", "3.5", "--shape", "P", "--size", "360x640",
+                     std::string("templates/particles/") + name + ".json"},
+                    std::string(name) + ".png");
+    };
+    const auto frame = pulsereeltest::DecodeFrames(out, {105}).at(0);
+    // The body of the frame, under the title band and above the watermark.
+    const double grid = MeanDifference(frame, slide("mirrored_grid"), 200, 540);
+    const double zoom = MeanDifference(frame, slide("zoom_punch"), 200, 540);
+    EXPECT_LT(grid, 15.0) << "the mirrored grid plays the second slide";
+    EXPECT_LT(grid * 3, zoom);
+    // The title band.
+    const double snow = MeanDifference(frame, particle("snowfall"), 80, 140);
+    const double bokeh = MeanDifference(frame, particle("golden_bokeh"), 80, 140);
+    EXPECT_LT(snow * 3, bokeh) << "Snowfall's title is over the show";
 }
 
 // The position along x of the best match of `moved` against `still` over the rows [top,
@@ -335,21 +399,34 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
         std::string output;
         std::vector<std::string> extra;
         const char* reason;
+        std::string userData;
     };
     const Case cases[] = {
-        {"missing song", out, {"--song", (scratch / "absent.ogg").string()}, "the song"},
+        {"missing song", out, {"--song", (scratch / "absent.ogg").string()}, "the song", {}},
         {"all photos broken",
          out,
          {"--photos", broken.string() + "," + broken.string()},
-         "none of the 2 photos could be loaded"},
+         "none of the 2 photos could be loaded",
+         {}},
         {"unwritable video folder",
          (notAFolder / "out.mp4").string(),
          {"--resolution", "SD"},
-         "the video is at "},
+         "the video is at ",
+         {}},
+        {"an id no catalogue has",
+         out,
+         {},
+         "transitionId 42 is unknown",
+         UserDataFile("unknown.json", "\"transitionId\": 42, \"particleId\": 1")},
+        {"a template name no catalogue has",
+         out,
+         {"--particle", "no_such_effect"},
+         "--particle no_such_effect: neither an id",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayerRun run = Render(c.output, c.extra);
+        PlayerRun run = Render(c.output, c.extra, c.userData);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_TRUE(FilesIn(scratch / "videos").empty());
