@@ -336,6 +336,22 @@ TEST_F(RenderCommandTest, AUserDataFileSelectsTheTransitionAndParticleByTheirCat
     EXPECT_LT(snow * 3, bokeh) << "Snowfall's title is over the show";
 }
 
+// Transition id -1 in the user data turns random mode on: the editor draws one built-in
+// transition per photo change, and the export plays that plan to the end (the recording's
+// unload of unused assets keeps the transitions still to come).
+TEST_F(RenderCommandTest, RandomModeFromTheUserDataPlaysItsPlanInTheExport) {
+    const std::string out = (scratch / "random.mp4").string();
+    PlayerRun run = Render(out, {"--resolution", "SD", "--motion", "off"},
+                           UserDataFile("random.json", "\"transitionId\": -1"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("Found an error on PlayNextAnimation"), std::string::npos) << run.err;
+    const auto frames = pulsereeltest::DecodeFrames(out, {45, 105});
+    double difference = 0;
+    for (std::size_t i = 0; i < frames[0].rgb.size(); ++i)
+        difference += std::abs(frames[0].rgb[i] - frames[1].rgb[i]);
+    EXPECT_GT(difference / frames[0].rgb.size(), 20.0) << "the second photo is on screen";
+}
+
 // The position along x of the best match of `moved` against `still` over the rows [top,
 // bottom): how far the picture moved to the right, in pixels.
 int HorizontalShift(const pulsereeltest::VideoFrame& moved, const pulsereeltest::VideoFrame& still,
