@@ -30,7 +30,9 @@
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/host/host_simulator.h"
+#include "player/render_choices.h"
 #include "player/render_input.h"
+#include "player/render_intake.h"
 #include "player/render_progress.h"
 #include "player/scene_runner.h"
 #include "src/editor/ui_manager.h"
@@ -63,9 +65,9 @@ struct RenderOptions {
     std::string resolution = "FULLHD";
     std::string lengthText;
     float length = 0;
-    std::string watermark = "on";
-    std::string motion = "on";
-    std::string random = "off";
+    std::string watermark;  // empty: not given
+    std::string motion;
+    std::string random;
     std::string output;
     bool json = false;
     std::string content;
@@ -93,26 +95,26 @@ pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& 
     const bool anyFlag = !options.photos.empty() || !options.song.empty();
     pulsereel::RenderInput input;
     if (!options.userData.empty()) {
-        input.data = pulsereel::ReadUserDataFile(options.userData);
+        input.userDataFile = options.userData;
+        input.userDataText = pulsereel::ReadUserDataFile(options.userData);
     } else if (!anyFlag) {
         input = pulsereel::SampleInput(content);
     }
-    if (!options.photos.empty()) {
-        std::string joined;
-        for (const std::string& photo : options.photos)
-            joined += (joined.empty() ? "" : "?") + photo;
-        input.data.imagepath = joined;
-    }
-    if (!options.song.empty()) input.data.song = options.song;
-    if (!options.canvas.empty()) input.data.canvasMode = options.canvas;
+    if (!options.photos.empty()) input.photos = options.photos;
+    if (!options.song.empty()) input.song = options.song;
+    if (!options.canvas.empty()) input.canvas = options.canvas;
     if (!options.transition.empty()) input.transition = options.transition;
     if (!options.particle.empty()) input.particle = options.particle;
     if (options.textGiven) input.text = options.text;
     if (options.length > 0) input.length = options.length;
     input.resolution = options.resolution;
-    input.watermark = options.watermark == "on";
-    input.motion = options.motion == "on";
-    input.random = options.random == "on";
+    auto onOff = [](const std::string& value) -> std::optional<bool> {
+        if (value.empty()) return std::nullopt;
+        return value == "on";
+    };
+    input.watermark = onOff(options.watermark);
+    input.motion = onOff(options.motion);
+    input.random = onOff(options.random);
     return input;
 }
 
@@ -154,10 +156,11 @@ std::string UsageFault(RenderOptions& options) {
     if (auto fault = oneOf("--resolution", options.resolution, {"SD", "HD", "FULLHD"});
         !fault.empty())
         return fault;
-    if (auto fault = oneOf("--watermark", options.watermark, {"on", "off"}); !fault.empty())
-        return fault;
-    if (auto fault = oneOf("--motion", options.motion, {"on", "off"}); !fault.empty()) return fault;
-    if (auto fault = oneOf("--random", options.random, {"on", "off"}); !fault.empty()) return fault;
+    for (const auto& [flag, value] :
+         {std::pair{"--watermark", &options.watermark}, std::pair{"--motion", &options.motion},
+          std::pair{"--random", &options.random}})
+        if (!value->empty())
+            if (auto fault = oneOf(flag, *value, {"on", "off"}); !fault.empty()) return fault;
     if (!options.lengthText.empty()) {
         char* end = nullptr;
         const float length = std::strtof(options.lengthText.c_str(), &end);
@@ -245,7 +248,8 @@ int RunRender(RenderOptions& options) {
         return Fail(std::string("the splash scene: ") + e.what());
     }
 
-    enum class Phase { Launch, Editor, Export, Recording } phase = Phase::Launch;
+    enum class Phase { Launch, Editor, Intake, Choices, Export, Recording } phase = Phase::Launch;
+    std::optional<pulsereel::RenderIntake> intake;
     // Where the wall time goes: launch (splash and editor), input (photo and song decoding),
     // recording (drawing, read-back, encoding and sound, frame by frame) and finishing (the
     // encoder's tail, the file's move and the hand-over).
@@ -270,24 +274,54 @@ int RunRender(RenderOptions& options) {
                     UIManager::instance->isStarted())
                     phase = Phase::Editor, editorAt = Clock::now();
                 break;
-            case Phase::Editor: {
+            case Phase::Editor:
+                // The host sends the user data; the catalogues resolve its ids.
                 try {
-                    pulsereel::DeliverUserData(input, content);
-                    inputDoneAt = Clock::now();
+                    intake.emplace(
+                        *host, pulsereel::ComposeUserData(input, pulsereel::EditorCatalogues()));
                 } catch (const std::exception& e) {
                     return Fail(e.what());
                 }
-                ExportController& record = *ExportController::instance;
-                const std::size_t photos = record.selectedImagesSprites.size();
-                const float length = record.slideCompleteDuration > 0
-                                         ? record.slideCompleteDuration
-                                         : AppConstant::VIDEODUARAION * static_cast<float>(photos);
+                phase = Phase::Intake;
+                break;
+            case Phase::Intake: {
+                // Photo and song decoding take wall time, not frames: the intake keeps its own
+                // patience.
+                frameLimit = frame + kLeadFrames;
+                const auto state = intake->Poll();
+                if (state == pulsereel::RenderIntake::State::Waiting) break;
+                if (state == pulsereel::RenderIntake::State::Failed) return Fail(intake->failure());
+                inputDoneAt = Clock::now();
+                if (const std::size_t leftOut = intake->photosLeftOut())
+                    std::fprintf(stderr,
+                                 "pulsereel render: %zu of the %zu photos could not be loaded "
+                                 "and %s left out\n",
+                                 leftOut, ExportController::instance->imagesPath.size(),
+                                 leftOut == 1 ? "is" : "are");
+                std::string fault;
+                try {
+                    fault = pulsereel::MakeEditorChoices(input, *host);
+                } catch (const std::exception& e) {
+                    return Fail(e.what());
+                }
+                if (!fault.empty()) {
+                    std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n",
+                                 fault.c_str());
+                    return 2;
+                }
+                phase = Phase::Choices;
+                break;
+            }
+            case Phase::Choices: {
+                // The host's answers have arrived: the export button.
+                const float length = ExportController::instance->slideCompleteDuration;
                 totalFrames = static_cast<std::int64_t>(length * AppConstant::TARGETFPS + 0.5f);
                 frameLimit = frame + kLeadFrames + totalFrames * 2;
-                EditorExport* exporter = EditorExport::instance.Get();
-                if (!exporter)
-                    exporter = &UIManager::instance->gameObject().AddComponent<EditorExport>();
-                exporter->Export();
+                try {
+                    pulsereel::PressExport();
+                } catch (const std::exception& e) {
+                    return Fail(e.what());
+                }
                 phase = Phase::Export;
                 break;
             }
@@ -360,29 +394,43 @@ int RunRender(RenderOptions& options) {
 const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     auto* sub = app.add_subcommand("render", "Render photos and a song to an MP4 video, headless");
     sub->footer(
-        "Without input it renders the built-in sample.\n"
+        "Without input it renders the built-in sample. The input goes in as the host app sends\n"
+        "it: the user data (a file, or the flags that build or change one) to the editor's\n"
+        "intake; then the editor's own controls take the text, length, motion, random mode,\n"
+        "resolution and watermark, and its export button is pressed. --transition and\n"
+        "--particle take the catalogue id the host sends (transitions 1-10, -1 random mode,\n"
+        "-2 one at random; particles 1-9, -1 one at random) or the template's name; without\n"
+        "them the user data's ids count (a missing transitionId is the catalogue's fallback,\n"
+        "Zoom Punch; a missing particleId is none). A photo, song or id the app cannot use\n"
+        "ends the run with exit 1 and the reason.\n"
         "Example:\n"
         "  pulsereel render --photos a.jpg,b.jpg,c.jpg --song song.mp3 --canvas L\n"
-        "                   --resolution HD --length 9 --transition blinds -o trip.mp4");
+        "                   --resolution HD --length 9 --transition blinds -o trip.mp4\n"
+        "  pulsereel render userdata.json --transition 5 --particle 1 --watermark off");
     auto options = std::make_shared<RenderOptions>();
     sub->add_option("USERDATA", options->userData,
-                    "A user data JSON file as the host app sends it (song, imagepath, canvasMode)")
+                    "A user data JSON file as the host app sends it (song, imagepath, canvasMode, "
+                    "transitionId, particleId)")
         ->check(CLI::ExistingFile);
     sub->add_option("--photos", options->photos, "Photos A.jpg,B.jpg,... in slideshow order")
         ->delimiter(',');
     sub->add_option("--song", options->song, "The song (MP3, AAC, OGG, WAV, FLAC)");
-    sub->add_option("--transition", options->transition,
-                    "A transition of templates/transitions (zoom_punch, blinds, ...)");
+    sub->add_option(
+        "--transition", options->transition,
+        "A transition: its catalogue id (1 zoom_punch, 5 blinds, ...) or template name");
     sub->add_option("--particle", options->particle,
-                    "A particle object of templates/particles (snowfall, golden_bokeh, ...)");
+                    "A particle object: its catalogue id (1 snowfall, 3 golden_bokeh, ...) or "
+                    "template name");
     sub->add_option("--text", options->text, "The particle object's text")
         ->each([options](const std::string&) { options->textGiven = true; });
     sub->add_option("--canvas", options->canvas, "Canvas shape: P portrait, S square, L landscape");
     sub->add_option("--resolution", options->resolution, "SD, HD or FULLHD (default FULLHD)");
-    sub->add_option("--length", options->lengthText, "Total seconds (default two a photo)");
+    sub->add_option("--length", options->lengthText,
+                    "Total seconds, from 2 a photo up to the editor's 120 (default 2 a photo)");
     sub->add_option("--watermark", options->watermark, "on or off (default on)");
     sub->add_option("--motion", options->motion, "on or off (default on)");
-    sub->add_option("--random", options->random, "Random transitions: on or off (default off)");
+    sub->add_option("--random", options->random,
+                    "Random transitions: on or off (default: as the user data has it)");
     sub->add_option("-o,--output", options->output,
                     "The video file (default: ~/Videos/<product>_<ticks>.mp4)");
     sub->add_flag("--json", options->json,

@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <fstream>
-#include <memory>
 #include <sstream>
+#include <tuple>
 
-#include "engine/audio/audio_decoder.h"
-#include "engine/content/asset_database.h"
-#include "engine/media/photo_texture.h"
-#include "engine/render/sprite.h"
-#include "engine/store/settings_store.h"
-#include "src/export/export_controller.h"
-#include "src/shared/app_constant.h"
-#include "src/slideshow/projector.h"
+#include <nlohmann/json.hpp>
+
+#include "src/catalogue/particle_manager.h"
+#include "src/catalogue/transaction_manager.h"
 
 namespace pulsereel {
 
@@ -22,67 +18,84 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A template's name, not a path: it may not reach outside its folder.
-void CheckName(const std::string& flag, const std::string& name) {
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
-            throw RenderInputError(flag + " " + name +
-                                   ": a name has only letters, digits, _ and -");
+// The intake's own values beside the catalogue ids: 0 is what a missing key reads as.
+struct Kind {
+    const char* what;      // "transition"
+    const char* key;       // "transitionId"
+    const char* specials;  // how the extra values read in a message
+    std::vector<int> extra;
+};
+
+const Kind kTransition{"transition",
+                       "transitionId",
+                       "0 the catalogue's fallback, -1 random mode, -2 one at random",
+                       {0, -1, -2}};
+const Kind kParticle{"particle", "particleId", "0 none, -1 one at random", {0, -1}};
+
+std::string Known(const Kind& kind, const std::vector<CatalogueName>& entries) {
+    std::string list;
+    for (const CatalogueName& entry : entries)
+        list += (list.empty() ? "" : ", ") + std::to_string(entry.id) + " " + entry.name;
+    return std::string("the ") + kind.what + " catalogue has " +
+           (list.empty() ? "no entries" : list) + "; also " + kind.specials;
 }
 
-// Kept for the whole run: the record holds templates only weakly.
-std::vector<std::shared_ptr<stage::Template>>& KeptTemplates() {
-    static std::vector<std::shared_ptr<stage::Template>> kept;
-    return kept;
+bool Resolvable(const Kind& kind, int id, const std::vector<CatalogueName>& entries) {
+    if (std::find(kind.extra.begin(), kind.extra.end(), id) != kind.extra.end()) return true;
+    return std::any_of(entries.begin(), entries.end(),
+                       [id](const CatalogueName& entry) { return entry.id == id; });
 }
 
-stage::Template& LoadTemplate(const std::string& flag, const std::string& folder,
-                              const std::string& name) {
-    CheckName(flag, name);
-    try {
-        auto loaded =
-            stage::AssetDatabase::Main().Load<stage::Template>(folder + "/" + name + ".json");
-        KeptTemplates().push_back(loaded);
-        return *loaded;
-    } catch (const std::exception& e) {
-        throw RenderInputError(flag + " " + name + ": " + e.what());
+// `--transition 5` or `--transition blinds`: the id the host would send.
+int ResolveFlag(const std::string& flag, const std::string& value, const Kind& kind,
+                const std::vector<CatalogueName>& entries) {
+    int id = 0;
+    const char* end = value.data() + value.size();
+    auto [stop, error] = std::from_chars(value.data(), end, id);
+    if (!value.empty() && error == std::errc() && stop == end) {
+        if (Resolvable(kind, id, entries)) return id;
+    } else {
+        for (const CatalogueName& entry : entries)
+            if (entry.name == value) return entry.id;
     }
+    throw RenderInputError(flag + " " + value + ": neither an id nor a template name of the " +
+                           kind.what + " catalogue (" + Known(kind, entries) + ")");
 }
 
-// The transitions a random show draws from: every built-in one but the first slide's.
-std::vector<std::string> BuiltInTransitions(const fs::path& contentFolder) {
-    std::vector<std::string> names;
-    const fs::path folder = contentFolder / "templates" / "transitions";
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().stem().string();
-        if (entry.path().extension() == ".json" && name != "first_slide") names.push_back(name);
+// Sets `key`, dropping keys that differ from it only in letter case: the intake would read
+// those for the same field.
+void Put(nlohmann::json& message, const std::string& key, nlohmann::json value) {
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (auto it = message.begin(); it != message.end();)
+        it = lower(it.key()) == lower(key) ? message.erase(it) : std::next(it);
+    message[key] = std::move(value);
+}
+
+std::vector<CatalogueName> Names(const std::vector<BuiltInEntry>& entries) {
+    std::vector<CatalogueName> names;
+    for (const BuiltInEntry& entry : entries) {
+        const stage::Template* prefab = entry.prefab.Get();
+        names.push_back({entry.id, prefab ? fs::path(prefab->contentPath()).stem().string() : ""});
     }
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(),
+              [](const CatalogueName& a, const CatalogueName& b) { return a.id < b.id; });
     return names;
-}
-
-VideoResolution ParseResolution(const std::string& text) {
-    if (text == "SD") return VideoResolution::SD;
-    if (text == "HD") return VideoResolution::HD;
-    if (text == "FULLHD") return VideoResolution::FULLHD;
-    throw RenderInputError("--resolution " + text + ": SD, HD or FULLHD");
 }
 
 }  // namespace
 
 RenderInput SampleInput(const fs::path& contentFolder) {
-    std::vector<std::string> photos;
-    for (const auto& entry : fs::directory_iterator(contentFolder / "sample" / "photos"))
-        if (entry.path().extension() == ".jpg") photos.push_back(entry.path().string());
-    std::sort(photos.begin(), photos.end());
-    // Five photos at four seconds: a twenty-second show.
-    if (photos.size() > 5) photos.resize(5);
     RenderInput input;
-    std::string joined;
-    for (const std::string& photo : photos) joined += (joined.empty() ? "" : "?") + photo;
-    input.data.imagepath = joined;
-    input.data.song = (contentFolder / "sample" / "songs" / "speeditup.ogg").string();
-    input.data.canvasMode = "P";
+    for (const auto& entry : fs::directory_iterator(contentFolder / "sample" / "photos"))
+        if (entry.path().extension() == ".jpg") input.photos.push_back(entry.path().string());
+    std::sort(input.photos.begin(), input.photos.end());
+    // Five photos at four seconds: a twenty-second show.
+    if (input.photos.size() > 5) input.photos.resize(5);
+    input.song = (contentFolder / "sample" / "songs" / "speeditup.ogg").string();
+    input.canvas = "P";
     input.transition = "zoom_punch";
     input.particle = "golden_bokeh";
     input.text = "Summer memories";
@@ -90,88 +103,95 @@ RenderInput SampleInput(const fs::path& contentFolder) {
     return input;
 }
 
-ThemeData ReadUserDataFile(const fs::path& file) {
+std::string ReadUserDataFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw RenderInputError("cannot read the user data " + file.string());
     std::stringstream text;
     text << in.rdbuf();
+    // Read now, so that a file the intake could not read stops the run before it starts.
     try {
-        return ReadThemeData(text.str());
+        ReadThemeData(text.str());
     } catch (const std::exception& e) {
         throw RenderInputError("the user data " + file.string() + ": " + e.what());
     }
+    return text.str();
 }
 
-std::vector<std::string> PhotoPaths(const RenderInput& input) {
-    std::vector<std::string> paths;
-    if (!input.data.imagepath) return paths;
-    std::stringstream joined(*input.data.imagepath);
-    for (std::string path; std::getline(joined, path, '?');)
-        if (!path.empty()) paths.push_back(path);
-    return paths;
+Catalogues EditorCatalogues() {
+    // The render command sends no web catalogue, so only built-in entries can be named.
+    Catalogues catalogues;
+    if (const TransactionManager* transitions = TransactionManager::instance.Get())
+        catalogues.transitions = Names(transitions->builtInEntries());
+    if (const ParticleManager* particles = ParticleManager::instance.Get())
+        catalogues.particles = Names(particles->builtInEntries());
+    return catalogues;
 }
 
-void DeliverUserData(const RenderInput& input, const fs::path& contentFolder) {
-    ExportController* record = ExportController::instance.Get();
-    Projector* projector = Projector::instance.Get();
-    if (!record || !projector) throw RenderInputError("the editor scene is not running");
-
-    const std::vector<std::string> photos = PhotoPaths(input);
-    if (photos.empty()) throw RenderInputError("no photos: give --photos or a user data file");
-    if (!input.data.song || input.data.song->empty())
-        throw RenderInputError("no song: give --song");
-    const std::string canvas = input.data.canvasMode.value_or("P");
-    if (canvas != "P" && canvas != "S" && canvas != "L")
-        throw RenderInputError("--canvas " + canvas + ": P, S or L");
-    const VideoResolution resolution = ParseResolution(input.resolution);
-
-    try {
-        record->selectionAudioClip = stage::AudioDecoder::DecodeFile(*input.data.song);
-    } catch (const std::exception& e) {
-        throw RenderInputError("the song " + *input.data.song + ": " + e.what());
-    }
-    record->audioPath = *input.data.song;
-
-    record->imagesPath.clear();
-    record->selectedImagesSprites.clear();
-    for (const std::string& path : photos) {
-        stage::LoadedPhotoTexture photo = stage::PhotoTexture::Load(path);
-        if (!photo.ok()) {
-            std::fprintf(stderr, "pulsereel: photo %s: %s (left out)\n", path.c_str(),
-                         photo.error.c_str());
-            continue;
+UserDataMessage ComposeUserData(const RenderInput& input, const Catalogues& catalogues) {
+    const std::string source =
+        input.userDataFile.empty() ? "the flags" : "the user data " + input.userDataFile;
+    nlohmann::json message = nlohmann::json::object();
+    if (!input.userDataText.empty()) {
+        try {
+            message = nlohmann::json::parse(input.userDataText);
+        } catch (const std::exception& e) {
+            throw RenderInputError(source + ": " + e.what());
         }
-        record->imagesPath.push_back(path);
-        record->selectedImagesSprites.push_back(stage::Sprite::FromTexture(photo.texture));
     }
-    if (record->selectedImagesSprites.empty())
-        throw RenderInputError("none of the " + std::to_string(photos.size()) +
-                               " photos could be loaded");
-
+    bool added = false;
+    auto put = [&](const std::string& key, nlohmann::json value) {
+        Put(message, key, std::move(value));
+        added = true;
+    };
+    if (!input.photos.empty()) {
+        std::string joined;
+        for (const std::string& photo : input.photos) {
+            // The user data joins the paths with "?": one inside a path would split it in two.
+            if (photo.find('?') != std::string::npos)
+                throw RenderInputError("--photos " + photo +
+                                       ": a path with \"?\" cannot be sent to the editor");
+            joined += (joined.empty() ? "" : "?") + photo;
+        }
+        put("imagepath", joined);
+    }
+    if (input.song) put("song", *input.song);
+    if (input.canvas) {
+        put("canvasMode", *input.canvas);
+    } else if (input.userDataText.empty()) {
+        // A host always names the shape; flags without one ask for the portrait canvas.
+        put("canvasMode", "P");
+    }
     if (!input.transition.empty())
-        record->exportableTransition =
-            LoadTemplate("--transition", "templates/transitions", input.transition);
+        put(kTransition.key,
+            ResolveFlag("--transition", input.transition, kTransition, catalogues.transitions));
     if (!input.particle.empty())
-        record->exportableParticle =
-            LoadTemplate("--particle", "templates/particles", input.particle);
-    record->inputedText = input.text;
-    record->slideCompleteDuration = input.length > 0 ? input.length : 0;
-    record->motionEnabled = input.motion;
-    record->SetRandomTransitionEnabled(input.random);
-    record->lstOfRandomAnimation.clear();
-    if (input.random) {
-        const std::vector<std::string> names = BuiltInTransitions(contentFolder);
-        for (std::size_t i = 0; i < record->selectedImagesSprites.size() && !names.empty(); ++i) {
-            const std::string& name = names[i % names.size()];
-            record->lstOfRandomAnimation.emplace_back(
-                static_cast<int>(i), &LoadTemplate("--random", "templates/transitions", name));
-        }
+        put(kParticle.key,
+            ResolveFlag("--particle", input.particle, kParticle, catalogues.particles));
+
+    UserDataMessage out;
+    out.text = added || input.userDataText.empty() ? message.dump() : input.userDataText;
+    try {
+        out.data = ReadThemeData(out.text);
+    } catch (const std::exception& e) {
+        throw RenderInputError(source + ": " + e.what());
     }
-    record->videoResolution = resolution;
-    stage::SettingsStore& store = stage::SettingsStore::Main();
-    store.SetInt(AppConstant::VIDEORESOLUTIONKEY, static_cast<int>(resolution) + 1);
-    store.SetInt(AppConstant::WATERMARKKEY, input.watermark ? 1 : 0);
-    projector->SetNewCanvasMode(canvas);
+    const ThemeData& data = out.data;
+    if (!data.imagepath || data.imagepath->empty())
+        throw RenderInputError("no photos: give --photos, or \"imagepath\" in the user data");
+    if (!data.song || data.song->empty())
+        throw RenderInputError("no song: give --song, or \"song\" in the user data");
+    // Without a shape the editor keeps its portrait canvas; a wrong one is a mistake.
+    if (data.canvasMode && *data.canvasMode != "P" && *data.canvasMode != "S" &&
+        *data.canvasMode != "L")
+        throw RenderInputError(source + ": canvasMode \"" + *data.canvasMode +
+                               "\" is not P, S or L");
+    for (const auto& [kind, id, entries] :
+         {std::tuple{&kTransition, data.transitionId, &catalogues.transitions},
+          std::tuple{&kParticle, data.particleId, &catalogues.particles}})
+        if (!Resolvable(*kind, id, *entries))
+            throw RenderInputError(source + ": " + kind->key + " " + std::to_string(id) +
+                                   " is unknown (" + Known(*kind, *entries) + ")");
+    return out;
 }
 
 }  // namespace pulsereel

@@ -1,15 +1,18 @@
-// pulsereel — what `pulsereel render` hands the app: the user data the host app would send,
-// and the editor choices a user would make before pressing export.
+// pulsereel — what `pulsereel render` hands the app, in the two forms the app takes it: the user
+// data the host app sends (one JSON text for ButtonGenerator.OnLoadUserData) and the editor
+// choices a user makes before pressing export (render_choices.h).
 //
-// RenderInput is built from a user-data JSON file in the host's format, from flags, or from
-// the built-in sample (content/sample: its photos and song). DeliverUserData is the one step
-// that passes it into the running editor; it fills the export record as the intake and the
-// editor's controls do (photos loaded as the slideshow loads them, the song decoded, the
-// transition and particle templates by name, the text, canvas shape, resolution, length,
-// motion, random mode and watermark switch). Main thread, with "MainMenu" running.
+// RenderInput comes from a user-data file in the host's format, from flags, or from the
+// built-in sample (content/sample: its photos and song). ComposeUserData turns it into the
+// message the host would send: a file's text as it is, or with the flags' fields written over
+// it. `--transition` and `--particle` name a catalogue entry by the id the host sends or by its
+// template's name; both are resolved against the editor's own catalogues, and an id that
+// neither catalogue nor the intake's special values know is refused before anything is sent.
+// Main thread, with "MainMenu" running for ComposeUserData.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,31 +22,55 @@
 namespace pulsereel {
 
 struct RenderInput {
-    ThemeData data;          // song, imagepath ('?'-joined), canvasMode
-    std::string transition;  // a template of templates/transitions; empty: the scene's
-    std::string particle;    // a template of templates/particles; empty: none
-    std::string text;        // the particle object's text
-    std::string resolution = "FULLHD";
-    float length = 0;  // total seconds; 0: two seconds a photo
-    bool watermark = true;
-    bool motion = true;
-    bool random = false;
+    std::string userDataFile;           // where the user data text came from; empty: flags only
+    std::string userDataText;           // that file's text, sent unchanged when no flag adds to it
+    std::vector<std::string> photos;    // --photos, in slideshow order
+    std::optional<std::string> song;    // --song
+    std::optional<std::string> canvas;  // --canvas
+    std::string transition;             // --transition: a catalogue id or a template name
+    std::string particle;               // --particle: a catalogue id or a template name
+    std::optional<std::string> text;    // --text: the particle object's text
+    std::string resolution = "FULLHD";  // --resolution
+    float length = 0;                   // --length in seconds; 0: as the editor computes it
+    std::optional<bool> watermark;      // --watermark; none: as the editor starts (on)
+    std::optional<bool> motion;         // --motion; none: as the editor starts (on)
+    std::optional<bool> random;         // --random; none: as the user data has it
 };
 
-// An input the export cannot start from (no photo loads, no song, a bad name): the reason.
+// An input the export cannot start from (no photo loads, no song, an unknown id): the reason.
 class RenderInputError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// The built-in sample: every photo of <content>/sample/photos in name order, and its song.
+// One entry of a catalogue as `--transition`/`--particle` may name it.
+struct CatalogueName {
+    int id = 0;
+    std::string name;  // its template's file name without ".json" ("zoom_punch")
+};
+
+// The ids the intake can resolve: the built-in entries (and the web ones it has) of each
+// catalogue.
+struct Catalogues {
+    std::vector<CatalogueName> transitions;
+    std::vector<CatalogueName> particles;
+};
+
+// The user data message and the record it reads back as.
+struct UserDataMessage {
+    std::string text;
+    ThemeData data;
+};
+
+// The built-in sample: the first five photos of <content>/sample/photos in name order, its
+// song, a twenty-second portrait show with Zoom Punch, Golden Bokeh and a title.
 RenderInput SampleInput(const std::filesystem::path& contentFolder);
 // Reads a user-data file; throws RenderInputError naming the file and the fault.
-ThemeData ReadUserDataFile(const std::filesystem::path& file);
-// The photo paths of the input, in slideshow order.
-std::vector<std::string> PhotoPaths(const RenderInput& input);
-
-// Passes the input into the editor. Throws RenderInputError when it cannot.
-void DeliverUserData(const RenderInput& input, const std::filesystem::path& contentFolder);
+std::string ReadUserDataFile(const std::filesystem::path& file);
+// The catalogues of the running editor.
+Catalogues EditorCatalogues();
+// The message for OnLoadUserData. Throws RenderInputError when the input has no photos or no
+// song, a canvas shape other than P, S or L, or a transition or particle that cannot be resolved.
+UserDataMessage ComposeUserData(const RenderInput& input, const Catalogues& catalogues);
 
 }  // namespace pulsereel

@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_menu_scene import (composition_rig, ACCENT, BACKGROUND, COMPOSITION_LAYER, PANEL, SECONDARY, SHAPES,  # noqa: E402
+from main_menu_scene import (composition_motion, composition_rig, watermark, ACCENT, BACKGROUND, COMPOSITION_LAYER, PANEL, SECONDARY, SHAPES,  # noqa: E402
                              TEXT, UI, call, fill, image, node, primary, rect, secondary, slider,
                              spinner, text)
 
@@ -22,18 +22,12 @@ DIALOG = CANVAS + "Rendering Dialog/Card/"
 
 
 def composition():
-    watermark = node("Watermark", [
-        rect((1, 0), (1, 0), (1, 0), (-40, 40), (420, 96)),
-        image("#00000066", "pill"),
-    ], [node("Label", [fill(), text("Made with Pulsereel", 34, "#FFFFFFE6")], layer=COMPOSITION_LAYER)],
-        layer=COMPOSITION_LAYER)
     return composition_rig([
-        # The whole composition's motion animates the slides' parent, which also takes the
-        # beat's scale pulse when the beat switch is on.
-        node("Slides", [fill(), {"type": "Animator"},
-                        {"type": "SynchronizeScale", "enabled": False}], layer=COMPOSITION_LAYER),
+        # The whole composition's motion animates the slides' parent, as in the editor; the
+        # set-up plays the chosen motion state and turns the beat's scale pulse on or off.
+        composition_motion(node("Slides", [fill(), {"type": "Animator"}], layer=COMPOSITION_LAYER)),
         node("Particles", [fill()], layer=COMPOSITION_LAYER),
-        watermark,
+        watermark(layer=COMPOSITION_LAYER),
     ])
 
 

@@ -114,6 +114,50 @@ def composition_rig(children):
     ]
 
 
+def composition_motion(slides):
+    """The whole composition's motion on the slides' parent, the same in the editor and the render
+    scene: the motion states (MotionX, MotionY, MotionD, Motion, Off) drift the slides, which sit
+    zoomed by 6 % so that the drift never shows an edge. The beat switch turns the scale pulse on
+    and off (it starts off), so the two never write the same property."""
+    fields_of(slides, "Animator")["controller"] = "animators/editor/composition_motion.json"
+    slides["components"][0]["fields"]["localScale"] = [1.06, 1.06, 1]
+    slides["components"].append({"type": "SynchronizeScale", "fields": {
+        "enabled": False, "min": [1.06, 1.06, 1], "max": [1.1, 1.1, 1]}})
+    return slides
+
+
+# The watermark: a dark pill with the app's name in the bottom right corner of the composition.
+WATERMARK_SIZE = (420, 96)
+WATERMARK_MARGIN = 40
+WATERMARK_FONT = 34
+# The composition canvas's size in units in each shape's texture (the canvas scaler at a match of
+# 0.5 over 720x1280, 960x960 and 1280x720).
+COMPOSITION_UNITS = {"portrait": (1080, 1920), "square": (1440, 1440), "landscape": (1920, 1080)}
+
+
+def watermark(layer=None):
+    """The recorded watermark, inside the composition."""
+    (width, height), margin = WATERMARK_SIZE, WATERMARK_MARGIN
+    return node("Watermark", [rect((1, 0), (1, 0), (1, 0), (-margin, margin), (width, height)),
+                              image("#00000066", "pill")],
+                [node("Label", [fill(), text("Made with Pulsereel", WATERMARK_FONT, "#FFFFFFE6")], layer=layer)],
+                layer=layer)
+
+
+def preview_watermark(key, shown_width):
+    """The editor's copy of the watermark over one preview shape, `shown_width` units wide: the
+    same place and size in proportion to the shape as the recorded one, so the preview shows what
+    the export records."""
+    units_w, units_h = COMPOSITION_UNITS[key]
+    (width, height), margin = WATERMARK_SIZE, WATERMARK_MARGIN
+    mark = watermark()
+    mark["components"][0] = rect((1 - (margin + width) / units_w, margin / units_h),
+                                 (1 - margin / units_w, (margin + height) / units_h), (1, 0))
+    label = mark["children"][0]
+    fields_of(label, "Text")["fontSize"] = round(WATERMARK_FONT * shown_width / units_w)
+    return mark
+
+
 def composition():
     return composition_rig([
         # The whole composition's motion (drift and zoom) animates the slides' parent.
@@ -579,14 +623,7 @@ def playback_bar():
 
 
 def bind_controls(roots):
-    # The composition's motion states (MotionX, MotionY, MotionD, Motion, Off) drift the slides;
-    # the slides sit zoomed by 6 % so that the drift never shows an edge. The beat switch turns
-    # the scale pulse on and off (it starts off), so the two never write the same property.
-    slides = find(roots, "Composition/Slides")
-    fields_of(slides, "Animator")["controller"] = "animators/editor/composition_motion.json"
-    slides["components"][0]["fields"]["localScale"] = [1.06, 1.06, 1]
-    slides["components"].append({"type": "SynchronizeScale", "fields": {
-        "enabled": False, "min": [1.06, 1.06, 1], "max": [1.1, 1.1, 1]}})
+    composition_motion(find(roots, "Composition/Slides"))
     canvas = find(roots, "Editor Canvas")
     kids = canvas["children"]
     # The playback bar takes the bottom of the preview's space.
@@ -632,6 +669,21 @@ def bind_controls(roots):
     card = find(roots, "Editor Canvas/Resolution Dialog/Dialog/Card")
     card["children"].append(button("Remove Watermark", rect(pos=(0, -210), size=(420, 64)), None, "#FFFFFF00",
                                    "Remove watermark", SECONDARY, 26, calls=[ui("RemoveWatermark")]))
+    # Each preview shape shows the watermark the export records (over the picture, under the
+    # loading cover); the watermark manager shows or hides all three, and the button above
+    # removes them for the export.
+    area_width = 1080 - 2 * 48
+    area_height = 1920 - (MENU + PANEL_HEIGHT + 32 + PLAYBACK) - (HEADER + 32)
+    marks = {}
+    for title, letter, aspect, key in SHAPES:
+        shape = find(roots, "Editor Canvas/Preview Area/" + title + " Preview")
+        shown_width = min(area_width, area_height * aspect)
+        shape["children"].insert(1, preview_watermark(key, shown_width))
+        marks[key] = "Editor Canvas/Preview Area/" + title + " Preview/Watermark"
+    roots.insert(next(i for i, n in enumerate(roots) if n["name"] == "UIManager"),
+                 node("WatermarkManager", [{"type": "WatermarkManager", "fields": {
+                     "portaitWaterMark": marks["portrait"], "squareWaterMark": marks["square"],
+                     "landscapeWaterMark": marks["landscape"]}}]))
 
     # The music source starts with the default song, so a preview before any choice has sound.
     fields_of(find(roots, "Music"), "AudioSource")["clip"] = "sample/songs/speeditup.ogg"

@@ -169,8 +169,17 @@ void Capture::StartCapturing() {
             }
             projector.ActiveCurrentSettedCanvas();
         }
-        // Assets nothing uses any more go before the recorder takes its memory.
-        stage::AssetDatabase::Main().UnloadUnused();
+        // Assets nothing uses any more go before the recorder takes its memory; the random
+        // plan's transitions are still to play.
+        stage::AssetDatabase& assets = stage::AssetDatabase::Main();
+        plannedTransitions_.clear();
+        if (TransitionManagerOptimized* player = TransitionManagerOptimized::instance.Get())
+            for (const ExportController::RandomTransition& planned : player->lstOfRandomAnimation)
+                if (const stage::Template* prefab = planned.second.Get())
+                    if (assets.IsLoaded(prefab->contentPath()))
+                        plannedTransitions_.push_back(
+                            assets.Load<stage::Template>(prefab->contentPath()));
+        assets.UnloadUnused();
         if (DialogManager* dialog = DialogManager::instance.Get())
             dialog->shouldExecuteSlider = true;
         capturing_ = true;

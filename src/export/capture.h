@@ -17,8 +17,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
+#include "engine/content/template.h"
 #include "engine/core/per_instance.h"
 #include "engine/core/stage.h"
 #include "engine/media/mp4_recorder.h"
@@ -101,5 +103,8 @@ class Capture : public stage::Component {
     double adRequestedAt_ = 0;
     std::string creationError_;
     stage::PerInstance<std::shared_ptr<stage::RenderTexture>> renderTexture_;
+    // The random plan's transitions, held for the recording: the show's queue names them only
+    // weakly, and the unload before recording would otherwise free the ones still to play.
+    stage::PerInstance<std::vector<std::shared_ptr<stage::Template>>> plannedTransitions_;
     stage::PerInstance<AdGate> gate_;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -51,13 +52,15 @@ class RenderCommandTest : public ::testing::Test {
     }
     ~RenderCommandTest() override { fs::remove_all(scratch); }
 
-    // A short show of two photos; `extra` holds flag and value pairs that add to the show's
-    // or take the place of its own.
-    PlayerRun Render(const std::string& output, std::vector<std::string> extra = {}) {
-        std::vector<std::pair<std::string, std::string>> flags = {
-            {"--photos", kPhotos + "aqua.jpg," + kPhotos + "dune.jpg"},
-            {"--song", kSong},
-            {"--length", "2"}};
+    // A short show of two photos at the shortest length the editor's duration slider allows
+    // (two seconds a photo); `extra` holds flag and value pairs that add to the show's or take
+    // the place of its own. With a user data file, the photos and the song are the file's.
+    PlayerRun Render(const std::string& output, std::vector<std::string> extra = {},
+                     const std::string& userData = {}) {
+        std::vector<std::pair<std::string, std::string>> flags = {{"--length", "4"}};
+        if (userData.empty())
+            flags.insert(flags.end(), {{"--photos", kPhotos + "aqua.jpg," + kPhotos + "dune.jpg"},
+                                       {"--song", kSong}});
         for (std::size_t i = 0; i + 1 < extra.size(); i += 2) {
             auto same = std::find_if(flags.begin(), flags.end(),
                                      [&](const auto& f) { return f.first == extra[i]; });
@@ -68,11 +71,22 @@ class RenderCommandTest : public ::testing::Test {
         }
         std::vector<std::string> arguments = {"render", "--content", kContent,
                                               "-o",     output,      "--json"};
+        if (!userData.empty()) arguments.push_back(userData);
         for (const auto& [flag, value] : flags) arguments.insert(arguments.end(), {flag, value});
         // Runs side by side keep their streams apart.
         const fs::path streams = scratch / ("streams-" + fs::path(output).filename().string());
         fs::create_directories(streams);
         return pulsereeltest::RunPlayer(PULSEREEL_PLAYER, arguments, streams);
+    }
+
+    // A user data file in the host's format with the two photos and the song, and `ids` (JSON
+    // members such as "\"transitionId\": 8") added.
+    std::string UserDataFile(const std::string& name, const std::string& ids) {
+        const fs::path file = scratch / name;
+        std::ofstream(file) << "{\"imagepath\": \"" << kPhotos << "aqua.jpg?" << kPhotos
+                            << "dune.jpg\", \"song\": \"" << kSong << "\", \"canvasMode\": \"P\", "
+                            << ids << "}";
+        return file.string();
     }
 
     // Every file in `folder` (hidden ones too).
@@ -115,21 +129,21 @@ void CheckShape(
             (scratch / (std::string(c.canvas) + c.resolution + ".mp4")).string();
         const nlohmann::json summary = nlohmann::json::parse(run.out);
         EXPECT_EQ(summary["path"], out);
-        EXPECT_EQ(summary["frames"], 60);
+        EXPECT_EQ(summary["frames"], 120);
         EXPECT_EQ(summary["size"], fs::file_size(out));
         const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
         ASSERT_TRUE(probe.error.empty()) << probe.error;
         EXPECT_EQ(probe.video.width, c.width);
         EXPECT_EQ(probe.video.height, c.height);
-        EXPECT_EQ(probe.video.packets, 60);
-        EXPECT_NEAR(probe.video.duration, 2.0, 1.0 / 30);
+        EXPECT_EQ(probe.video.packets, 120);
+        EXPECT_NEAR(probe.video.duration, 4.0, 1.0 / 30);
         EXPECT_EQ(probe.video.codec, "h264");
         EXPECT_EQ(probe.video.profile, kHighProfile);
         EXPECT_EQ(probe.video.pixelFormat, "yuv420p");
         EXPECT_EQ(probe.audio.codec, "aac");
         EXPECT_EQ(probe.audio.sampleRate, 48000);
         EXPECT_EQ(probe.audio.channels, 2);
-        EXPECT_NEAR(probe.audio.duration, 2.0, 1.0 / 30);
+        EXPECT_NEAR(probe.audio.duration, 4.0, 1.0 / 30);
         EXPECT_TRUE(probe.IndexBeforeData());
     }
     (void)test;
@@ -198,45 +212,65 @@ TEST_F(RenderCommandTest, TheSoundIsTheSongsStartAndTheHostSeesTheExportInOrder)
                                             "playerscreen"};
     for (std::size_t i = 0; i < order.size(); ++i) {
         ASSERT_LT(at(order[i]), static_cast<long>(calls.size())) << order[i] << " was called";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " before " << order[i];
+        }
     }
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "videoComplete"), 1);
     // The slideshow stops the recording once; a stop after that is only logged.
     EXPECT_EQ(run.err.find("However This method is already executed"), std::string::npos);
 }
 
+// The mean difference of the RGB values over the rows [top, bottom).
 double MeanDifference(const pulsereeltest::VideoFrame& frame, const stage::Picture& picture,
-                      int rows) {
+                      int top, int bottom) {
     double sum = 0;
-    for (int y = 0; y < rows; ++y)
+    for (int y = top; y < bottom; ++y)
         for (int x = 0; x < frame.width; ++x)
             for (int c = 0; c < 3; ++c)
                 sum += std::abs(
                     frame.rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3 + c] -
                     picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4 + c]);
-    return sum / (rows * frame.width * 3.0);
+    return sum / ((bottom - top) * frame.width * 3.0);
+}
+
+double MeanDifference(const pulsereeltest::VideoFrame& frame, const stage::Picture& picture,
+                      int rows) {
+    return MeanDifference(frame, picture, 0, rows);
+}
+
+// The middle `width` x `height` of `picture`.
+stage::Picture CropCentre(const stage::Picture& picture, int width, int height) {
+    stage::Picture out(width, height);
+    const int left = (picture.width - width) / 2, top = (picture.height - height) / 2;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(
+            &picture.pixels[((static_cast<std::size_t>(y) + top) * picture.width + left) * 4],
+            width * 4, &out.pixels[static_cast<std::size_t>(y) * width * 4]);
+    return out;
 }
 
 // The first slide is the first photo in the first-slide template, as the thumbnail command
-// (the editor's way of drawing a template) shows it one second in; the watermark is drawn
+// (the editor's way of drawing a template) shows it one second in, zoomed by the 6 % the
+// composition's slides sit at (motion off, so that they hold still); the watermark is drawn
 // exactly when it is on, and nothing else changes with it.
 TEST_F(RenderCommandTest, TheFirstSlideMatchesItsTemplateAndTheWatermarkShowsOnlyWhenOn) {
     const std::string on = (scratch / "on.mp4").string(), off = (scratch / "off.mp4").string();
     // One after the other: both runs keep the switch in the same stored settings.
-    PlayerRun onRun = Render(on, {"--resolution", "SD", "--watermark", "on"});
+    PlayerRun onRun = Render(on, {"--resolution", "SD", "--watermark", "on", "--motion", "off"});
     ASSERT_EQ(onRun.exitCode, 0) << onRun.err;
-    PlayerRun offRun = Render(off, {"--resolution", "SD", "--watermark", "off"});
+    PlayerRun offRun = Render(off, {"--resolution", "SD", "--watermark", "off", "--motion", "off"});
     ASSERT_EQ(offRun.exitCode, 0) << offRun.err;
 
+    // 360x640 zoomed by 1.06 about the centre.
     const std::string thumb = (scratch / "thumb.png").string();
     PlayerRun drawn = pulsereeltest::RunPlayer(
         PULSEREEL_PLAYER,
         {"thumbnail", "--content", kContent, "--at", "1", "--canvas", "1080x1920", "--size",
-         "360x640", "templates/transitions/first_slide.json", kPhotos + "aqua.jpg", thumb},
+         "382x678", "templates/transitions/first_slide.json", kPhotos + "aqua.jpg", thumb},
         scratch / "home");
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-    const stage::Picture expected = stage::ReadPngFile(thumb);
+    const stage::Picture expected = CropCentre(stage::ReadPngFile(thumb), 360, 640);
 
     const auto withMark = pulsereeltest::DecodeFrames(on, {30}).at(0);
     const auto without = pulsereeltest::DecodeFrames(off, {30}).at(0);
@@ -258,6 +292,115 @@ TEST_F(RenderCommandTest, TheFirstSlideMatchesItsTemplateAndTheWatermarkShowsOnl
     EXPECT_GT(std::abs(corner(withMark, 0) - cornerOf(expected)), 10.0) << "a watermark when on";
 }
 
+// A user data file as the host sends it goes through the editor's intake: its catalogue ids
+// pick the transition and the particle effect the video shows. Transition 8 is the mirrored
+// grid: one and a half seconds into the second slide it covers the frame as its template
+// draws it (and not as Zoom Punch, the render scene's own, would); particle effect 1 is
+// Snowfall, whose title band is its own and not Golden Bokeh's.
+TEST_F(RenderCommandTest, AUserDataFileSelectsTheTransitionAndParticleByTheirCatalogueIds) {
+    const std::string out = (scratch / "ids.mp4").string();
+    PlayerRun run = Render(out, {"--resolution", "SD", "--motion", "off"},
+                           UserDataFile("ids.json", "\"transitionId\": 8, \"particleId\": 1"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["frames"], 120);
+
+    auto draw = [this](const std::vector<std::string>& arguments, const std::string& name) {
+        const std::string file = (scratch / name).string();
+        std::vector<std::string> all = arguments;
+        all.insert(all.begin() + 1, {"--content", kContent});
+        all.insert(all.end(), {kPhotos + "dune.jpg", file});
+        PlayerRun drawn = pulsereeltest::RunPlayer(PULSEREEL_PLAYER, all, scratch / "home");
+        EXPECT_EQ(drawn.exitCode, 0) << drawn.err;
+        return stage::ReadPngFile(file);
+    };
+    auto slide = [&draw](const char* name) {
+        return CropCentre(draw({"thumbnail", "--at", "1.5", "--canvas", "1080x1920", "--size",
+                                "382x678", std::string("templates/transitions/") + name + ".json"},
+                               std::string(name) + ".png"),
+                          360, 640);
+    };
+    auto particle = [&draw](const char* name) {
+        return draw({"particle-thumbnail", "--at", "3.5", "--shape", "P", "--size", "360x640",
+                     std::string("templates/particles/") + name + ".json"},
+                    std::string(name) + ".png");
+    };
+    const auto frame = pulsereeltest::DecodeFrames(out, {105}).at(0);
+    // The body of the frame, under the title band and above the watermark.
+    const double grid = MeanDifference(frame, slide("mirrored_grid"), 200, 540);
+    const double zoom = MeanDifference(frame, slide("zoom_punch"), 200, 540);
+    EXPECT_LT(grid, 15.0) << "the mirrored grid plays the second slide";
+    EXPECT_LT(grid * 3, zoom);
+    // The title band.
+    const double snow = MeanDifference(frame, particle("snowfall"), 80, 140);
+    const double bokeh = MeanDifference(frame, particle("golden_bokeh"), 80, 140);
+    EXPECT_LT(snow * 3, bokeh) << "Snowfall's title is over the show";
+}
+
+// Transition id -1 in the user data turns random mode on: the editor draws one built-in
+// transition per photo change, and the export plays that plan to the end (the recording's
+// unload of unused assets keeps the transitions still to come).
+TEST_F(RenderCommandTest, RandomModeFromTheUserDataPlaysItsPlanInTheExport) {
+    const std::string out = (scratch / "random.mp4").string();
+    PlayerRun run = Render(out, {"--resolution", "SD", "--motion", "off"},
+                           UserDataFile("random.json", "\"transitionId\": -1"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("Found an error on PlayNextAnimation"), std::string::npos) << run.err;
+    const auto frames = pulsereeltest::DecodeFrames(out, {45, 105});
+    double difference = 0;
+    for (std::size_t i = 0; i < frames[0].rgb.size(); ++i)
+        difference += std::abs(frames[0].rgb[i] - frames[1].rgb[i]);
+    EXPECT_GT(difference / frames[0].rgb.size(), 20.0) << "the second photo is on screen";
+}
+
+// The position along x of the best match of `moved` against `still` over the rows [top,
+// bottom): how far the picture moved to the right, in pixels.
+int HorizontalShift(const pulsereeltest::VideoFrame& moved, const pulsereeltest::VideoFrame& still,
+                    int top, int bottom) {
+    int best = 0;
+    double bestDifference = 1e9;
+    for (int shift = -12; shift <= 12; ++shift) {
+        double sum = 0;
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 16; x < moved.width - 16; ++x)
+                for (int c = 0; c < 3; ++c, ++count)
+                    sum += std::abs(
+                        moved.rgb[(static_cast<std::size_t>(y) * moved.width + x) * 3 + c] -
+                        still.rgb[(static_cast<std::size_t>(y) * still.width + x - shift) * 3 + c]);
+        if (sum / count < bestDifference) bestDifference = sum / count, best = shift;
+    }
+    return best;
+}
+
+// Motion on moves the whole composition in the export as in the editor's preview: the first
+// motion, MotionX, drifts the slides 24 units to the right over its first two seconds, which
+// at 0.5 s is 6 of the composition's 1080 units (2 pixels of a 360-pixel frame) and at 1.5 s 18
+// (6 pixels). With motion
+// off they stay where they are, and so does the watermark either way.
+TEST_F(RenderCommandTest, MotionOnDriftsTheCompositionAndMotionOffHoldsIt) {
+    const std::string on = (scratch / "moving.mp4").string();
+    const std::string off = (scratch / "still.mp4").string();
+    auto moving = std::async(std::launch::async, [&] {
+        return Render(on, {"--resolution", "SD", "--motion", "on"});
+    });
+    PlayerRun stillRun = Render(off, {"--resolution", "SD", "--motion", "off"});
+    PlayerRun movingRun = moving.get();
+    ASSERT_EQ(movingRun.exitCode, 0) << movingRun.err;
+    ASSERT_EQ(stillRun.exitCode, 0) << stillRun.err;
+    EXPECT_EQ(movingRun.err.find("no controller to play"), std::string::npos) << movingRun.err;
+
+    const auto moved = pulsereeltest::DecodeFrames(on, {15, 45});
+    const auto still = pulsereeltest::DecodeFrames(off, {15, 45});
+    const int early = HorizontalShift(moved[0], still[0], 100, 500);
+    EXPECT_GE(early, 1) << "2 pixels at 0.5 s";
+    EXPECT_LE(early, 3);
+    const int later = HorizontalShift(moved[1], still[1], 100, 500);
+    EXPECT_GE(later, 5) << "6 pixels at 1.5 s";
+    EXPECT_LE(later, 7);
+    // The watermark is no part of the slides.
+    EXPECT_NEAR(moved[1].Mean(0, 220, 600, 350, 630), still[1].Mean(0, 220, 600, 350, 630), 3.0);
+}
+
 // Inputs the export cannot use, and a video folder it cannot write: a clear reason, exit 1,
 // and no video or partial file where the host looks.
 TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
@@ -272,21 +415,34 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
         std::string output;
         std::vector<std::string> extra;
         const char* reason;
+        std::string userData;
     };
     const Case cases[] = {
-        {"missing song", out, {"--song", (scratch / "absent.ogg").string()}, "the song"},
+        {"missing song", out, {"--song", (scratch / "absent.ogg").string()}, "the song", {}},
         {"all photos broken",
          out,
          {"--photos", broken.string() + "," + broken.string()},
-         "none of the 2 photos could be loaded"},
+         "none of the 2 photos could be loaded",
+         {}},
         {"unwritable video folder",
          (notAFolder / "out.mp4").string(),
          {"--resolution", "SD"},
-         "the video is at "},
+         "the video is at ",
+         {}},
+        {"an id no catalogue has",
+         out,
+         {},
+         "transitionId 42 is unknown",
+         UserDataFile("unknown.json", "\"transitionId\": 42, \"particleId\": 1")},
+        {"a template name no catalogue has",
+         out,
+         {"--particle", "no_such_effect"},
+         "--particle no_such_effect: neither an id",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayerRun run = Render(c.output, c.extra);
+        PlayerRun run = Render(c.output, c.extra, c.userData);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_TRUE(FilesIn(scratch / "videos").empty());

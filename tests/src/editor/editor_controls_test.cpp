@@ -12,6 +12,7 @@
 #include "src/catalogue/button_generator.h"
 #include "src/catalogue/transaction_manager.h"
 #include "src/editor/ui_video_duration.h"
+#include "src/export/watermark_manager.h"
 #include "tests/src/editor/editor_controls_fixture.h"
 
 namespace {
@@ -312,6 +313,33 @@ TEST_F(EditorControlsTest, TheStartReadsTheStoredResolutionAndEachChoiceIsStored
         EXPECT_EQ(store.GetInt("VIDEORESOLUTION"), stored);
         EXPECT_EQ(static_cast<int>(Record().videoResolution) + 1, stored);
     }
+}
+
+// Every preview shape shows the watermark the export records; the export dialog's remove
+// button hides all three and stores the flag off for the export; the next editor start shows
+// them again and stores it on.
+TEST_F(EditorControlsTest, TheRemoveWatermarkButtonHidesThePreviewMarksForTheExport) {
+    auto& store = stage::SettingsStore::Main();
+    auto marks = [] {
+        const WatermarkManager& manager = *WatermarkManager::instance;
+        return std::vector<bool>{manager.portaitWaterMark->activeSelf(),
+                                 manager.squareWaterMark->activeSelf(),
+                                 manager.landscapeWaterMark->activeSelf()};
+    };
+    UIManager& editor = OpenEditor();
+    EXPECT_EQ(store.GetInt("WatermarkStatus", -1), 1);
+    EXPECT_THAT(marks(), ElementsAre(true, true, true));
+
+    editor.ShowResolutionDialog();
+    Frames(15);
+    input.Tap("Remove Watermark");
+    EXPECT_EQ(store.GetInt("WatermarkStatus", -1), 0);
+    EXPECT_THAT(marks(), ElementsAre(false, false, false));
+    EXPECT_FALSE(log.Contains("no WatermarkManager"));
+
+    OpenEditor();
+    EXPECT_EQ(store.GetInt("WatermarkStatus", -1), 1);
+    EXPECT_THAT(marks(), ElementsAre(true, true, true));
 }
 
 TEST_F(EditorControlsTest, PlayPauseAndReplay) {
