@@ -162,6 +162,11 @@ def icon_play(x, y):
     return d_triangle(x, y, [(0.3, 0.18), (0.82, 0.5), (0.3, 0.82)]) - 0.03
 
 
+def icon_pause(x, y):
+    """Two bars as tall as the play triangle, so the control keeps its weight when it flips."""
+    return min(d_box(x, y, 0.36, 0.5, 0.09, 0.32, 0.04), d_box(x, y, 0.64, 0.5, 0.09, 0.32, 0.04))
+
+
 def icon_close(x, y):
     return stroke(min(d_segment(x, y, 0.26, 0.26, 0.74, 0.74), d_segment(x, y, 0.74, 0.26, 0.26, 0.74)))
 
@@ -191,7 +196,8 @@ ICONS = {
     "icon_transitions": icon_transitions, "icon_particles": icon_particles, "icon_music": icon_music,
     "icon_duration": icon_duration, "icon_gallery": icon_gallery, "icon_arrange": icon_arrange,
     "icon_text": icon_text, "icon_back": icon_back, "icon_export": icon_export,
-    "icon_replay": icon_replay, "icon_play": icon_play, "icon_close": icon_close,
+    "icon_replay": icon_replay, "icon_play": icon_play,
+    "icon_pause": icon_pause, "icon_close": icon_close,
     "icon_shuffle": icon_shuffle, "spinner": icon_spinner, "circle": icon_circle, "ring": icon_ring,
 }
 

@@ -612,11 +612,15 @@ def playback_bar():
     path = "Editor Canvas/Playback Bar"
     bar = slider("Progress", path, (-12, 0), 0, 1, 0, width=760)
     fields_of(bar, "Slider")["interactable"] = False
+    # The play control shows pause bars while the preview plays and the triangle otherwise.
+    play_icon = icon("Icon", "icon_play", 32, TEXT)
+    play_icon["components"].append({"type": "PlayPauseIcon", "fields": {
+        "playbackBar": path, "playSprite": UI + "icon_play.png", "pauseSprite": UI + "icon_pause.png"}})
     return node("Playback Bar", [rect((0, 0), (1, 0), (0.5, 0), (0, MENU + PANEL_HEIGHT + 8), (-96, PLAYBACK)),
                                  {"type": "UIVideoDuration", "fields": {"videoSliderCommon": path + "/Progress",
                                                                         "currentTimeL": path + "/Time"}}], [
         button("Play", rect((0, 0.5), (0, 0.5), (0, 0.5), (0, 0), (64, 64)), "circle", RAISED,
-               calls=[ui("Play_Press")], children=[icon("Icon", "icon_play", 32, TEXT)]),
+               calls=[ui("Play_Press")], children=[play_icon]),
         bar,
         node("Time", [rect((1, 0.5), (1, 0.5), (1, 0.5), (0, 0), (96, 48)), text("00:00", 26, SECONDARY, "MiddleRight")]),
     ])

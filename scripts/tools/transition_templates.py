@@ -234,10 +234,12 @@ def ghost_slide():
 
 
 def split_strips():
-    """Four vertical strips of the photo slide in from alternate ends; on a beat light lines
-    shoot up the seams."""
+    """Four vertical strips of the photo slide in from alternate ends, and a beat during the
+    change shoots light up the seams between them; once the strips have landed the seams fade
+    out, and beats pulse the picture's scale."""
     count = 4
     strips, curves, ids = [], [], []
+    landed = 0
     for i in range(count):
         oid = i + 1
         ids.append(oid)
@@ -248,8 +250,9 @@ def split_strips():
         start = 2200 if i % 2 == 0 else -2200
         delay = 0.07 * i
         keys = [[0, start]] + [[round(t + delay, 4), v] for t, v in ease_out(0, 0.55, start, 0)]
-        curves.append(curve("Strip%d" % i, "RectTransform", "anchoredPosition.y", keys))
-        curves += scale_curves("Strip%d/Photo" % i, [[0, 1.0], [HOLD, 1.05]])
+        landed = max(landed, keys[-1][0])
+        curves.append(curve("Beat/Strip%d" % i, "RectTransform", "anchoredPosition.y", keys))
+        curves += scale_curves("Beat/Strip%d/Photo" % i, [[0, 1.0], [HOLD, 1.05]])
     seams = []
     for i in range(1, count):
         seams.append(stretch("Seam%d" % i, [
@@ -257,7 +260,13 @@ def split_strips():
                         fillAmount=0),
             beat_fill(1.0, 0.0)],
             anchor_min=(i / count, 0), anchor_max=(i / count, 1), size=(12, 0)))
-    tree = template("SplitStrips", "split_strips", ids, strips + seams)
+    # The seams belong to the change: a beat's light eases back slowly, and seams left lit by
+    # the song's beats would stand over the settled photo for the rest of the slide.
+    curves.append(curve("Beat/Seams", "CanvasGroup", "alpha",
+                        [[0, 1], [landed, 1], [round(landed + 0.15, 4), 0]]))
+    tree = template("SplitStrips", "split_strips", ids, [
+        stretch("Beat", [beat_scale(1.04)], strips + [
+            stretch("Seams", [{"type": "CanvasGroup", "fields": {"alpha": 1}}], seams)])])
     return tree, animator("SplitStrips", curves)
 
 

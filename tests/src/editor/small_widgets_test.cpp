@@ -1,7 +1,9 @@
 // The editor's small widgets on the fixed clock: the playback bar follows every start of the
-// slideshow in game time, and Rotate spins in game time.
+// slideshow in game time, its play control's icon follows play, pause and the end, and Rotate
+// spins in game time.
 #include <gtest/gtest.h>
 
+#include "src/editor/play_pause_icon.h"
 #include "src/editor/rotate.h"
 #include "src/editor/ui_video_duration.h"
 #include "src/shared/utility.h"
@@ -32,6 +34,40 @@ TEST_F(EditorControlsTest, ThePlaybackBarRestartsWithTheSlideshowAndStandsStillW
     Record().VideoSeconds = 0;
     bar.ChangeListner();
     EXPECT_TRUE(bar.isExecutionFinished);
+}
+
+TEST_F(EditorControlsTest, ThePlayControlShowsPauseWhilePlayingAndPlayOtherwise) {
+    UIManager& editor = OpenEditor();
+    PlayPhotos(2);  // 4 s
+    stage::GameObject& play = *stage::GameObject::FindByName("Playback Bar")->Find("Play");
+    stage::Image& icon = *play.Find("Icon")->GetComponent<stage::Image>();
+    const PlayPauseIcon* follows = play.Find("Icon")->GetComponent<PlayPauseIcon>();
+    ASSERT_NE(follows, nullptr) << "the play control's icon follows the state";
+    const PlayPauseIcon& follower = *follows;
+    ASSERT_TRUE(follower.playSprite && follower.pauseSprite);
+    ASSERT_NE(follower.playSprite.Get(), follower.pauseSprite.Get());
+    auto showsPause = [&] { return icon.sprite().Get() == follower.pauseSprite.Get(); };
+    auto showsPlay = [&] { return icon.sprite().Get() == follower.playSprite.Get(); };
+
+    Frames(1);
+    EXPECT_TRUE(showsPause()) << "playing";
+    input.Tap("Play");
+    EXPECT_EQ(stage::Time::timeScale(), 0);
+    EXPECT_TRUE(showsPlay()) << "paused";
+    input.Tap("Play");
+    EXPECT_EQ(stage::Time::timeScale(), 1);
+    EXPECT_TRUE(showsPause()) << "resumed";
+    input.Tap("Tap Area");  // the preview's own tap pauses too
+    EXPECT_TRUE(showsPlay());
+    input.Tap("Tap Area");
+    EXPECT_TRUE(showsPause());
+
+    Frames(130);  // past the end
+    ASSERT_TRUE(editor.replayPanel->activeSelf());
+    EXPECT_TRUE(showsPlay()) << "ended";
+    input.Tap("Play");  // replay
+    EXPECT_FALSE(UIVideoDuration::instance->isExecutionFinished);
+    EXPECT_TRUE(showsPause()) << "playing again";
 }
 
 TEST_F(EditorControlsTest, RotateSpinsAboutTheVerticalAxisInGameTime) {

@@ -264,6 +264,37 @@ TEST_P(TransitionTemplateTest, AKickChangesThePicture) {
         << "a frame on the beat differs from the same frame at rest";
 }
 
+// The split strips' seams light up with a beat only while the strips slide in: beats later in
+// the slide leave no white line over the settled photo (a lit seam eases back slowly, and a
+// song beats every half second).
+TEST_F(TransitionTemplateTest, TheSplitStripsSeamsShowOnlyDuringTheChange) {
+    const std::vector<double> kicks{0.3, 1.4, 2.4};
+    // The six frames after each kick.
+    std::vector<int> watched;
+    for (double kick : kicks)
+        for (int k = 1; k <= 6; ++k) watched.push_back(static_cast<int>(kick / kFrame) + k);
+    Place(kPortrait, *stage::AssetDatabase::Main().Load<stage::Template>(
+                         "templates/transitions/split_strips.json"));
+    std::vector<stage::Picture> frames = Play(KickTrack(3, kicks), watched.back(), watched);
+
+    auto whiteAfter = [&](std::size_t kick) {
+        int most = 0;
+        for (std::size_t i = kick * 6; i < kick * 6 + 6; ++i) {
+            int white = 0;
+            for (int y = 0; y < kPortrait.height; ++y)
+                for (int x = 0; x < kPortrait.width; ++x) {
+                    Rgba p = PixelAt(frames[i], x, y);
+                    white += p.r > 200 && p.g > 200 && p.b > 200;
+                }
+            most = std::max(most, white);
+        }
+        return most;
+    };
+    EXPECT_GT(whiteAfter(0), kPortrait.height) << "a kick during the change lights the seams";
+    EXPECT_EQ(whiteAfter(1), 0) << "the seams are gone once the strips have landed";
+    EXPECT_EQ(whiteAfter(2), 0);
+}
+
 // The built-in set between them carries every beat effect that can drive a UI composition,
 // so the beat reaches every kind of property somewhere in the catalogue.
 TEST(TransitionTemplates, TogetherTheyCarryEveryUiBeatEffect) {
