@@ -35,8 +35,10 @@ bool Near(double a, double b, double eps) {
     return std::fabs(a - b) <= eps;
 }
 
+// pixman keeps a solid colour's top 8 bits of each channel: the 8-bit value nearest the
+// float, as GL rounds, spelled in 16 bits.
 std::uint16_t Channel(float value) {
-    return static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 65535.0f));
+    return static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f) * 257);
 }
 
 // Every image here holds its bytes in GL's order (R, G, B, A) but is declared to pixman as
@@ -557,9 +559,11 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
         if (!pair[0]->colour && !pair[1]) return {pair[0]->image, box[0], box[1]};
         temp.image = pixman_image_create_bits(kRgba, bw, bh, nullptr, 0);
         if (pair[0]->colour) {
+            // Straight colour filtered, multiplied by straight alpha filtered.
             pixman_image_composite32(PIXMAN_OP_SRC, pair[0]->colour, pair[0]->image, temp.image,
                                      box[0], box[1], box[0], box[1], 0, 0, bw, bh);
         } else {
+            // Trilinear: the two levels' samples, blended by the share of the smaller one.
             const float next = quad.nextLevelWeight;
             place(pair[1]);
             ImageRef keep(Solid(0, 0, 0, 1 - next)), take(Solid(0, 0, 0, next));
