@@ -503,26 +503,18 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
             {{fx(c[2].x), fy(c[2].y)}, {fx(c[3].x), fy(c[3].y)}, {fx(c[0].x), fy(c[0].y)}}};
         pixman_add_triangles(coverage.image, 0, 0, 2, triangles);
     }
-    // A mask of the colour `c` over the covered pixels (none when it would change nothing).
-    auto mask = [&](float r, float g, float b, float a, bool componentAlpha) -> pixman_image_t* {
-        const bool one = r >= 1 && g >= 1 && b >= 1 && a >= 1;
-        if (!coverage.image) {
-            if (one) return nullptr;
-            pixman_image_t* solid = Solid(r, g, b, a);
-            if (componentAlpha) pixman_image_set_component_alpha(solid, 1);
-            return solid;
-        }
-        if (one && !componentAlpha) return pixman_image_ref(coverage.image);
-        pixman_image_t* image =
-            pixman_image_create_bits(componentAlpha ? kRgba : PIXMAN_a8, bw, bh, nullptr, 0);
-        ImageRef colour(Solid(r, g, b, a));
-        pixman_image_composite32(PIXMAN_OP_SRC, colour.image, coverage.image, image, 0, 0, 0, 0, 0,
+    // A mask of opacity `a` over the covered pixels (none when it would change nothing).
+    auto mask = [&](float a) -> pixman_image_t* {
+        if (!coverage.image) return a >= 1 ? nullptr : Solid(a, a, a, a);
+        if (a >= 1) return pixman_image_ref(coverage.image);
+        pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8, bw, bh, nullptr, 0);
+        ImageRef opacity(Solid(a, a, a, a));
+        pixman_image_composite32(PIXMAN_OP_SRC, opacity.image, coverage.image, image, 0, 0, 0, 0, 0,
                                  0, bw, bh);
-        if (componentAlpha) pixman_image_set_component_alpha(image, 1);
         return image;
     };
-    // A source image set to map target pixels to its texels.
-    auto place = [&](const Source* s) {
+    // The transform that maps target pixels to a source's texels.
+    auto transformFor = [&](const Source* s) {
         const double tw = s->width, th = s->height;
         pixman_f_transform_t f;
         pixman_f_transform_init_identity(&f);
@@ -534,13 +526,18 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
         if (!s->bottomFirst) f.m[1][2] += th;
         pixman_transform_t t;
         pixman_transform_from_pixman_f_transform(&t, &f);
-        for (pixman_image_t* image : {s->image, s->colour}) {
-            if (!image) continue;
-            pixman_image_set_transform(image, &t);
-            pixman_image_set_filter(
-                image, quad.point ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
-            pixman_image_set_repeat(image, quad.repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
-        }
+        return t;
+    };
+    auto setSampling = [&](pixman_image_t* image, const pixman_transform_t& t) {
+        pixman_image_set_transform(image, &t);
+        pixman_image_set_filter(image, quad.point ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
+                                nullptr, 0);
+        pixman_image_set_repeat(image, quad.repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
+    };
+    auto place = [&](const Source* s) {
+        const pixman_transform_t t = transformFor(s);
+        for (pixman_image_t* image : {s->image, s->colour})
+            if (image) setSampling(image, t);
     };
     // What the sampler gives at each covered pixel: a placed source image (read at the
     // target's coordinates), or an image of the box (read from 0, 0) where the sampling
@@ -593,7 +590,7 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
     }
     Sampled src = sample(sources, temps[0]);
     if (!quad.additive && e == 0 && t[0] >= 1 && t[1] >= 1 && t[2] >= 1) {
-        composite(PIXMAN_OP_OVER, src, mask(t[3], t[3], t[3], t[3], false));
+        composite(PIXMAN_OP_OVER, src, mask(t[3]));
         return;
     }
     // A tinted, toned or added draw: the source is sampled once into an image of the box,
@@ -613,8 +610,28 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
         pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, sampled.image, 0, 0,
                                  0, 0, 0, 0, bw, bh);
     };
-    own(src, temps[0]);
     const float k = t[3] * (1 - e);
+    const Source* only = sources[0];
+    if (!greys[0] && !sources[1] && !only->colour &&
+        static_cast<std::int64_t>(only->width) * only->height <
+            static_cast<std::int64_t>(bw) * bh) {
+        // A source smaller than the area it covers (a glow stretched over the frame) is
+        // tinted texel by texel instead, then drawn through pixman's bilinear fast paths.
+        ImageRef tinted(pixman_image_create_bits(kRgba, only->width, only->height, nullptr, 0));
+        pixman_image_set_transform(only->image, nullptr);
+        pixman_image_set_filter(only->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, only->image, nullptr, tinted.image, 0, 0, 0, 0, 0,
+                                 0, only->width, only->height);
+        ImageRef by(Solid(t[0] * k, t[1] * k, t[2] * k, alpha));
+        pixman_image_set_component_alpha(by.image, 1);
+        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, tinted.image, 0, 0, 0,
+                                 0, 0, 0, only->width, only->height);
+        setSampling(tinted.image, transformFor(only));
+        composite(op, {tinted.image, box[0], box[1]},
+                  coverage.image ? pixman_image_ref(coverage.image) : nullptr);
+        return;
+    }
+    own(src, temps[0]);
     scale(src, t[0] * k, t[1] * k, t[2] * k, alpha);
     if (greys[0]) {
         Sampled grey = sample(greys, temps[1]);
