@@ -612,11 +612,12 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
     };
     const float k = t[3] * (1 - e);
     const Source* only = sources[0];
-    if (!greys[0] && !sources[1] && !only->colour &&
+    if (!quad.additive && !greys[0] && !sources[1] && !only->colour &&
         static_cast<std::int64_t>(only->width) * only->height <
             static_cast<std::int64_t>(bw) * bh) {
         // A source smaller than the area it covers (a glow stretched over the frame) is
-        // tinted texel by texel instead, then drawn through pixman's bilinear fast paths.
+        // tinted texel by texel instead, then drawn through pixman's bilinear OVER fast path
+        // (it has none for ADD, where sampling into the box first stays cheaper).
         ImageRef tinted(pixman_image_create_bits(kRgba, only->width, only->height, nullptr, 0));
         pixman_image_set_transform(only->image, nullptr);
         pixman_image_set_filter(only->image, PIXMAN_FILTER_NEAREST, nullptr, 0);

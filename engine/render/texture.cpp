@@ -96,7 +96,8 @@ void Texture::ApplySampling() {
             sampling.pixels = data_ ? &*data_ : nullptr;
             sampling.liveRows = liveRows_;
             // The texture forgets its sampling before it goes, so `this` outlives the call.
-            if (!glHasPixels_) sampling.updateGlCopy = [this] { UpdateGlCopy(); };
+            // Rows that change in place go up again whenever GL next draws them.
+            if (!glHasPixels_ || liveRows_) sampling.updateGlCopy = [this] { UpdateGlCopy(); };
         }
         device->NoteSampling(glName_, sampling);
     }

@@ -2,10 +2,10 @@
 //
 // Glyphs go into shelves (rows) of a CPU image, which is copied to the GPU when GL next
 // draws the atlas; the CPU compositor reads the image itself, so where it draws every text
-// the atlas never goes to GL. Monochrome glyphs are white with their coverage as alpha, so a text's
-// colour tints them; colour glyphs (emoji) keep their colours. When the atlas is full it is cleared
-// and its generation rises: texts notice and lay themselves out again. Owned by the FontLibrary;
-// main thread.
+// the atlas never goes to GL. Monochrome glyphs are white with their coverage as alpha, so
+// a text's colour tints them; colour glyphs (emoji) keep their colours. When the atlas is
+// full it is cleared and its generation rises: texts notice and lay themselves out again.
+// Owned by the FontLibrary; main thread.
 #pragma once
 
 #include <cstdint>

@@ -83,7 +83,7 @@ std::shared_ptr<stage::Texture> Photo() {
 
 struct Rendered {
     std::vector<stage::Picture> frames;
-    std::uint64_t batchesToGl = 0, quadsOnCpu = 0;
+    std::uint64_t batchesToGl = 0, quadsOnCpu = 0, writeBacks = 0;
 };
 
 // `slide` and the particle object drawn by the back end `renderer`; every third frame of
@@ -149,6 +149,7 @@ Rendered Export(const char* renderer, const std::string& slide, int frames) {
     if (stage::CpuCompositor* compositor = render.device().compositor()) {
         run.batchesToGl = compositor->batchesToGl();
         run.quadsOnCpu = compositor->quadsDrawn();
+        run.writeBacks = compositor->writeBacks();
     }
     return run;
 }
@@ -162,6 +163,8 @@ TEST(ExportBackends, EveryFrameMatchesBetweenGlAndTheCpuCompositor) {
         ASSERT_EQ(gl.frames.size(), cpu.frames.size());
         EXPECT_GT(cpu.quadsOnCpu, 0u);
         EXPECT_EQ(cpu.batchesToGl, 0u) << "an export frame fell back to GL";
+        // Only the frames read back here crossed to GL; the others stayed with the compositor.
+        EXPECT_EQ(cpu.writeBacks, cpu.frames.size());
         for (std::size_t f = 0; f < gl.frames.size(); ++f) {
             const auto& a = gl.frames[f].pixels;
             const auto& b = cpu.frames[f].pixels;
