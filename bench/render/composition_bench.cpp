@@ -11,8 +11,8 @@
 // encoder's CPU time add up, so that is the figure that says whether export is encoder-bound.
 //
 // PULSEREEL_RENDERER=cpu|gl picks the back end (the CPU compositor is the default on a
-// software rasteriser); the label names it, and "cpuQuads"/"glBatches" count per frame what
-// the compositor drew and what it left to GL.
+// software rasteriser); the label names it, and "cpuQuads"/"glBatches"/"writeBacks" count per
+// frame what the compositor drew, what it left to GL and how often its pixels went to GL.
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -203,6 +203,7 @@ void RenderFrameToYuv(benchmark::State& state) {
     CpuCompositor* compositor = engine.Service<RenderSystem>().device().compositor();
     const std::uint64_t quadsBefore = compositor ? compositor->quadsDrawn() : 0;
     const std::uint64_t toGlBefore = compositor ? compositor->batchesToGl() : 0;
+    const std::uint64_t writeBacksBefore = compositor ? compositor->writeBacks() : 0;
     const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         composition.Step();
@@ -221,6 +222,8 @@ void RenderFrameToYuv(benchmark::State& state) {
             static_cast<double>(compositor->quadsDrawn() - quadsBefore) / frames;
         state.counters["glBatches"] =
             static_cast<double>(compositor->batchesToGl() - toGlBefore) / frames;
+        state.counters["writeBacks"] =
+            static_cast<double>(compositor->writeBacks() - writeBacksBefore) / frames;
     }
     state.counters["drawCalls"] =
         static_cast<double>(engine.Service<RenderSystem>().lastFrameDrawCalls());

@@ -9,6 +9,7 @@
 #include "engine/render/graphics_device.h"
 #include "engine/render/material.h"
 #include "engine/render/shader.h"
+#include "engine/render/texel_scale.h"
 
 namespace stage {
 
@@ -34,8 +35,10 @@ bool Near(double a, double b, double eps) {
     return std::fabs(a - b) <= eps;
 }
 
+// pixman keeps a solid colour's top 8 bits of each channel: the 8-bit value nearest the
+// float, as GL rounds, spelled in 16 bits.
 std::uint16_t Channel(float value) {
-    return static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 65535.0f));
+    return static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f) * 257);
 }
 
 // Every image here holds its bytes in GL's order (R, G, B, A) but is declared to pixman as
@@ -61,20 +64,54 @@ struct ImageRef {
 
 }  // namespace
 
-struct CpuCompositor::Source {
-    std::vector<std::uint32_t> pixels;
-    pixman_image_t* image = nullptr;
+// A render texture drawn here. `cleared`: its content is `clearPixel` all over and the
+// pixels are not filled in yet; `glCurrent`: its GL copy equals the content.
+struct CpuCompositor::Held {
+    std::vector<std::uint32_t> pixels;  // premultiplied RGBA, bottom row first
     int width = 0, height = 0;
+    unsigned framebuffer = 0;
+    bool cleared = false, glCurrent = true;
+    // Every pixel has alpha 1 (cleared opaque, and what is drawn here keeps that): its
+    // straight and premultiplied readings are the same.
+    bool opaque = false;
+    std::uint32_t clearPixel = 0;
+    pixman_image_t* surface = nullptr;
+    ~Held() {
+        if (surface) pixman_image_unref(surface);
+    }
+    // Makes the pixels the content, filling in a pending clear.
+    void Fill() {
+        if (!cleared && !pixels.empty()) return;
+        // Sized once: the surface and any view of the pixels keep pointing at them.
+        pixels.resize(static_cast<std::size_t>(width) * height);
+        std::fill(pixels.begin(), pixels.end(), clearPixel);
+        cleared = false;
+    }
+};
+
+// A picture as pixman reads it. Uploaded pictures are premultiplied once (`image`; an
+// opaque one is read where it lies). Straight sources (the glyph atlas, render textures)
+// are read as they are, through two views: `colour` (alpha ignored) filtered as a source
+// and `image` filtered as a mask (only its alpha counts), which multiplies filtered colour
+// by filtered alpha as GL's straight-alpha sampling does.
+struct CpuCompositor::Source {
+    std::vector<std::uint32_t> pixels;  // own premultiplied copy, when one was needed
+    pixman_image_t* image = nullptr;
+    pixman_image_t* colour = nullptr;  // straight sources only
+    int width = 0, height = 0;
+    bool bottomFirst = false;  // rows in GL's order (v = 0 is row 0), not a picture's
     ~Source() {
         if (image) pixman_image_unref(image);
+        if (colour) pixman_image_unref(colour);
     }
 };
 
 struct CpuCompositor::Quad {
-    Point2 corner[4];        // pixels, bottom row 0
-    double toTexel[2][3]{};  // pixel centre → texel position of the source level
+    Point2 corner[4];     // pixels, bottom row 0
+    double toUv[2][3]{};  // pixel centre → (u, v)
     float tint[4]{1, 1, 1, 1};
     float effect = 0;
+    float nextLevelWeight = 0;  // trilinear: the share of the next smaller level
     bool additive = false;
     bool axisAligned = false;
     bool point = false;
@@ -83,64 +120,102 @@ struct CpuCompositor::Quad {
 
 CpuCompositor::CpuCompositor(GraphicsDevice& device) : device_(device) {}
 
-CpuCompositor::~CpuCompositor() {
-    if (surface_) pixman_image_unref(surface_);
-}
+CpuCompositor::~CpuCompositor() = default;
 
 void CpuCompositor::Forget(unsigned texture) {
-    if (surface_ && held_.texture == texture) {
-        pixman_image_unref(surface_);
-        surface_ = nullptr;
-        held_ = {};
-    }
+    held_.erase(texture);
     for (auto it = sources_.begin(); it != sources_.end();)
         it = (it->first >> 8) == texture ? sources_.erase(it) : std::next(it);
 }
 
-bool CpuCompositor::Acquire(const RenderTarget& target) {
-    if (surface_ && held_.texture == target.texture && held_.framebuffer == target.framebuffer)
-        return true;
-    Sync();
-    held_ = target;
-    pixels_.resize(static_cast<std::size_t>(target.width) * target.height);
-    if (clearPending_ && cleared_.texture == target.texture &&
-        cleared_.framebuffer == target.framebuffer) {
-        std::fill(pixels_.begin(), pixels_.end(), clearPixel_);
-    } else {
+CpuCompositor::Held* CpuCompositor::Acquire(const RenderTarget& target) {
+    auto& slot = held_[target.texture];
+    if (!slot || slot->width != target.width || slot->height != target.height) {
+        // GL has the content: read it back once.
+        slot = std::make_unique<Held>();
+        slot->width = target.width;
+        slot->height = target.height;
+        slot->pixels.resize(static_cast<std::size_t>(target.width) * target.height);
+        slot->opaque = false;
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+        glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     slot->pixels.data());
     }
-    clearPending_ = false;
-    surface_ = pixman_image_create_bits(kRgba, target.width, target.height, pixels_.data(),
-                                        target.width * 4);
-    return surface_ != nullptr;
+    Held& held = *slot;
+    held.framebuffer = target.framebuffer;
+    held.Fill();
+    held.glCurrent = false;
+    if (!held.surface)
+        held.surface = pixman_image_create_bits(kRgba, held.width, held.height, held.pixels.data(),
+                                                held.width * 4);
+    return held.surface ? &held : nullptr;
 }
 
-void CpuCompositor::NoteClear(const RenderTarget& target, const Color& color) {
-    // Pixels held for this target are cleared away; another target's are written back.
-    Forget(target.texture);
-    Sync();
-    // GL stores the clear colour as given, each channel rounded to 8 bits.
+void CpuCompositor::Clear(const RenderTarget& target, const Color& color) {
+    auto& slot = held_[target.texture];
+    if (!slot || slot->width != target.width || slot->height != target.height) {
+        slot = std::make_unique<Held>();
+        slot->width = target.width;
+        slot->height = target.height;
+    }
+    // GL would store the clear colour as given, each channel rounded to 8 bits.
     auto byte = [](float v) {
         return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
     };
-    clearPixel_ =
+    slot->framebuffer = target.framebuffer;
+    slot->clearPixel =
         byte(color.r) | (byte(color.g) << 8) | (byte(color.b) << 16) | (byte(color.a) << 24);
-    cleared_ = target;
-    clearPending_ = true;
+    slot->cleared = true;
+    slot->glCurrent = false;
+    slot->opaque = (slot->clearPixel >> 24) == 255;
 }
 
-void CpuCompositor::Sync() {
-    clearPending_ = false;
-    if (!surface_) return;
-    pixman_image_unref(surface_);
-    surface_ = nullptr;
-    glBindTexture(GL_TEXTURE_2D, held_.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, held_.width, held_.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                    pixels_.data());
-    held_ = {};
+void CpuCompositor::WriteBack(unsigned texture) {
+    auto found = held_.find(texture);
+    if (found == held_.end() || found->second->glCurrent) return;
+    Held& held = *found->second;
+    if (held.cleared) {
+        // A clear is cheaper for GL to make than to upload; GL's state is left as it was.
+        GLint framebuffer = 0, scissor = 0;
+        GLboolean mask[4] = {};
+        GLfloat colour[4] = {};
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_SCISSOR_TEST, &scissor);
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+        glBindFramebuffer(GL_FRAMEBUFFER, held.framebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        const std::uint32_t p = held.clearPixel;
+        glClearColor((p & 0xff) / 255.0f, ((p >> 8) & 0xff) / 255.0f, ((p >> 16) & 0xff) / 255.0f,
+                     (p >> 24) / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(colour[0], colour[1], colour[2], colour[3]);
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, held.width, held.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        held.pixels.data());
+        ++writeBacks_;
+    }
+    held.glCurrent = true;
+}
+
+void CpuCompositor::HandToGl(unsigned texture) {
+    WriteBack(texture);
+    held_.erase(texture);
+}
+
+const std::uint8_t* CpuCompositor::HeldPixels(unsigned texture) {
+    auto found = held_.find(texture);
+    if (found == held_.end()) return nullptr;
+    Held& held = *found->second;
+    held.Fill();
+    return reinterpret_cast<const std::uint8_t*>(held.pixels.data());
 }
 
 const CpuCompositor::Source* CpuCompositor::SourceFor(unsigned texture, int level, bool grey) {
@@ -149,18 +224,43 @@ const CpuCompositor::Source* CpuCompositor::SourceFor(unsigned texture, int leve
     auto found = sources_.find(key);
     if (found != sources_.end()) return found->second.get();
     const GraphicsDevice::TextureSampling* sampling = device_.SamplingOf(texture);
-    if (!sampling || !sampling->pixels ||
-        level >= static_cast<int>(sampling->pixels->levels.size()))
+    if (!sampling) return nullptr;
+    auto source = std::make_unique<Source>();
+    if (sampling->liveRows) {
+        // Read in place, as the CPU changes it.
+        if (level != 0 || grey) return nullptr;
+        auto* rows = const_cast<std::uint8_t*>(sampling->liveRows);
+        source->width = sampling->width;
+        source->height = sampling->height;
+        source->bottomFirst = true;
+        source->image =
+            pixman_image_create_bits(kRgba, source->width, source->height,
+                                     reinterpret_cast<std::uint32_t*>(rows), source->width * 4);
+        source->colour =
+            pixman_image_create_bits(kRgbx, source->width, source->height,
+                                     reinterpret_cast<std::uint32_t*>(rows), source->width * 4);
+        if (!source->image || !source->colour) return nullptr;
+        return sources_.emplace(key, std::move(source)).first->second.get();
+    }
+    if (!sampling->pixels || level >= static_cast<int>(sampling->pixels->levels.size()))
         return nullptr;
     const Picture& picture = sampling->pixels->levels[static_cast<std::size_t>(level)];
-    auto source = std::make_unique<Source>();
     source->width = picture.width;
     source->height = picture.height;
-    source->pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-    // Premultiplied, as pixman composites; a picture with no transparency is declared so,
-    // which lets pixman copy where it would blend.
-    bool opaque = true;
+    const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
     const std::uint8_t* in = picture.pixels.data();
+    bool opaque = true;
+    for (std::size_t i = 0; i < count && opaque; ++i) opaque = in[i * 4 + 3] == 255;
+    if (opaque && !grey) {
+        // Premultiplied already: pixman reads the picture where it lies, and copies where it
+        // would blend.
+        source->image = pixman_image_create_bits(
+            kRgbx, picture.width, picture.height,
+            reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(in)), picture.width * 4);
+        if (!source->image) return nullptr;
+        return sources_.emplace(key, std::move(source)).first->second.get();
+    }
+    source->pixels.resize(count);
     for (std::uint32_t& out : source->pixels) {
         const unsigned a = in[3];
         unsigned r = (in[0] * a + 127) / 255, g = (in[1] * a + 127) / 255,
@@ -170,7 +270,6 @@ const CpuCompositor::Source* CpuCompositor::SourceFor(unsigned texture, int leve
                 static_cast<unsigned>(std::lround(0.299 * r + 0.587 * g + 0.114 * b));
             r = g = b = std::min(luma, a);
         }
-        opaque = opaque && a == 255;
         out = r | (g << 8) | (b << 16) | (a << 24);
         in += 4;
     }
@@ -182,20 +281,22 @@ const CpuCompositor::Source* CpuCompositor::SourceFor(unsigned texture, int leve
 
 bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, const Vertex* vertices,
                          const std::uint32_t* indices, std::size_t indexCount) {
-    auto toGl = [this] {
+    auto toGl = [this](const std::string& why) {
         ++batchesToGl_;
-        clearPending_ = false;
+        ++fallbacks_[why];
         return false;
     };
-    if (target.texture == 0 || state.stencil != StencilStep::None || !state.colorWrite)
-        return toGl();
+    if (target.texture == 0) return toGl("the window's back buffer");
+    if (state.stencil != StencilStep::None) return toGl("a stencil step");
+    if (!state.colorWrite) return toGl("colour writes off");
     const ShaderKind kind = KindOf(state.shader);
-    if (kind == ShaderKind::Unknown) return toGl();
+    if (kind == ShaderKind::Unknown) return toGl("the shader " + state.shader->name());
     const BlendMode blend = state.shader ? state.shader->blend() : BlendMode::Alpha;
-    if (blend == BlendMode::Opaque) return toGl();
+    if (blend == BlendMode::Opaque) return toGl("opaque blending");
     const auto& m = state.matrix.m;
-    if (m[0][3] != 0 || m[1][3] != 0 || m[2][3] != 0 || m[3][3] != 1) return toGl();
-    if (indexCount % 6 != 0) return toGl();
+    if (m[0][3] != 0 || m[1][3] != 0 || m[2][3] != 0 || m[3][3] != 1)
+        return toGl("a projective matrix");
+    if (indexCount % 6 != 0) return toGl("triangles that are not quads");
 
     Color materialTint = Color::white();
     float materialEffect = -1;
@@ -205,9 +306,42 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
         materialEffect = std::clamp(
             state.material ? state.material->GetFloat("_EffectAmount", 0) : 0.f, 0.f, 1.f);
 
+    // The source: an uploaded picture with its levels, the glyph atlas, or a render texture
+    // held here (read straight, one level).
     const GraphicsDevice::TextureSampling* sampling =
         state.texture ? device_.SamplingOf(state.texture) : nullptr;
-    if (state.texture && (!sampling || !sampling->pixels)) return toGl();
+    std::unique_ptr<Source> heldView;
+    if (state.texture) {
+        if (!sampling) return toGl("an unknown texture");
+        if (!sampling->pixels && !sampling->liveRows) {
+            if (state.texture == target.texture) return toGl("a render texture drawn into itself");
+            auto found = held_.find(state.texture);
+            if (found == held_.end()) return toGl("a render texture GL drew");
+            Held& held = *found->second;
+            held.Fill();
+            heldView = std::make_unique<Source>();
+            heldView->width = held.width;
+            heldView->height = held.height;
+            heldView->bottomFirst = true;
+            // An opaque one reads the same premultiplied: one view, pixman's fast paths.
+            heldView->image =
+                pixman_image_create_bits(held.opaque ? kRgbx : kRgba, held.width, held.height,
+                                         held.pixels.data(), held.width * 4);
+            if (!held.opaque)
+                heldView->colour = pixman_image_create_bits(kRgbx, held.width, held.height,
+                                                            held.pixels.data(), held.width * 4);
+            if (!heldView->image || (!held.opaque && !heldView->colour))
+                return toGl("a render texture view");
+        }
+    }
+    const bool straight = sampling && !sampling->pixels && !(heldView && !heldView->colour);
+    const int mipCount = sampling && sampling->pixels ? sampling->mipCount : 1;
+    // Trilinear filtering drawn at under √2 texels a pixel: the batcher gives GL a sampler
+    // that reads only the full-size level (see texel_scale.h), and so does this.
+    const bool fullSizeOnly =
+        sampling && sampling->filter == FilterMode::Trilinear && mipCount > 1 &&
+        MaxTexelsPerPixel(vertices, indices, indexCount, state.matrix, target.width, target.height,
+                          sampling->width, sampling->height) < 1.41421356f;
 
     // Every quad is checked before any is drawn, so a batch is drawn wholly here or by GL.
     std::vector<Quad> quads(indexCount / 6);
@@ -217,7 +351,7 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
         const std::uint32_t* i = indices + q * 6;
         const bool abccda = i[3] == i[2] && i[5] == i[0];
         const bool abcacd = i[3] == i[0] && i[4] == i[2];
-        if (!abccda && !abcacd) return toGl();
+        if (!abccda && !abcacd) return toGl("triangles that are not quads");
         const std::uint32_t id[4] = {i[0], i[1], i[2], abccda ? i[4] : i[5]};
         const Vertex* v[4] = {&vertices[id[0]], &vertices[id[1]], &vertices[id[2]],
                               &vertices[id[3]]};
@@ -226,7 +360,7 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
             const Vertex& p = *v[k];
             if (p.r != v[0]->r || p.g != v[0]->g || p.b != v[0]->b || p.a != v[0]->a ||
                 p.effect != v[0]->effect)
-                return toGl();
+                return toGl("colours that vary across a quad");
             const double cx = m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0];
             const double cy = m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1];
             quad.corner[k] = {(cx + 1) * 0.5 * w, (cy + 1) * 0.5 * h};
@@ -242,7 +376,7 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
             !Near(c[0].y + c[2].y, c[1].y + c[3].y, 1e-3) ||
             !Near(v[0]->u + v[2]->u, v[1]->u + v[3]->u, 1e-5) ||
             !Near(v[0]->v + v[2]->v, v[1]->v + v[3]->v, 1e-5))
-            return toGl();
+            return toGl("a quad that is not a parallelogram");
         const Point2 e1{c[1].x - c[0].x, c[1].y - c[0].y}, e2{c[3].x - c[0].x, c[3].y - c[0].y};
         const double det = e1.x * e2.y - e1.y * e2.x;
         if (std::fabs(det) < 1e-9) continue;  // covers no pixel: nothing to draw
@@ -266,42 +400,53 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
             continue;
         }
         if (quad.effect > 0 && (quad.tint[0] < 1 || quad.tint[1] < 1 || quad.tint[2] < 1))
-            return toGl();
+            return toGl("tone on a tinted texture");
+        if (quad.effect > 0 && straight) return toGl("tone on a straight-sampled texture");
         // Pixel → (s, t) along the edges → uv, inverted once.
         const double du1 = v[1]->u - v[0]->u, dv1 = v[1]->v - v[0]->v;
         const double du2 = v[3]->u - v[0]->u, dv2 = v[3]->v - v[0]->v;
         const double sx = e2.y / det, sy = -e2.x / det, tx = -e1.y / det, ty = e1.x / det;
         const double ux = du1 * sx + du2 * tx, uy = du1 * sy + du2 * ty;
         const double vx = dv1 * sx + dv2 * tx, vy = dv1 * sy + dv2 * ty;
-        const double u0 = v[0]->u - ux * c[0].x - uy * c[0].y;
-        const double v0 = v[0]->v - vx * c[0].x - vy * c[0].y;
-        // The level GL would read: the full-size one below √2 texels a pixel (see
-        // texel_scale.h); the nearest one above it, except that trilinear blending of two
-        // levels is left to GL.
+        quad.toUv[0][0] = ux, quad.toUv[0][1] = uy,
+        quad.toUv[0][2] = v[0]->u - ux * c[0].x - uy * c[0].y;
+        quad.toUv[1][0] = vx, quad.toUv[1][1] = vy,
+        quad.toUv[1][2] = v[0]->v - vx * c[0].x - vy * c[0].y;
+        // The level GL would read: its level of detail is log2 of the texels a pixel (the
+        // longer screen-axis derivative). Nearest-mip filters read the nearest level;
+        // trilinear blends the two around it by the fraction.
         const double rho = std::max(std::hypot(ux * sampling->width, vx * sampling->height),
                                     std::hypot(uy * sampling->width, vy * sampling->height));
+        const double lod = rho > 0 ? std::log2(rho) : 0;
         int level = 0;
-        if (sampling->mipCount > 1 && rho >= 1.41421356) {
-            if (sampling->filter == FilterMode::Trilinear) return toGl();
-            level = std::min(sampling->mipCount - 1,
-                             static_cast<int>(std::floor(std::log2(rho) + 0.5)));
+        if (mipCount > 1 && !fullSizeOnly && lod > 0) {
+            if (sampling->filter == FilterMode::Trilinear) {
+                level = static_cast<int>(std::floor(lod));
+                double next = lod - level;
+                // A share under half of GL's 8-bit weight step changes no pixel.
+                if (next > 1 - 1.0 / 512) ++level, next = 0;
+                if (level >= mipCount - 1) level = mipCount - 1, next = 0;
+                quad.nextLevelWeight = next < 1.0 / 512 ? 0.f : static_cast<float>(next);
+            } else {
+                level = std::min(mipCount - 1, static_cast<int>(std::floor(lod + 0.5)));
+            }
         }
         levels[q] = level;
-        const double lw = sampling->pixels->levels[static_cast<std::size_t>(level)].width;
-        const double lh = sampling->pixels->levels[static_cast<std::size_t>(level)].height;
-        // Texel x = u·width; texel y counts down from the top row: (1 − v)·height.
-        quad.toTexel[0][0] = ux * lw, quad.toTexel[0][1] = uy * lw, quad.toTexel[0][2] = u0 * lw;
-        quad.toTexel[1][0] = -vx * lh, quad.toTexel[1][1] = -vy * lh;
-        quad.toTexel[1][2] = (1 - v0) * lh;
         quad.point = sampling->filter == FilterMode::Point;
         quad.repeat = sampling->wrap == WrapMode::Repeat;
     }
     for (std::size_t q = 0; q < quads.size(); ++q) {
-        if (!state.texture) continue;
-        if (!SourceFor(state.texture, levels[q], false)) return toGl();
-        if (quads[q].effect > 0 && !SourceFor(state.texture, levels[q], true)) return toGl();
+        if (!state.texture || heldView) continue;
+        const bool next = quads[q].nextLevelWeight > 0;
+        for (int k = 0; k < (next ? 2 : 1); ++k) {
+            if (!SourceFor(state.texture, levels[q] + k, false)) return toGl("a source level");
+            if (quads[q].effect > 0 && !SourceFor(state.texture, levels[q] + k, true))
+                return toGl("a source level");
+        }
     }
-    if (!Acquire(target)) return toGl();
+    Held* held = Acquire(target);
+    if (!held) return toGl("the target");
+    surface_ = held->surface;
 
     int clip[4] = {0, 0, target.width, target.height};
     if (state.scissor) {
@@ -318,24 +463,33 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }
         // GL covers the pixels whose centres lie inside; a centre on an edge belongs to the
-        // left and the top one (the larger y, rows counting up), as its fill rule says.
+        // left and the bottom one (row 0 first, as Mesa rasterises a framebuffer object).
         int box[4] = {
-            static_cast<int>(std::ceil(minX - 0.5)), static_cast<int>(std::floor(minY - 0.5)) + 1,
-            static_cast<int>(std::ceil(maxX - 0.5)), static_cast<int>(std::floor(maxY - 0.5)) + 1};
+            static_cast<int>(std::ceil(minX - 0.5)), static_cast<int>(std::ceil(minY - 0.5)),
+            static_cast<int>(std::ceil(maxX - 0.5)), static_cast<int>(std::ceil(maxY - 0.5))};
         box[0] = std::max(box[0], clip[0]), box[1] = std::max(box[1], clip[1]);
         box[2] = std::min(box[2], clip[2]), box[3] = std::min(box[3], clip[3]);
         if (box[0] >= box[2] || box[1] >= box[3]) continue;
-        const Source* source = state.texture ? SourceFor(state.texture, levels[q], false) : nullptr;
-        const Source* grey =
-            state.texture && quad.effect > 0 ? SourceFor(state.texture, levels[q], true) : nullptr;
-        DrawQuad(quad, source, grey, box);
+        const Source* sources[2] = {nullptr, nullptr};
+        const Source* greys[2] = {nullptr, nullptr};
+        if (heldView) {
+            sources[0] = heldView.get();
+        } else if (state.texture) {
+            const int levelCount = quad.nextLevelWeight > 0 ? 2 : 1;
+            for (int k = 0; k < levelCount; ++k) {
+                sources[k] = SourceFor(state.texture, levels[q] + k, false);
+                if (quad.effect > 0) greys[k] = SourceFor(state.texture, levels[q] + k, true);
+            }
+        }
+        DrawQuad(quad, sources, greys, box);
         ++quadsDrawn_;
     }
+    surface_ = nullptr;
     return true;
 }
 
-void CpuCompositor::DrawQuad(const Quad& quad, const Source* source, const Source* grey,
-                             const int box[4]) {
+void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
+                             const Source* const greys[2], const int box[4]) {
     const int bw = box[2] - box[0], bh = box[3] - box[1];
     // Coverage of a quad that is not axis-aligned: one sample at each pixel centre, as GL.
     ImageRef coverage;
@@ -349,69 +503,145 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* source, const Sourc
             {{fx(c[2].x), fy(c[2].y)}, {fx(c[3].x), fy(c[3].y)}, {fx(c[0].x), fy(c[0].y)}}};
         pixman_add_triangles(coverage.image, 0, 0, 2, triangles);
     }
-    // A mask of the colour `c` over the covered pixels (none when it would change nothing).
-    auto mask = [&](float r, float g, float b, float a, bool componentAlpha) -> pixman_image_t* {
-        const bool one = r >= 1 && g >= 1 && b >= 1 && a >= 1;
-        if (!coverage.image) {
-            if (one) return nullptr;
-            pixman_image_t* solid = Solid(r, g, b, a);
-            if (componentAlpha) pixman_image_set_component_alpha(solid, 1);
-            return solid;
-        }
-        if (one && !componentAlpha) return pixman_image_ref(coverage.image);
-        pixman_image_t* image =
-            pixman_image_create_bits(componentAlpha ? kRgba : PIXMAN_a8, bw, bh, nullptr, 0);
-        ImageRef colour(Solid(r, g, b, a));
-        pixman_image_composite32(PIXMAN_OP_SRC, colour.image, coverage.image, image, 0, 0, 0, 0, 0,
+    // A mask of opacity `a` over the covered pixels (none when it would change nothing).
+    auto mask = [&](float a) -> pixman_image_t* {
+        if (!coverage.image) return a >= 1 ? nullptr : Solid(a, a, a, a);
+        if (a >= 1) return pixman_image_ref(coverage.image);
+        pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8, bw, bh, nullptr, 0);
+        ImageRef opacity(Solid(a, a, a, a));
+        pixman_image_composite32(PIXMAN_OP_SRC, opacity.image, coverage.image, image, 0, 0, 0, 0, 0,
                                  0, bw, bh);
-        if (componentAlpha) pixman_image_set_component_alpha(image, 1);
         return image;
     };
-    ImageRef white;
-    auto prepare = [&](const Source* s) -> pixman_image_t* {
-        if (!s) {
-            if (!white.image) white.image = Solid(1, 1, 1, 1);
-            return white.image;
-        }
+    // The transform that maps target pixels to a source's texels.
+    auto transformFor = [&](const Source* s) {
+        const double tw = s->width, th = s->height;
         pixman_f_transform_t f;
         pixman_f_transform_init_identity(&f);
-        for (int r = 0; r < 2; ++r)
-            for (int k = 0; k < 3; ++k) f.m[r][k] = quad.toTexel[r][k];
+        for (int k = 0; k < 3; ++k) {
+            f.m[0][k] = quad.toUv[0][k] * tw;
+            // Texel rows count down from a picture's top row, up from GL's row 0.
+            f.m[1][k] = (s->bottomFirst ? 1 : -1) * quad.toUv[1][k] * th;
+        }
+        if (!s->bottomFirst) f.m[1][2] += th;
         pixman_transform_t t;
         pixman_transform_from_pixman_f_transform(&t, &f);
-        pixman_image_set_transform(s->image, &t);
-        pixman_image_set_filter(
-            s->image, quad.point ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
-        pixman_image_set_repeat(s->image, quad.repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
-        return s->image;
+        return t;
     };
-    auto composite = [&](pixman_op_t op, pixman_image_t* src, pixman_image_t* m) {
-        pixman_image_composite32(op, src, m, surface_, box[0], box[1], 0, 0, box[0], box[1], bw,
+    auto setSampling = [&](pixman_image_t* image, const pixman_transform_t& t) {
+        pixman_image_set_transform(image, &t);
+        pixman_image_set_filter(image, quad.point ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
+                                nullptr, 0);
+        pixman_image_set_repeat(image, quad.repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
+    };
+    auto place = [&](const Source* s) {
+        const pixman_transform_t t = transformFor(s);
+        for (pixman_image_t* image : {s->image, s->colour})
+            if (image) setSampling(image, t);
+    };
+    // What the sampler gives at each covered pixel: a placed source image (read at the
+    // target's coordinates), or an image of the box (read from 0, 0) where the sampling
+    // takes two reads: straight colour by straight alpha, or two levels blended.
+    struct Sampled {
+        pixman_image_t* image = nullptr;
+        int x = 0, y = 0;
+    };
+    ImageRef white, temps[2];
+    auto sample = [&](const Source* const pair[2], ImageRef& temp) -> Sampled {
+        if (!pair[0]) {
+            if (!white.image) white.image = Solid(1, 1, 1, 1);
+            return {white.image, 0, 0};
+        }
+        place(pair[0]);
+        if (!pair[0]->colour && !pair[1]) return {pair[0]->image, box[0], box[1]};
+        temp.image = pixman_image_create_bits(kRgba, bw, bh, nullptr, 0);
+        if (pair[0]->colour) {
+            // Straight colour filtered, multiplied by straight alpha filtered.
+            pixman_image_composite32(PIXMAN_OP_SRC, pair[0]->colour, pair[0]->image, temp.image,
+                                     box[0], box[1], box[0], box[1], 0, 0, bw, bh);
+        } else {
+            // Trilinear: the two levels' samples, blended by the share of the smaller one.
+            const float next = quad.nextLevelWeight;
+            place(pair[1]);
+            ImageRef keep(Solid(0, 0, 0, 1 - next)), take(Solid(0, 0, 0, next));
+            pixman_image_composite32(PIXMAN_OP_SRC, pair[0]->image, keep.image, temp.image, box[0],
+                                     box[1], 0, 0, 0, 0, bw, bh);
+            pixman_image_composite32(PIXMAN_OP_ADD, pair[1]->image, take.image, temp.image, box[0],
+                                     box[1], 0, 0, 0, 0, bw, bh);
+        }
+        return {temp.image, 0, 0};
+    };
+    auto composite = [&](pixman_op_t op, const Sampled& src, pixman_image_t* m) {
+        pixman_image_composite32(op, src.image, m, surface_, src.x, src.y, 0, 0, box[0], box[1], bw,
                                  bh);
         if (m) pixman_image_unref(m);
     };
     const float* t = quad.tint;
     const float e = quad.effect;
-    pixman_image_t* src = prepare(source);
-    if (quad.additive) {
-        // GL adds colour × alpha and leaves the target's alpha: a component mask whose alpha
-        // is zero does the same.
-        const float k = t[3] * (1 - e);
-        composite(PIXMAN_OP_ADD, src, mask(t[0] * k, t[1] * k, t[2] * k, 0, true));
-        if (grey)
-            composite(PIXMAN_OP_ADD, prepare(grey), mask(e * t[3], e * t[3], e * t[3], 0, true));
+    const pixman_op_t op = quad.additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+    // GL blends colour × alpha: alpha blending over the target by the draw's alpha, additive
+    // blending onto it, leaving its alpha as it was (an alpha of zero here).
+    const float alpha = quad.additive ? 0 : t[3];
+    if (!sources[0]) {
+        ImageRef colour(Solid(t[0] * t[3], t[1] * t[3], t[2] * t[3], alpha));
+        composite(op, {colour.image, 0, 0},
+                  coverage.image ? pixman_image_ref(coverage.image) : nullptr);
         return;
     }
-    if (e == 0 && t[0] >= 1 && t[1] >= 1 && t[2] >= 1) {
-        composite(PIXMAN_OP_OVER, src, mask(t[3], t[3], t[3], t[3], false));
+    Sampled src = sample(sources, temps[0]);
+    if (!quad.additive && e == 0 && t[0] >= 1 && t[1] >= 1 && t[2] >= 1) {
+        composite(PIXMAN_OP_OVER, src, mask(t[3]));
         return;
     }
-    // A tinted or toned draw: the target is first darkened by the source's coverage, then
-    // the tinted colour (and its grey share) is added.
-    composite(PIXMAN_OP_OUT_REVERSE, src, mask(t[3], t[3], t[3], t[3], false));
+    // A tinted, toned or added draw: the source is sampled once into an image of the box,
+    // whose premultiplied colour is then scaled channel by channel (a component-alpha mask
+    // under IN_REVERSE multiplies the destination by it), and composited in one step.
+    auto own = [&](Sampled& sampled, ImageRef& temp) {
+        if (sampled.image == temp.image) return;
+        temp.image = pixman_image_create_bits(kRgba, bw, bh, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, sampled.image, nullptr, temp.image, sampled.x,
+                                 sampled.y, 0, 0, 0, 0, bw, bh);
+        sampled = {temp.image, 0, 0};
+    };
+    if (!white.image) white.image = Solid(1, 1, 1, 1);
+    auto scale = [&](const Sampled& sampled, float r, float g, float b, float a) {
+        ImageRef by(Solid(r, g, b, a));
+        pixman_image_set_component_alpha(by.image, 1);
+        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, sampled.image, 0, 0,
+                                 0, 0, 0, 0, bw, bh);
+    };
     const float k = t[3] * (1 - e);
-    composite(PIXMAN_OP_ADD, src, mask(t[0] * k, t[1] * k, t[2] * k, t[3], true));
-    if (grey) composite(PIXMAN_OP_ADD, prepare(grey), mask(e * t[3], e * t[3], e * t[3], 0, true));
+    const Source* only = sources[0];
+    if (!quad.additive && !greys[0] && !sources[1] && !only->colour &&
+        static_cast<std::int64_t>(only->width) * only->height <
+            static_cast<std::int64_t>(bw) * bh) {
+        // A source smaller than the area it covers (a glow stretched over the frame) is
+        // tinted texel by texel instead, then drawn through pixman's bilinear OVER fast path
+        // (it has none for ADD, where sampling into the box first stays cheaper).
+        ImageRef tinted(pixman_image_create_bits(kRgba, only->width, only->height, nullptr, 0));
+        pixman_image_set_transform(only->image, nullptr);
+        pixman_image_set_filter(only->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, only->image, nullptr, tinted.image, 0, 0, 0, 0, 0,
+                                 0, only->width, only->height);
+        ImageRef by(Solid(t[0] * k, t[1] * k, t[2] * k, alpha));
+        pixman_image_set_component_alpha(by.image, 1);
+        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, tinted.image, 0, 0, 0,
+                                 0, 0, 0, only->width, only->height);
+        setSampling(tinted.image, transformFor(only));
+        composite(op, {tinted.image, box[0], box[1]},
+                  coverage.image ? pixman_image_ref(coverage.image) : nullptr);
+        return;
+    }
+    own(src, temps[0]);
+    scale(src, t[0] * k, t[1] * k, t[2] * k, alpha);
+    if (greys[0]) {
+        Sampled grey = sample(greys, temps[1]);
+        own(grey, temps[1]);
+        scale(grey, e * t[3], e * t[3], e * t[3], 0);
+        pixman_image_composite32(PIXMAN_OP_ADD, grey.image, nullptr, src.image, 0, 0, 0, 0, 0, 0,
+                                 bw, bh);
+    }
+    composite(op, src, coverage.image ? pixman_image_ref(coverage.image) : nullptr);
 }
 
 }  // namespace stage

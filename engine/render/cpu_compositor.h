@@ -3,28 +3,33 @@
 // Where GL runs on a software rasteriser, a general 3D pipeline shades every pixel through
 // compiled shaders; the engine's draws are few kinds of 2D compositing that pixman's SIMD
 // paths do many times cheaper. The batcher hands each batch here first; a batch this
-// compositor cannot draw exactly goes to GL instead, after the pixels drawn here so far have
-// been written back to the target (see Draw()).
+// compositor cannot draw exactly goes to GL instead (see Draw() and HandToGl()).
 //
 // What it draws: quads (two triangles over four vertices forming a parallelogram, as every
 // image, text glyph and particle is made) with one colour and tone factor on all four
-// vertices, textured from an uploaded texture whose pixels it holds or untextured; the
-// shaders "UI/Default", "GrayscaleEffect", "Mobile/Particles/Additive" and
-// "Mobile/Particles/Alpha Blended"; alpha and additive blending; a scissor rect; into a
-// render texture target. What goes to GL: stencil steps (masks), colour writes off, other
-// shaders, triangles that are not such quads (filled images, meshes), vertex colours that
-// vary across a quad, tone on a tinted texture, render textures as sources, projective
+// vertices, untextured or textured from a texture whose pixels the CPU holds: an uploaded
+// picture (premultiplied once, as pixman composites), the glyph atlas and render textures
+// drawn here (both sampled as GL samples straight alpha: colour and alpha filtered apart,
+// then multiplied); the shaders "UI/Default", "GrayscaleEffect", "Mobile/Particles/Additive"
+// and "Mobile/Particles/Alpha Blended"; alpha and additive blending; bilinear, point and
+// trilinear filtering at the level(s) GL would read; a scissor rect; into a render texture
+// target. What goes to GL: stencil steps (masks), colour writes off, other shaders,
+// triangles that are not such quads (filled images, meshes), vertex colours that vary
+// across a quad, tone on a tinted texture or on a straight-sampled one, projective
 // matrices, and the window's own back buffer.
 //
-// Pixels: the target is held as premultiplied RGBA rows in GL's order (bottom row first)
-// from the first CPU draw into it until Sync(), which writes them back to the GL texture.
-// GL's blend of straight colour into a target that starts transparent or opaque leaves
-// premultiplied colour there, so pixman's premultiplied operators give the same sums.
-// Main thread.
+// Pixels: a render texture drawn here is held as premultiplied RGBA rows in GL's order
+// (bottom row first) and stays held after drawing: its GL copy is brought up to date only
+// when GL is about to read it or draw into it (WriteBack(), HandToGl()), so a frame that
+// GL does not touch never crosses to GL and back. GL's blend of straight colour into a
+// target that starts transparent or opaque leaves premultiplied colour there, so pixman's
+// premultiplied operators give the same sums. Main thread.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +41,6 @@ typedef union pixman_image pixman_image_t;
 namespace stage {
 
 class GraphicsDevice;
-struct TextureData;
 
 class CpuCompositor {
   public:
@@ -46,37 +50,47 @@ class CpuCompositor {
     CpuCompositor& operator=(const CpuCompositor&) = delete;
 
     // Draws a batch into `target`; false (and nothing drawn) when the batch is one that GL
-    // must draw, in which case the caller must Sync() first.
+    // must draw, in which case the caller must HandToGl() the target first.
     bool Draw(const RenderTarget& target, const DrawState& state, const Vertex* vertices,
               const std::uint32_t* indices, std::size_t indexCount);
-    // Writes the held target pixels back to GL and lets them go.
-    void Sync();
-    // `target` was just cleared to `color` by GL: the first CPU draw into it starts from
-    // that colour instead of reading the target back (valid until GL draws or Sync()).
-    void NoteClear(const RenderTarget& target, const Color& color);
-    // Drops what is cached for the GL texture `texture` (it is being freed).
+    // Clears a render texture's colour to `color` here (GL's copy follows when GL next needs
+    // it); the caller clears depth and stencil with GL.
+    void Clear(const RenderTarget& target, const Color& color);
+    // GL is about to read the texture `texture` (sample it, read it back): writes pixels
+    // drawn here since GL last had them to its GL copy, and keeps holding them.
+    void WriteBack(unsigned texture);
+    // GL is about to draw into `texture`: writes back as above, then lets the pixels go
+    // (GL's copy is the newer one afterwards).
+    void HandToGl(unsigned texture);
+    // The held pixels of the render texture `texture` (premultiplied RGBA, bottom row
+    // first, width × height) when they are its newest copy; nullptr when GL has it.
+    const std::uint8_t* HeldPixels(unsigned texture);
+    // Drops what is held or cached for the GL texture `texture` (it is being freed).
     void Forget(unsigned texture);
 
     // Quads drawn here and batches left to GL since construction (benches report them).
     std::uint64_t quadsDrawn() const { return quadsDrawn_; }
     std::uint64_t batchesToGl() const { return batchesToGl_; }
+    // Pixels written back to GL, as whole targets' worth (benches and tests count them).
+    std::uint64_t writeBacks() const { return writeBacks_; }
+    // The batches left to GL by why (the first test that failed), for the device's log.
+    const std::map<std::string, std::uint64_t>& fallbacks() const { return fallbacks_; }
 
   private:
+    struct Held;
     struct Source;
     struct Quad;
-    bool Acquire(const RenderTarget& target);
+    Held* Acquire(const RenderTarget& target);
     const Source* SourceFor(unsigned texture, int level, bool grey);
-    void DrawQuad(const Quad& quad, const Source* source, const Source* grey, const int box[4]);
+    void DrawQuad(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
+                  const int box[4]);
 
     GraphicsDevice& device_;
-    RenderTarget held_;
-    bool clearPending_ = false;
-    RenderTarget cleared_;
-    std::uint32_t clearPixel_ = 0;
-    std::vector<std::uint32_t> pixels_;
-    pixman_image_t* surface_ = nullptr;
+    std::unordered_map<unsigned, std::unique_ptr<Held>> held_;
     std::unordered_map<std::uint64_t, std::unique_ptr<Source>> sources_;
-    std::uint64_t quadsDrawn_ = 0, batchesToGl_ = 0;
+    pixman_image_t* surface_ = nullptr;  // the target of the batch being drawn
+    std::uint64_t quadsDrawn_ = 0, batchesToGl_ = 0, writeBacks_ = 0;
+    std::map<std::string, std::uint64_t> fallbacks_;
 };
 
 }  // namespace stage

@@ -88,7 +88,6 @@ void DrawBatcher::Flush() {
 
 void DrawBatcher::Finish() {
     Flush();
-    if (CpuCompositor* compositor = device_.compositor()) compositor->Sync();
 }
 
 void DrawBatcher::Draw() {
@@ -98,7 +97,7 @@ void DrawBatcher::Draw() {
             return;
         }
         // GL draws this batch over what the compositor drew so far.
-        compositor->Sync();
+        compositor->HandToGl(target_.texture);
         glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
     }
     static const std::shared_ptr<Shader> uiDefault = Shader::Find("UI/Default");
@@ -186,6 +185,8 @@ unsigned DrawBatcher::BindUniforms(const ShaderProgram& program) {
                     if (auto t = material->GetTexture(uniform.name)) texture = t->glTexture();
                 }
                 glActiveTexture(GL_TEXTURE0 + unit);
+                // On the unit it is bound to next, so that an upload binds nothing else.
+                device_.UpdateGlCopy(texture);
                 glBindTexture(GL_TEXTURE_2D, texture ? texture : device_.whiteTexture());
                 glUniform1i(uniform.location, unit);
                 if (main && texture) {

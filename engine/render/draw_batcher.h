@@ -73,8 +73,9 @@ class DrawBatcher {
     // A quad as two triangles: vertices in order bottom-left, top-left, top-right, bottom-right.
     void AddQuad(const DrawState& state, const Vertex quad[4]);
     void Flush();
-    // Flushes, and writes pixels the CPU compositor drew back to the GL target: call before
-    // anything else reads, clears or draws into the target with GL.
+    // Flushes at the end of drawing into the target. Pixels the CPU compositor drew stay
+    // with it until GL needs them (GraphicsDevice::UpdateGlCopy, which every GL reader of a
+    // render texture calls first).
     void Finish();
 
     // Draw calls issued since the last ResetStatistics (tests check batching with it).

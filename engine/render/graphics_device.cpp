@@ -86,7 +86,11 @@ GraphicsDevice::~GraphicsDevice() {
     if (compositor_)
         Log::Info("render: the CPU compositor drew " + std::to_string(compositor_->quadsDrawn()) +
                   " quads and left " + std::to_string(compositor_->batchesToGl()) +
-                  " batches to GL");
+                  " batches to GL, writing its pixels back " +
+                  std::to_string(compositor_->writeBacks()) + " times");
+    if (compositor_)
+        for (const auto& [why, count] : compositor_->fallbacks())
+            Log::Info("render: " + std::to_string(count) + " batches to GL: " + why);
     compositor_.reset();
     for (auto& programs : programs_) programs.clear();
     glDeleteTextures(1, &whiteTexture_);
@@ -101,6 +105,13 @@ GraphicsDevice* GraphicsDevice::Current() {
 const GraphicsDevice::TextureSampling* GraphicsDevice::SamplingOf(unsigned texture) const {
     auto found = sampling_.find(texture);
     return found == sampling_.end() ? nullptr : &found->second;
+}
+
+void GraphicsDevice::UpdateGlCopy(unsigned texture) {
+    if (texture == 0) return;
+    if (compositor_) compositor_->WriteBack(texture);
+    auto found = sampling_.find(texture);
+    if (found != sampling_.end() && found->second.updateGlCopy) found->second.updateGlCopy();
 }
 
 void GraphicsDevice::ForgetSampling(unsigned texture) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -69,14 +70,23 @@ class GraphicsDevice {
         FilterMode filter = FilterMode::Bilinear;
         WrapMode wrap = WrapMode::Clamp;
         // The texture's own pixels, kept for the CPU compositor (null under GL, and for
-        // render textures, whose pixels live in GL).
+        // render textures, whose pixels live in GL or the compositor).
         const TextureData* pixels = nullptr;
+        // Pixels the CPU keeps and changes in place (the glyph atlas), for the compositor:
+        // RGBA rows, bottom row first, straight alpha.
+        const std::uint8_t* liveRows = nullptr;
+        // Brings the texture's GL copy up to date (an upload put off until GL needs it);
+        // empty when it always is.
+        std::function<void()> updateGlCopy;
     };
     void NoteSampling(unsigned texture, const TextureSampling& sampling) {
         sampling_[texture] = sampling;
     }
     void ForgetSampling(unsigned texture);
     const TextureSampling* SamplingOf(unsigned texture) const;
+    // GL is about to read the texture `texture` (sample it, read it back): brings its GL copy
+    // up to date with pixels the CPU compositor drew and with an upload put off so far.
+    void UpdateGlCopy(unsigned texture);
     // A sampler object that filters bilinearly from the full-size level only, with `wrap`.
     unsigned fullSizeSampler(WrapMode wrap) const {
         return fullSizeSamplers_[wrap == WrapMode::Repeat ? 1 : 0];

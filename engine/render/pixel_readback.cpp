@@ -27,12 +27,18 @@ void RequireDevice(const char* what) {
     if (!GraphicsDevice::Current()) throw GraphicsError(std::string(what) + ": no GL device");
 }
 
+// GL reads the target next: pixels the CPU compositor holds for it go to GL first.
+void PrepareForGlRead(const RenderTarget& target) {
+    GraphicsDevice::Current()->UpdateGlCopy(target.texture);
+}
+
 }  // namespace
 
 Picture ReadPixels(const RenderTarget& target) {
     RequireDevice("reading pixels");
     if (!target.valid()) throw GraphicsError("reading pixels: the target has no size");
     Picture image(target.width, target.height);
+    PrepareForGlRead(target);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
@@ -67,6 +73,7 @@ void PixelReadback::Submit(const RenderTarget& target, std::int64_t tag) {
     next_ = (next_ + 1) % slots_.size();
     Slot& slot = slots_[static_cast<std::size_t>(index)];
     std::size_t bytes = static_cast<std::size_t>(target.width) * target.height * 4;
+    PrepareForGlRead(target);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, slot.buffer);
     if (bytes > slot.capacity) {

@@ -113,6 +113,22 @@ std::vector<Drawable*> RenderSystem::DrawablesFor(Camera* camera) const {
     return chosen;
 }
 
+void RenderSystem::ClearTarget(const RenderTarget& target, const Color& color) {
+    glDisable(GL_SCISSOR_TEST);
+    glClearStencil(0);
+    glStencilMask(0xff);
+    // The CPU compositor clears the colour of the render textures it draws itself: GL's copy
+    // is brought up to date only if GL reads or draws into it.
+    if (CpuCompositor* compositor = device().compositor(); compositor && target.texture) {
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        compositor->Clear(target, color);
+        return;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
 void RenderSystem::RenderCamera(Camera& camera) {
     GraphicsDevice& d = device();
     RenderTarget target;
@@ -123,15 +139,12 @@ void RenderSystem::RenderCamera(Camera& camera) {
     }
     DrawBatcher& batcher = d.batcher();
     batcher.Begin(target);
-    glDisable(GL_SCISSOR_TEST);
-    glClearStencil(0);
-    glStencilMask(0xff);
     if (camera.clearFlags == CameraClearFlags::SolidColor) {
-        Color c = camera.backgroundColor;
-        glClearColor(c.r, c.g, c.b, c.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        if (CpuCompositor* compositor = d.compositor()) compositor->NoteClear(target, c);
+        ClearTarget(target, camera.backgroundColor);
     } else if (camera.clearFlags == CameraClearFlags::DepthOnly) {
+        glDisable(GL_SCISSOR_TEST);
+        glClearStencil(0);
+        glStencilMask(0xff);
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     DrawContext context{batcher, target, &camera,
@@ -172,10 +185,7 @@ void RenderSystem::RenderFrame() {
     if (onscreen.empty()) {
         // Nothing draws the screen's background: it starts black, as a window would.
         batcher.Begin(screen);
-        glDisable(GL_SCISSOR_TEST);
-        glStencilMask(0xff);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ClearTarget(screen, Color(0, 0, 0, 1));
     }
     for (Camera* c : onscreen) RenderCamera(*c);
     DrawOverlays(screen);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/color.h"
 #include "engine/core/engine.h"
 #include "engine/core/ref.h"
 #include "engine/render/graphics_context.h"
@@ -74,6 +75,8 @@ class RenderSystem {
   private:
     std::vector<Drawable*> DrawablesFor(Camera* camera) const;
     void DrawOverlays(const RenderTarget& screen);
+    // Clears colour, depth and stencil of `target` (bound by the batcher's Begin).
+    void ClearTarget(const RenderTarget& target, const Color& color);
 
     Engine& engine_;
     std::unique_ptr<GraphicsDevice> device_;

@@ -43,6 +43,7 @@ void RenderTexture::Create() {
     AdoptGlTexture(texture, device->epoch());
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width_, height_);
+    glHasPixels_ = true;  // GL draws its pixels, or the CPU compositor writes them back
     mipCount_ = 1;
     ApplySampling();
 

@@ -86,8 +86,20 @@ void Texture::ApplySampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (GraphicsDevice::IsLive(epoch_)) {
         GraphicsDevice* device = GraphicsDevice::Current();
-        const TextureData* pixels = data_ && device->compositor() ? &*data_ : nullptr;
-        device->NoteSampling(glName_, {width_, height_, mipCount_, filter_, wrap_, pixels});
+        GraphicsDevice::TextureSampling sampling;
+        sampling.width = width_;
+        sampling.height = height_;
+        sampling.mipCount = mipCount_;
+        sampling.filter = filter_;
+        sampling.wrap = wrap_;
+        if (device->compositor()) {
+            sampling.pixels = data_ ? &*data_ : nullptr;
+            sampling.liveRows = liveRows_;
+            // The texture forgets its sampling before it goes, so `this` outlives the call.
+            // Rows that change in place go up again whenever GL next draws them.
+            if (!glHasPixels_ || liveRows_) sampling.updateGlCopy = [this] { UpdateGlCopy(); };
+        }
+        device->NoteSampling(glName_, sampling);
     }
 }
 
@@ -104,6 +116,19 @@ void Texture::Upload() {
                             std::to_string(device->maxTextureSize()));
     glGenTextures(1, &glName_);
     epoch_ = device->epoch();
+    glHasPixels_ = false;
+    if (device->compositor()) {
+        // The compositor draws from the pixels held here; GL's copy waits until GL needs it.
+        ApplySampling();
+        CheckGlError("texture upload");
+        return;
+    }
+    UpdateGlCopy();
+    if (!readable_) data_.reset();
+}
+
+void Texture::UpdateGlCopy() {
+    if (glHasPixels_ || !data_ || !isUploaded()) return;
     glBindTexture(GL_TEXTURE_2D, glName_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The pixels stay in their own encoding: the pipeline blends in the space the pictures
@@ -124,10 +149,9 @@ void Texture::Upload() {
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, level.width, level.height,
                         GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     }
+    glHasPixels_ = true;
     ApplySampling();
     CheckGlError("texture upload");
-    // The CPU compositor draws from the texture's own pixels, so they stay.
-    if (!readable_ && !device->compositor()) data_.reset();
 }
 
 const Picture& Texture::ReadPixels() const {

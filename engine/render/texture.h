@@ -3,9 +3,11 @@
 // A Texture is an asset (shared_ptr ownership; components hold Ref<Texture>). It is made
 // from TextureData on any thread and uploaded on the main thread, either explicitly with
 // Upload() or when first drawn; a texture made in a test without a GL device never needs
-// one. A non-readable texture drops its CPU pixels once they are on the GPU (unless the CPU
-// compositor draws, which reads them); a readable one keeps them for ReadPixels(). GL names are
-// released when the texture dies, as long as the device that made them is still alive.
+// one. A non-readable texture drops its CPU pixels once they are on the GPU; a readable one
+// keeps them for ReadPixels(). Where the CPU compositor draws, the pixels stay (it reads
+// them) and "uploading" only names the texture: GL gets its copy when it first samples it
+// (GraphicsDevice::UpdateGlCopy), so a picture only the compositor draws is held once. GL
+// names are released when the texture dies, as long as the device that made them lives.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +82,9 @@ class Texture : public Asset {
     // For render textures: adopt a GL texture made by the subclass.
     void AdoptGlTexture(unsigned name, std::uint64_t epoch);
     void ApplySampling();
+    // Gives GL its copy of the pixels where that was put off (see the banner); the device
+    // calls it before GL samples the texture.
+    virtual void UpdateGlCopy();
 
     int width_ = 0;
     int height_ = 0;
@@ -89,6 +94,10 @@ class Texture : public Asset {
     WrapMode wrap_ = WrapMode::Clamp;
     bool readable_ = false;
     std::optional<TextureData> data_;
+    // Pixels the CPU changes in place and the compositor reads as they are (the glyph
+    // atlas); see GraphicsDevice::TextureSampling::liveRows.
+    const std::uint8_t* liveRows_ = nullptr;
+    bool glHasPixels_ = false;  // the GL texture has storage and the pixels
     unsigned glName_ = 0;
     std::uint64_t epoch_ = 0;  // the device generation that owns glName_
     std::mutex wholeSpriteMutex_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/render/cpu_compositor.h"
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/render_texture.h"
@@ -104,7 +105,11 @@ bool CpuConversionIsCheaper() {
 }  // namespace
 
 YuvReadback::YuvReadback(int width, int height, YuvMatrix matrix, int slots, YuvPath path)
-    : width_(width), height_(height), matrix_(matrix), readback_(slots, RowOrder::AsStored) {
+    : width_(width),
+      height_(height),
+      matrix_(matrix),
+      path_(path),
+      readback_(slots, RowOrder::AsStored) {
     onCpu_ = path == YuvPath::Cpu || (path == YuvPath::Auto && CpuConversionIsCheaper());
     if (width <= 0 || height <= 0)
         throw std::invalid_argument("YUV read-back: size " + std::to_string(width) + "×" +
@@ -138,15 +143,37 @@ YuvReadback::~YuvReadback() {
     glDeleteVertexArrays(1, &vao_);
 }
 
+const std::uint8_t* YuvReadback::HeldPixels(Texture& source) const {
+    CpuCompositor* compositor = GraphicsDevice::Current()->compositor();
+    auto* target = dynamic_cast<RenderTexture*>(&source);
+    if (!compositor || !target || target->width() != width_ || target->height() != height_)
+        return nullptr;
+    return compositor->HeldPixels(target->glTexture());
+}
+
 void YuvReadback::Submit(Texture& source, std::int64_t tag) {
+    // The rows go to the encoder thread as they are, which converts them (ConvertToPlanes).
+    if (path_ != YuvPath::Gpu) {
+        if (const std::uint8_t* pixels = HeldPixels(source)) {
+            YuvFrame frame;
+            frame.kind = YuvFrameKind::RgbaRows;
+            frame.matrix = matrix_;
+            frame.width = width_;
+            frame.height = height_;
+            frame.tag = tag;
+            frame.rgba.assign(pixels, pixels + static_cast<std::size_t>(width_) * height_ * 4);
+            inFlight_.push_back({YuvFrameKind::RgbaRows, std::move(frame)});
+            return;
+        }
+    }
     if (auto* target = dynamic_cast<RenderTexture*>(&source);
         onCpu_ && target && target->width() == width_ && target->height() == height_) {
-        // The encoder thread converts the rows (ConvertToPlanes).
         readback_.Submit(target->target(), tag);
-        kinds_.push_back(YuvFrameKind::RgbaRows);
+        inFlight_.push_back({YuvFrameKind::RgbaRows, std::nullopt});
         return;
     }
     unsigned sourceName = source.glTexture();
+    GraphicsDevice::Current()->UpdateGlCopy(sourceName);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
@@ -195,18 +222,24 @@ void YuvReadback::Submit(Texture& source, std::int64_t tag) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
     CheckGlError("YUV conversion");
     readback_.Submit({framebuffer_, packedWidth_, packedHeight_}, tag);
-    kinds_.push_back(YuvFrameKind::Planes);
+    inFlight_.push_back({YuvFrameKind::Planes, std::nullopt});
 }
 
 std::size_t YuvReadback::pending() const {
-    return readback_.pending();
+    return inFlight_.size();
 }
 
 std::optional<YuvFrame> YuvReadback::Collect(CollectMode mode) {
+    if (inFlight_.empty()) return std::nullopt;
+    if (inFlight_.front().copied) {
+        YuvFrame frame = std::move(*inFlight_.front().copied);
+        inFlight_.pop_front();
+        return frame;
+    }
     auto packed = readback_.Collect(mode);
     if (!packed) return std::nullopt;
-    const YuvFrameKind kind = kinds_.front();
-    kinds_.pop_front();
+    const YuvFrameKind kind = inFlight_.front().kind;
+    inFlight_.pop_front();
     return Unpack(std::move(*packed), kind);
 }
 

@@ -35,9 +35,23 @@ unsigned AtlasTexture::glTexture() {
         GLuint name = 0;
         glGenTextures(1, &name);
         AdoptGlTexture(name, device->epoch());
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width_, height_);
+        glHasPixels_ = false;
+        liveRows_ = device->compositor() ? pixels_.data() : nullptr;
         ApplySampling();
+        dirtyFirst_ = 0;
+        dirtyLast_ = height_;
+    }
+    // Under GL every draw samples GL's copy; the compositor asks for it only when GL draws.
+    if (!device->compositor()) UpdateGlCopy();
+    return glName_;
+}
+
+void AtlasTexture::UpdateGlCopy() {
+    if (!isUploaded()) return;
+    if (!glHasPixels_) {
+        glBindTexture(GL_TEXTURE_2D, glName_);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width_, height_);
+        glHasPixels_ = true;
         dirtyFirst_ = 0;
         dirtyLast_ = height_;
     }
@@ -49,7 +63,6 @@ unsigned AtlasTexture::glTexture() {
                         pixels_.data() + static_cast<std::size_t>(dirtyFirst_) * width_ * 4);
         dirtyFirst_ = dirtyLast_ = 0;
     }
-    return glName_;
 }
 
 GlyphAtlas::GlyphAtlas(int size)

@@ -1,10 +1,11 @@
 // stage — the glyph atlas: one RGBA texture that every text's glyphs are packed into.
 //
-// Glyphs go into shelves (rows) of a CPU image, which is copied to the GPU when the atlas is
-// next drawn. Monochrome glyphs are white with their coverage as alpha, so a text's colour
-// tints them; colour glyphs (emoji) keep their colours. When the atlas is full it is
-// cleared and its generation rises: texts notice and lay themselves out again. Owned by the
-// FontLibrary; main thread.
+// Glyphs go into shelves (rows) of a CPU image, which is copied to the GPU when GL next
+// draws the atlas; the CPU compositor reads the image itself, so where it draws every text
+// the atlas never goes to GL. Monochrome glyphs are white with their coverage as alpha, so
+// a text's colour tints them; colour glyphs (emoji) keep their colours. When the atlas is
+// full it is cleared and its generation rises: texts notice and lay themselves out again.
+// Owned by the FontLibrary; main thread.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ class AtlasTexture final : public Texture {
     // Rows [first, last) changed and go up at the next draw.
     void MarkDirty(int firstRow, int lastRow);
     unsigned glTexture() override;
+
+  protected:
+    void UpdateGlCopy() override;
 
   private:
     std::vector<std::uint8_t> pixels_;  // rows bottom first, as GL stores them

@@ -6,7 +6,10 @@
 
 #include "engine/picture/png_codec.h"
 #include "engine/picture/rgba_to_yuv.h"
+#include "engine/render/cpu_compositor.h"
+#include "engine/render/draw_batcher.h"
 #include "engine/render/gl.h"
+#include "engine/render/graphics_device.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/yuv_readback.h"
 #include "tests/engine/render/render_fixture.h"
@@ -234,6 +237,48 @@ TEST_F(RenderTest, YuvFramesSayWhichPathMadeThem) {
         EXPECT_NEAR(frame->v[15], 240, 1);
     }
     EXPECT_EQ(yuv.pending(), 0u);
+}
+
+// Under the CPU compositor a frame it drew is taken from its own pixels: RGBA rows with no
+// write-back to GL, the same planes as the shader pass makes from GL's copy afterwards.
+TEST_F(RenderTest, YuvFramesComeFromTheCompositorsPixelsWithoutGl) {
+    StartScreen(8, 8);
+    CpuCompositor* compositor = render().device().compositor();
+    if (!compositor) GTEST_SKIP() << "GL draws everything on this back end";
+    auto rt = RenderTexture::Create(16, 16);
+    auto picture = RampTexture(24, 16);
+    const RenderTarget t = rt->target();
+    DrawBatcher& batcher = render().device().batcher();
+    batcher.Begin(t);
+    compositor->Clear(t, Color(0.2f, 0.3f, 0.4f, 1));
+    DrawState state;
+    state.texture = picture->glTexture();
+    state.matrix = Matrix4x4::Ortho(0, 16, 0, 16, -1, 1);
+    Vertex quad[4];
+    const float x[4] = {2, 2, 15, 15}, y[4] = {1, 14, 14, 1};
+    for (int i = 0; i < 4; ++i) {
+        quad[i].x = x[i], quad[i].y = y[i];
+        quad[i].u = i < 2 ? 0.f : 1.f, quad[i].v = (i == 1 || i == 2) ? 1.f : 0.f;
+        quad[i].a = 0.8f;
+    }
+    batcher.AddQuad(state, quad);
+    batcher.Finish();
+    ASSERT_EQ(compositor->batchesToGl(), 0u);
+
+    const std::uint64_t before = compositor->writeBacks();
+    YuvReadback held(16, 16, YuvMatrix::Bt709), shader(16, 16, YuvMatrix::Bt709, 3, YuvPath::Gpu);
+    held.Submit(*rt, 0);
+    auto a = CollectPlanes(held, YuvFrameKind::RgbaRows);
+    EXPECT_EQ(compositor->writeBacks(), before) << "the frame went to GL";
+    shader.Submit(*rt, 1);  // reads GL's copy, which is written back first
+    EXPECT_EQ(compositor->writeBacks(), before + 1);
+    auto b = CollectPlanes(shader, YuvFrameKind::Planes);
+    ASSERT_TRUE(a && b);
+    for (std::size_t i = 0; i < a->y.size(); ++i) ASSERT_NEAR(a->y[i], b->y[i], 1) << i;
+    for (std::size_t i = 0; i < a->u.size(); ++i) {
+        ASSERT_NEAR(a->u[i], b->u[i], 1) << i;
+        ASSERT_NEAR(a->v[i], b->v[i], 1) << i;
+    }
 }
 
 TEST_F(RenderTest, YuvReadbackRejectsASizeThatIsNotPositive) {

@@ -8,6 +8,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/image.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
 #include "tests/engine/render/render_fixture.h"
@@ -233,6 +234,49 @@ class TextGolden : public RenderTest {
         return n;
     }
 };
+
+// Text under a stencil mask is drawn by GL even where the CPU compositor draws the rest; GL
+// then needs the glyph atlas, with the glyphs added since it last went up. The masked line
+// looks as the same line drawn above it without a mask, frame after frame.
+TEST_F(TextGolden, MaskedTextDrawnByGlReadsTheSameGlyphs) {
+    StartScreen(128, 64);
+    auto& canvas = MakeCanvas();
+    MakeRect(canvas, "Background", Rect(0, 0, 128, 64))
+        .AddComponent<Image>()
+        .SetColor(Color(0.1f, 0.1f, 0.15f, 1));
+    auto line = [&](GameObject& parent, float y) -> Text& {
+        auto& label = MakeRect(parent, "Line", Rect(4, y, 120, 28)).AddComponent<Text>();
+        label.SetFont(TestFont());
+        label.fontSize = 20;
+        label.alignment = TextAnchor::MiddleCenter;
+        label.SetColor(Color(1, 0.8f, 0.2f, 1));
+        return label;
+    };
+    Text& plain = line(canvas, 36);  // 32 pixels above the masked line
+    plain.SetText("Atlas");
+    Frame();  // the atlas is drawn, and on the CPU back end never goes to GL
+    auto& maskObject = MakeRect(canvas, "Mask", Rect(0, 0, 128, 32));
+    maskObject.AddComponent<Image>();
+    maskObject.AddComponent<Mask>().showMaskGraphic = false;
+    Text& masked = line(maskObject, 4);
+    masked.SetText("Atlas");
+    for (const char* text : {"Atlas", "Glyphs new"}) {
+        SCOPED_TRACE(text);
+        plain.SetText(text);
+        masked.SetText(text);
+        const Picture frame = Frame();
+        int worst = 0, lit = 0;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const Rgba top = PixelAt(frame, x, y), bottom = PixelAt(frame, x, y + 32);
+                worst = std::max({worst, std::abs(top.r - bottom.r), std::abs(top.g - bottom.g),
+                                  std::abs(top.b - bottom.b)});
+                if (top.r > 128) ++lit;
+            }
+        EXPECT_GT(lit, 40);
+        EXPECT_LE(worst, 8);
+    }
+}
 
 TEST_F(TextGolden, LatinInTheTextColour) {
     auto& label = AddText(128, 48, "Pulse 42", 24);
