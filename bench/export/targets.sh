@@ -33,7 +33,7 @@ work=$BENCH_WORK
 mkdir -p "$work"
 cleanup() {
     rm -f "$work"/*.yuv
-    [ "$made_work" = 1 ] && rm -rf "$work"
+    if [ "$made_work" = 1 ]; then rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -64,7 +64,7 @@ check_ssim() {
     local resolution=$1 size preset
     size=$(size_of "$work/$resolution.mp4")
     # The dump run is not pinned: the recorder chose its all-cores preset.
-    ssim_rows+=("$resolution $size recorder,${recorder_preset[all]} $(ssim "$work/$resolution.mp4" "$work/$resolution.yuv" "$size")")
+    ssim_rows+=("$resolution $size recorder:${recorder_preset[all]} $(ssim "$work/$resolution.mp4" "$work/$resolution.yuv" "$size")")
     for preset in "${presets[@]}"; do
         "$x264" --size "$size" --preset "$preset" -o "$work/$resolution-$preset.mp4" "$work/$resolution.yuv" > /dev/null
         ssim_rows+=("$resolution $size $preset $(ssim "$work/$resolution-$preset.mp4" "$work/$resolution.yuv" "$size")")
@@ -106,8 +106,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'
 
 echo
 echo "== Targets ($runs runs each, medians of whole-process runs; $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg))"
-printf "%-44s %-22s %-22s\n" "" "all cores" "two cores (0,1)"
-row() { printf "%-44s %-22s %-22s\n" "$@"; }
+printf "%-50s %-22s %-22s\n" "" "all cores" "two cores (0,1)"
+row() { printf "%-50s %-22s %-22s\n" "$@"; }
 declare -A pw pm fw xw
 for cores in all two; do
     pw[$cores]=$(column_median "$work/player-$cores" 1); pm[$cores]=$(column_median "$work/player-$cores" 3)
@@ -125,7 +125,7 @@ row "pulsereel peak memory (< 500 MB)" "${pm[all]} MB $(verdict "${pm[all]}" 500
 row "ffmpeg slideshow peak memory, MB" "$(column_median "$work/ffmpeg-all" 3)" "$(column_median "$work/ffmpeg-two" 3)"
 for line in "${ssim_rows[@]}"; do
     read -r resolution size preset value <<< "$line"
-    row "SSIM $resolution $size $preset (>= 0.97)" "$value $(verdict "$value" 0.97 '>=')" ""
+    row "SSIM $resolution $size $preset (>= 0.97)" "$value $(verdict "$value" 0.97 '>=')" "(same frames)"
 done
 for cores in all two; do
     echo

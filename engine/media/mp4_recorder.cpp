@@ -19,11 +19,12 @@
 namespace stage {
 namespace {
 
-// The queue to the encoder is a memory budget: at 720x1280 it holds eight frames of RGBA rows
-// (3.7 MB each, as the read-back's CPU path hands them over) or over twenty of YUV planes,
-// so that a frame that costs the encoder more (a key frame) or the renderer more (a
-// transition) does not stall the other side. Never less than two frames of any size.
-constexpr std::size_t kQueueBytes = 30u << 20;
+// The queue to the encoder is a memory budget, whatever the frame size: at 720x1280 six
+// frames of YUV planes (1.4 MB each, from the GPU pass) or two of RGBA rows (3.7 MB, from
+// the read-back's CPU path), never less than two frames. Measured on the whole-run export,
+// the main thread waits on a full queue for under 0.5 % of the recording with this or a
+// 30 MB budget, on all cores and on two: a deeper queue buys no speed, only memory.
+constexpr std::size_t kQueueBytes = 8u << 20;
 
 std::size_t QueueBytes(const RecorderSettings& settings) {
     const std::size_t frame = static_cast<std::size_t>(std::max(settings.width, 0)) *

@@ -7,10 +7,13 @@
 
 namespace stage {
 
-// The x264 preset for a process that may run on `cpus` CPUs (see RecorderSettings::preset),
-// and for this process (its affinity mask, as the worker pool counts it).
+// The x264 preset and thread count for a process that may run on `cpus` CPUs (see
+// RecorderSettings::preset and encoderThreads), and for this process (its affinity mask, as
+// the worker pool counts it).
 std::string X264PresetFor(unsigned cpus);
 std::string X264PresetForThisProcess();
+int X264ThreadsFor(unsigned cpus);
+int X264ThreadsForThisProcess();
 
 struct RecorderSettings {
     int width = 0;
@@ -32,9 +35,9 @@ struct RecorderSettings {
     // time, with SSIM 0.991 against veryfast's 0.992 at the export's bit rate. The next
     // slower preset (faster) halves the speed; ultrafast drops B-frames, CABAC and deblocking.
     std::string preset = X264PresetForThisProcess();
-    // x264's threads: 0 leaves the choice to x264 (one and a half per CPU this process may
-    // run on: it reads the affinity mask, as `taskset` sets it).
-    int encoderThreads = 0;
+    // x264's frame threads: one and a half per CPU this process may run on, as x264 itself
+    // would choose, but at most six (X264ThreadsFor); 0 leaves the choice to x264.
+    int encoderThreads = X264ThreadsForThisProcess();
 
     // Where to write; empty: a new file in the system's temporary folder.
     std::string outputPath;
