@@ -30,6 +30,7 @@
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/host/host_simulator.h"
+#include "player/recording_breakdown.h"
 #include "player/render_choices.h"
 #include "player/render_input.h"
 #include "player/render_intake.h"
@@ -260,6 +261,7 @@ int RunRender(RenderOptions& options) {
                    ? 0.0
                    : std::chrono::duration<double>(to - from).count();
     };
+    pulsereel::RecordingBreakdown breakdown;
     std::int64_t totalFrames = 0;
     std::optional<pulsereel::RenderProgress> progress;
     std::int64_t frameLimit = kLeadFrames;
@@ -328,17 +330,22 @@ int RunRender(RenderOptions& options) {
             case Phase::Export:
                 if (ActiveSceneIs(engine, AppConstant::RENDERING)) {
                     phase = Phase::Recording, recordingAt = Clock::now();
+                    breakdown.Start(engine);
                     progress.emplace(totalFrames, ::isatty(STDERR_FILENO) == 1);
                 }
                 break;
             case Phase::Recording:
                 if (Capture* capture = Capture::instance.Get())
-                    if (capture->videoRecorder)
+                    if (capture->videoRecorder) {
                         framesDone = capture->videoRecorder->framesEncoded();
+                        breakdown.Watch(capture->videoRecorder->times());
+                    }
                 progress->Update(framesDone);
                 if (stoppedAt == Clock::time_point{} && Capture::instance &&
-                    !Capture::instance->isCapturing() && framesDone > 0)
+                    !Capture::instance->isCapturing() && framesDone > 0) {
                     stoppedAt = Clock::now();
+                    breakdown.Stop(engine);
+                }
                 break;
         }
     }
@@ -380,7 +387,8 @@ int RunRender(RenderOptions& options) {
              {{"launch", since(Clock::time_point(wallStart), editorAt)},
               {"input", since(editorAt, inputDoneAt)},
               {"recording", since(recordingAt, stoppedAt)},
-              {"finishing", since(stoppedAt, Clock::now())}}}};
+              {"finishing", since(stoppedAt, Clock::now())}}},
+            {"recordingPhases", breakdown.ToJson()}};
         std::printf("%s\n", summary.dump().c_str());
     } else {
         std::fprintf(stderr,

@@ -80,6 +80,8 @@ void Engine::Step(double unscaledDelta) {
     insideFrame_ = true;
 
     // 1 clock
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point clockStart = Steady::now();
     phase_ = FramePhase::Clock;
     if (unscaledDelta < 0) unscaledDelta = 0;
     time_.frameCount += 1;
@@ -89,9 +91,15 @@ void Engine::Step(double unscaledDelta) {
     time_.deltaTime = static_cast<float>(capped * time_.timeScale);
     time_.time += capped * time_.timeScale;
     RunHandlers(FramePhase::Clock);
+    Steady::time_point phaseStart = Steady::now();
+    phaseTime_[static_cast<int>(FramePhase::Clock)] += phaseStart - clockStart;
 
-    for (int p = static_cast<int>(FramePhase::Inbox); p <= static_cast<int>(FramePhase::End); ++p)
+    for (int p = static_cast<int>(FramePhase::Inbox); p <= static_cast<int>(FramePhase::End); ++p) {
         RunPhase(static_cast<FramePhase>(p));
+        const Steady::time_point phaseEnd = Steady::now();
+        phaseTime_[p] += phaseEnd - phaseStart;
+        phaseStart = phaseEnd;
+    }
 
     insideFrame_ = false;
 }
@@ -136,13 +144,19 @@ void Engine::RunHandlers(FramePhase phase) {
         auto found = std::find_if(list.begin(), list.end(), [&](auto& h) { return h.id == id; });
         if (found == list.end()) continue;
         auto run = found->run;  // a copy: the handler may remove itself
+        auto& [name, spent] = *found->tally;
+        const auto start = std::chrono::steady_clock::now();
         try {
             run();
+            spent += std::chrono::steady_clock::now() - start;
         } catch (const std::exception& e) {
-            Log::Error("The " + std::string(FramePhaseName(phase)) + " handler '" + found->name +
+            spent += std::chrono::steady_clock::now() - start;
+            Log::Error("The " + std::string(FramePhaseName(phase)) + " handler '" + name +
                        "' failed: " + e.what());
         } catch (...) {
-            Log::Error("The " + std::string(FramePhaseName(phase)) + " handler failed");
+            spent += std::chrono::steady_clock::now() - start;
+            Log::Error("The " + std::string(FramePhaseName(phase)) + " handler '" + name +
+                       "' failed");
         }
     }
 }
@@ -150,8 +164,20 @@ void Engine::RunHandlers(FramePhase phase) {
 Engine::PhaseHandlerId Engine::AddPhaseHandler(FramePhase phase, std::string name,
                                                std::function<void()> handler) {
     PhaseHandlerId id = nextHandlerId_++;
-    handlers_[static_cast<int>(phase)].push_back({id, std::move(name), std::move(handler)});
+    auto* tally = &*handlerTime_.try_emplace(name).first;
+    handlers_[static_cast<int>(phase)].push_back({id, std::move(name), std::move(handler), tally});
     return id;
+}
+
+double Engine::phaseSeconds(FramePhase phase) const {
+    const int index = static_cast<int>(phase);
+    if (index < 1 || index > kFramePhaseCount) return 0;
+    return std::chrono::duration<double>(phaseTime_[index]).count();
+}
+
+double Engine::handlerSeconds(std::string_view name) const {
+    const auto found = handlerTime_.find(name);
+    return found == handlerTime_.end() ? 0 : std::chrono::duration<double>(found->second).count();
 }
 
 void Engine::RemovePhaseHandler(PhaseHandlerId id) {

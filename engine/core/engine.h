@@ -21,8 +21,10 @@
 // others go is made and torn down in its turn.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +78,13 @@ class Engine {
     PhaseHandlerId AddPhaseHandler(FramePhase phase, std::string name,
                                    std::function<void()> handler);
     void RemovePhaseHandler(PhaseHandlerId id);
+
+    // --- where the frames' wall time goes (always counted, on the steady clock; main thread)
+    // Seconds spent so far in a phase (its own work and its handlers), and in the handlers
+    // added under `name`, summed over every handler of that name, also after its removal.
+    // Callers take the difference between two readings (the export's phase breakdown).
+    double phaseSeconds(FramePhase phase) const;
+    double handlerSeconds(std::string_view name) const;
 
     // --- time
     FrameTime& time() { return time_; }
@@ -182,9 +191,15 @@ class Engine {
         PhaseHandlerId id;
         std::string name;
         std::function<void()> run;
+        // Its name's entry in handlerTime_: the time, and the name for the log, which stays
+        // valid while the handler runs even if it removes itself or adds others.
+        std::pair<const std::string, std::chrono::nanoseconds>* tally;
     };
     std::vector<Handler> handlers_[kFramePhaseCount + 1];
     PhaseHandlerId nextHandlerId_ = 1;
+    std::chrono::nanoseconds phaseTime_[kFramePhaseCount + 1]{};
+    // A map, so that the entries handlers point at stay where they are.
+    std::map<std::string, std::chrono::nanoseconds, std::less<>> handlerTime_;
 
     std::vector<Component*> updateList_;  // awake components in the order they woke; holes are null
     std::size_t updateHoles_ = 0;

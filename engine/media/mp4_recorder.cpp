@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -17,10 +19,64 @@
 namespace stage {
 namespace {
 
-// Two frames' worth of video plus their sound blocks: enough to keep the encoder busy while
-// the main thread renders the next frame, small enough that a 720x1280 export holds only a
-// few megabytes in flight.
-constexpr std::size_t kQueueCapacity = 8;
+// The queue to the encoder is a memory budget, whatever the frame size: at 720x1280 six
+// frames of YUV planes (1.4 MB each, from the GPU pass) or two of RGBA rows (3.7 MB, from
+// the read-back's CPU path), never less than two frames. Measured on the whole-run export,
+// the main thread waits on a full queue for under 0.5 % of the recording with this or a
+// 30 MB budget, on all cores and on two: a deeper queue buys no speed, only memory.
+constexpr std::size_t kQueueBytes = 8u << 20;
+
+std::size_t QueueBytes(const RecorderSettings& settings) {
+    const std::size_t frame = static_cast<std::size_t>(std::max(settings.width, 0)) *
+                              static_cast<std::size_t>(std::max(settings.height, 0)) * 4;
+    return std::max(kQueueBytes, 2 * frame);
+}
+
+// An item's weight in the queue: the bytes it holds.
+std::size_t Bytes(const YuvFrame& frame) {
+    return frame.rgba.size() + frame.y.size() + frame.u.size() + frame.v.size();
+}
+
+// The frames the encoder is given, written raw for the encoder benches. A dump that cannot be
+// written is reported once and given up; the recording goes on.
+class FrameDump {
+  public:
+    explicit FrameDump(const std::string& path) : path_(path) {
+        if (path.empty()) return;
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_) Log::Warning("recorder: cannot write the frame dump " + path);
+    }
+    ~FrameDump() { Close(); }
+    FrameDump(const FrameDump&) = delete;
+    FrameDump& operator=(const FrameDump&) = delete;
+
+    void Write(const YuvFrame& frame) {
+        if (!file_) return;
+        for (const std::vector<std::uint8_t>* plane : {&frame.y, &frame.u, &frame.v}) {
+            if (std::fwrite(plane->data(), 1, plane->size(), file_) != plane->size()) {
+                Log::Warning("recorder: the frame dump " + path_ + " stopped: cannot write");
+                Close();
+                return;
+            }
+        }
+    }
+
+    // Complete on disk before the recording's finish is reported.
+    void Close() {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+    }
+
+  private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+std::string DumpPath(const RecorderSettings& settings) {
+    if (!settings.frameDumpPath.empty()) return settings.frameDumpPath;
+    const char* path = std::getenv("PULSEREEL_FRAME_DUMP");
+    return path ? path : "";
+}
 
 std::string NewTemporaryPath() {
     static std::atomic<int> counter{0};
@@ -39,7 +95,7 @@ std::string NewTemporaryPath() {
 Mp4Recorder::Mp4Recorder(RecorderSettings settings)
     : settings_(std::move(settings)),
       path_(settings_.outputPath.empty() ? NewTemporaryPath() : settings_.outputPath),
-      queue_(kQueueCapacity) {
+      queue_(QueueBytes(settings_)) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -86,7 +142,9 @@ void Mp4Recorder::Abandon() {
 
 void Mp4Recorder::CommitFrame(YuvFrame frame, double timestamp) {
     if (!accepting()) return;
-    queue_.Push(VideoItem{std::move(frame), timestamp});
+    const std::size_t bytes = Bytes(frame);
+    ScopedTally waiting(times_->frameWait);
+    queue_.Push(VideoItem{std::move(frame), timestamp}, bytes);
 }
 
 void Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int stride, double timestamp) {
@@ -107,12 +165,17 @@ void Mp4Recorder::CommitFrame(const std::uint8_t* rgba, int stride, double times
                   frame.rgba.begin() +
                       static_cast<std::ptrdiff_t>(rowBytes) * (settings_.height - 1 - r));
     }
-    queue_.Push(std::move(item));
+    const std::size_t bytes = Bytes(item.frame);
+    ScopedTally waiting(times_->frameWait);
+    queue_.Push(std::move(item), bytes);
 }
 
 void Mp4Recorder::CommitSamples(std::span<const float> interleaved, double timestamp) {
     if (!accepting() || settings_.channelCount <= 0 || interleaved.empty()) return;
-    queue_.Push(AudioItem{std::vector<float>(interleaved.begin(), interleaved.end()), timestamp});
+    AudioItem item{std::vector<float>(interleaved.begin(), interleaved.end()), timestamp};
+    const std::size_t bytes = item.samples.size() * sizeof(float);
+    ScopedTally waiting(times_->soundWait);
+    queue_.Push(std::move(item), bytes);
 }
 
 AsyncResult<std::string> Mp4Recorder::FinishWriting() {
@@ -134,9 +197,11 @@ void Mp4Recorder::Run() {
     }
 
     RecordingTimeline timeline(settings_.frameRate, settings_.sampleRate);
+    FrameDump dump(DumpPath(settings_));
     YuvFrame last;
     std::vector<AudioItem> held;  // sound that arrived before the first frame
     const int channels = settings_.channelCount;
+    RecordingTimes& times = *times_;
 
     // Returns false when the timeline holds the block for later.
     auto writeSound = [&](AudioItem& item) {
@@ -144,6 +209,7 @@ void Mp4Recorder::Run() {
         const SoundPlacement placement = timeline.PlaceSound(item.timestamp, frames);
         if (placement.action == SoundAction::Hold) return false;
         if (placement.action == SoundAction::Drop) return true;
+        ScopedTally encoding(times.soundEncoding);
         if (placement.silenceBefore > 0) {
             writer->WriteAudio(std::vector<float>(
                 static_cast<std::size_t>(placement.silenceBefore) * channels, 0.0f));
@@ -153,10 +219,28 @@ void Mp4Recorder::Run() {
         return true;
     };
 
+    // Everything between two Pops is the thread's work: its wall time and its CPU time.
+    struct WorkTimer {
+        RecordingTimes& times;
+        TimeTally::Clock::time_point start = TimeTally::Clock::now();
+        std::chrono::nanoseconds cpuStart = ThreadCpuTime();
+        ~WorkTimer() {
+            times.busy.Add(TimeTally::Clock::now() - start);
+            times.busyCpu.Add(ThreadCpuTime() - cpuStart);
+        }
+    };
     Item item;
-    while (queue_.Pop(item)) {
+    bool finished = false;  // after the finish, waiting for the recorder to go is not idling
+    for (;;) {
+        const TimeTally::Clock::time_point waitStart = TimeTally::Clock::now();
+        if (!queue_.Pop(item)) break;
+        if (!finished) times.idle.Add(TimeTally::Clock::now() - waitStart);
+        WorkTimer work{times};
         if (auto* finish = std::get_if<FinishItem>(&item)) {
+            finished = true;
+            dump.Close();
             if (!failed_) {
+                ScopedTally finishing(times.finishing);
                 try {
                     if (!timeline.hasOrigin())
                         throw RecorderError(RecorderStopReason::EncoderFailed,
@@ -206,12 +290,18 @@ void Mp4Recorder::Run() {
                 if (!placement.keep) continue;
                 // RGBA rows from the read-back's CPU path are converted here, off the main
                 // thread, and only for the frames that are kept.
-                ConvertToPlanes(video->frame);
+                {
+                    ScopedTally converting(times.conversion);
+                    ConvertToPlanes(video->frame);
+                }
+                ScopedTally encoding(times.videoEncoding);
                 for (std::int64_t k = placement.repeatFrom; k < placement.repeatUntil; ++k) {
                     writer->WriteVideo(last, k);
+                    dump.Write(last);
                     ++framesEncoded_;
                 }
                 writer->WriteVideo(video->frame, placement.index);
+                dump.Write(video->frame);
                 ++framesEncoded_;
                 last = std::move(video->frame);
             } else if (auto* audio = std::get_if<AudioItem>(&item)) {

@@ -19,6 +19,9 @@
 // capture phase) and block while the queue is full: an export waits, it never drops.
 // FinishWriting is called on the main thread; its operation completes there (inbox).
 //
+// Where the time goes: times() holds the producers' waits and the encoder thread's work
+// (RecordingTimes), kept after the recorder has gone.
+//
 // Errors (cannot create the file, disk full, encoder failure) end the recording: later
 // commits are discarded at once, the partial file is deleted, and the finishing operation
 // fails with the text; stopReason() says which kind of failure it was. Abandon(), or
@@ -39,6 +42,7 @@
 #include "engine/media/bounded_queue.h"
 #include "engine/media/recorder_error.h"
 #include "engine/media/recorder_settings.h"
+#include "engine/media/recording_times.h"
 #include "engine/picture/yuv_frame.h"
 
 namespace stage {
@@ -80,6 +84,11 @@ class Mp4Recorder {
     RecorderStopReason stopReason() const;
     // Frames the encoder has taken so far (including repeats that fill gaps). Any thread.
     std::int64_t framesEncoded() const { return framesEncoded_.load(); }
+    // Where the recording's time has gone so far; the inputs add their share. Any thread.
+    const std::shared_ptr<RecordingTimes>& times() const { return times_; }
+    // The most bytes of frames and sound the queue to the encoder holds (CommitFrame waits
+    // beyond it).
+    std::size_t queueCapacityBytes() const { return queue_.capacity(); }
 
   private:
     struct VideoItem {
@@ -102,6 +111,7 @@ class Mp4Recorder {
 
     RecorderSettings settings_;
     std::string path_;
+    std::shared_ptr<RecordingTimes> times_ = std::make_shared<RecordingTimes>();
     BoundedQueue<Item> queue_;
     std::thread thread_;
     mutable std::mutex errorMutex_;

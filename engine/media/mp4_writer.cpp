@@ -82,7 +82,7 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
     v->colorspace = AVCOL_SPC_BT709;
     v->color_primaries = AVCOL_PRI_BT709;
     v->color_trc = AVCOL_TRC_BT709;
-    v->thread_count = 0;
+    v->thread_count = std::max(0, settings.encoderThreads);
     if (s_->format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(v->priv_data, "preset", settings.preset.c_str(), 0);
     av_opt_set(v->priv_data, "profile", "high", 0);
@@ -162,6 +162,13 @@ Mp4Writer::~Mp4Writer() {
         std::error_code error;
         if (std::filesystem::is_regular_file(path_, error)) std::filesystem::remove(path_, error);
     }
+}
+
+std::string Mp4Writer::videoSettings() const {
+    return "preset=" + settings_.preset + " threads=" +
+           (settings_.encoderThreads > 0 ? std::to_string(settings_.encoderThreads) : "auto") +
+           " bitrate=" + std::to_string(settings_.videoBitRate) +
+           " keyint=" + std::to_string(s_->video->gop_size);
 }
 
 void Mp4Writer::WriteVideo(const YuvFrame& frame, std::int64_t frameIndex) {

@@ -42,6 +42,9 @@ class Mp4Writer {
     void Finish();
 
     const std::string& path() const { return path_; }
+    // The encoder's settings in x264's words (preset, threads, bit rate, key frame interval),
+    // for benches and logs.
+    std::string videoSettings() const;
     std::int64_t videoFramesWritten() const { return videoFrames_; }
     std::int64_t audioSamplesWritten() const { return audioSamples_; }
 

@@ -45,13 +45,21 @@ void RecorderCameraInput::Capture() {
         return;
     }
     timestamps_.push_back(clock_.Timestamp());
-    readback_->Submit(*source, nextTag_++);
+    {
+        ScopedTally reading(recorder_.times()->readback);
+        readback_->Submit(*source, nextTag_++);
+    }
     Deliver(CollectMode::NoWait);
 }
 
 void RecorderCameraInput::Deliver(CollectMode mode) {
+    RecordingTimes& times = *recorder_.times();
     while (!timestamps_.empty()) {
-        std::optional<YuvFrame> frame = readback_->Collect(mode);
+        std::optional<YuvFrame> frame;
+        {
+            ScopedTally reading(times.readback);
+            frame = readback_->Collect(mode);
+        }
         if (!frame) return;
         const double timestamp = timestamps_.front();
         timestamps_.pop_front();

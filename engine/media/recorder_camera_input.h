@@ -7,7 +7,8 @@
 // read-back; frames whose transfer has
 // finished go to the recorder with the clock reading of the frame they were rendered in,
 // so the read-back delay does not shift them in time. Nothing stalls the frame loop unless
-// every read-back slot is still in flight.
+// every read-back slot is still in flight. The read-back's time goes to the recorder's
+// RecordingTimes.
 // Dispose() (or destruction) collects the frames still in flight, commits them and stops
 // the feed. Main thread, with a started RenderSystem.
 #pragma once

@@ -7,6 +7,14 @@
 
 namespace stage {
 
+// The x264 preset and thread count for a process that may run on `cpus` CPUs (see
+// RecorderSettings::preset and encoderThreads), and for this process (its affinity mask, as
+// the worker pool counts it).
+std::string X264PresetFor(unsigned cpus);
+std::string X264PresetForThisProcess();
+int X264ThreadsFor(unsigned cpus);
+int X264ThreadsForThisProcess();
+
 struct RecorderSettings {
     int width = 0;
     int height = 0;
@@ -17,19 +25,27 @@ struct RecorderSettings {
     double keyFrameInterval = 3;   // seconds between key frames (the GOP length)
     int audioBitRate = 0;          // 0: 64 kbit/s per channel
 
-    // The x264 preset, chosen with bench/media/encode_pipeline at 720x1280 on a panning,
-    // grainy photo-like picture at this bit rate (medians of three runs of libx264 alone):
-    // on all cores of the build machine 417 (ultrafast), 383 (superfast), 182 (veryfast),
-    // 85 (faster), 66 (fast) and 47 (medium) frames per second; held to two cores 214, 98,
-    // 80, 44 and 39. veryfast is the slowest preset that still encodes well over twice as
-    // fast as real time on two cores, and on all cores faster than the headless renderer
-    // produces frames (about 140 a second), so the encoder does not hold the export up;
-    // faster already halves the speed, and the quicker presets give up B-frame and motion
-    // search quality at the same bit rate.
-    std::string preset = "veryfast";
+    // The x264 preset, by the CPUs this process may run on (X264PresetFor): veryfast, or
+    // superfast on two CPUs or fewer. Chosen with bench/media/encode_pipeline on a panning,
+    // grainy photo-like picture (on all cores of the build machine 417 (ultrafast), 383
+    // (superfast), 182 (veryfast), 85 (faster), 66 (fast) and 47 (medium) frames per second)
+    // and with bench/export's x264_alone on the whole-run show's own frames: veryfast is the
+    // slowest preset that encodes faster than the headless renderer draws with the cores to
+    // spare; on two cores the drawing and x264 share them and superfast halves x264's CPU
+    // time, with SSIM 0.991 against veryfast's 0.992 at the export's bit rate. The next
+    // slower preset (faster) halves the speed; ultrafast drops B-frames, CABAC and deblocking.
+    std::string preset = X264PresetForThisProcess();
+    // x264's frame threads: one and a half per CPU this process may run on, as x264 itself
+    // would choose, but at most six (X264ThreadsFor); 0 leaves the choice to x264.
+    int encoderThreads = X264ThreadsForThisProcess();
 
     // Where to write; empty: a new file in the system's temporary folder.
     std::string outputPath;
+
+    // Where to write every frame the encoder is given, as raw YUV 4:2:0 planes one frame
+    // after another (what bench/export times libx264 alone on and measures SSIM against);
+    // empty: the PULSEREEL_FRAME_DUMP environment variable, when it is set, or nowhere.
+    std::string frameDumpPath;
 };
 
 }  // namespace stage

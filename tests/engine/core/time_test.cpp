@@ -1,4 +1,6 @@
 // Frame time, the clock cap, and the random source.
+#include <chrono>
+
 #include "engine_fixture.h"
 
 namespace stage::testing {
@@ -32,6 +34,53 @@ TEST_F(TimeTest, PhaseHandlersRunInFrameOrderAndMayRemoveThemselves) {
     Frames(2);
     EXPECT_THAT(order, ::testing::ElementsAre("once", "render", "capture", "render", "capture"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "The late handler 'throws' failed: late failure"))
+        << log.Text();
+}
+
+// A handler that takes some time, however short: it waits until the steady clock moves.
+void TakeAMoment() {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() == start) {
+    }
+}
+
+TEST_F(TimeTest, HandlerTimeIsKeptByNameAcrossHandlersAndAfterTheirRemoval) {
+    EXPECT_EQ(engine.handlerSeconds("mix"), 0) << "a name never added has spent nothing";
+    const Engine::PhaseHandlerId first =
+        engine.AddPhaseHandler(FramePhase::Capture, "mix", [] { TakeAMoment(); });
+    engine.AddPhaseHandler(FramePhase::Capture, "read", [] { TakeAMoment(); });
+    engine.AddPhaseHandler(FramePhase::Late, "fails", [] {
+        TakeAMoment();
+        throw std::runtime_error("late failure");
+    });
+    Frames(2);
+    const double mix = engine.handlerSeconds("mix"), read = engine.handlerSeconds("read");
+    EXPECT_GT(mix, 0);
+    EXPECT_GT(engine.handlerSeconds("fails"), 0) << "a handler that throws still spent its time";
+    EXPECT_GE(engine.phaseSeconds(FramePhase::Capture), mix + read)
+        << "a phase's time holds its handlers'";
+    EXPECT_GE(engine.phaseSeconds(FramePhase::Late), engine.handlerSeconds("fails"));
+
+    engine.RemovePhaseHandler(first);
+    Frames(1);
+    EXPECT_EQ(engine.handlerSeconds("mix"), mix) << "the time stays after the handler goes";
+    EXPECT_GT(engine.handlerSeconds("read"), read);
+    // A new handler of the same name adds to the same sum.
+    engine.AddPhaseHandler(FramePhase::Render, "mix", [] { TakeAMoment(); });
+    Frames(1);
+    EXPECT_GT(engine.handlerSeconds("mix"), mix);
+}
+
+TEST_F(TimeTest, AHandlerThatAddsOthersAndThrowsIsLoggedByItsName) {
+    // Adding handlers moves the list the running one lives in; its name must still be read
+    // from where it stays.
+    engine.AddPhaseHandler(FramePhase::Update, "grows then fails", [&] {
+        for (int i = 0; i < 64; ++i) engine.AddPhaseHandler(FramePhase::Update, "added", [] {});
+        throw std::runtime_error("update failure");
+    });
+    Frames(1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "The update handler 'grows then fails' failed: update failure"))
         << log.Text();
 }
 

@@ -2,8 +2,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include "engine/core/frame_phase.h"
@@ -218,6 +222,68 @@ TEST_F(Mp4RecorderTest, RgbaFramesAreConvertedAndRecordedWithoutSound) {
     const Mp4Probe probe = ProbeMp4(finished.result());
     EXPECT_EQ(probe.video.packets, 30);
     EXPECT_FALSE(probe.audio.present);
+}
+
+TEST_F(Mp4RecorderTest, TheTimesSayWhereTheEncoderThreadWentAndOutliveTheRecorder) {
+    RecorderSettings settings = PortraitSettings();
+    settings.width = 64, settings.height = 64;
+    std::shared_ptr<RecordingTimes> times;
+    {
+        Mp4Recorder recorder(settings);
+        times = recorder.times();
+        std::vector<std::uint8_t> rgba(64 * 64 * 4, 90);
+        for (int i = 0; i < 20; ++i) {
+            recorder.CommitFrame(rgba.data(), 64 * 4, i / 30.0);
+            recorder.CommitSamples(Tone(i * 1600, 1600, 2, 48000), i / 30.0);
+        }
+        auto finished = Finish(recorder);
+        ASSERT_FALSE(finished.failed()) << finished.error();
+    }
+    const RecordingTimes& t = *times;
+    for (const TimeTally* work : {&t.conversion, &t.videoEncoding, &t.soundEncoding, &t.finishing})
+        EXPECT_GT(work->seconds(), 0);
+    EXPECT_GE(t.busy.seconds(), t.conversion.seconds() + t.videoEncoding.seconds() +
+                                    t.soundEncoding.seconds() + t.finishing.seconds())
+        << "the busy time holds every kind of work";
+    EXPECT_GT(t.busyCpu.seconds(), 0);
+    EXPECT_GT(t.idle.seconds(), 0) << "the thread waited for the first item";
+    EXPECT_EQ(t.readback.seconds(), 0) << "no camera input fed this recording";
+}
+
+TEST_F(Mp4RecorderTest, TheFrameDumpHoldsEveryEncodedFrameRepeatsIncluded) {
+    RecorderSettings settings = PortraitSettings();
+    settings.width = 32, settings.height = 16;
+    settings.channelCount = 0;
+    settings.frameDumpPath = (std::filesystem::temp_directory_path() /
+                              ("frame-dump-" + std::to_string(::getpid()) + ".yuv"))
+                                 .string();
+    Mp4Recorder recorder(settings);
+    // Frames 0 and 1, then a gap to frame 4: frames 2 and 3 repeat frame 1.
+    const double times[] = {0.0, 1 / 30.0, 4 / 30.0};
+    std::vector<YuvFrame> committed;
+    for (int i = 0; i < 3; ++i) {
+        committed.push_back(MovingPattern(32, 16, i));
+        recorder.CommitFrame(committed.back(), times[i]);
+    }
+    auto finished = Finish(recorder);
+    ASSERT_FALSE(finished.failed()) << finished.error();
+    EXPECT_EQ(recorder.framesEncoded(), 5);
+
+    std::ifstream file(settings.frameDumpPath, std::ios::binary);
+    const std::vector<std::uint8_t> dump{std::istreambuf_iterator<char>(file), {}};
+    file.close();
+    std::filesystem::remove(settings.frameDumpPath);
+    const std::size_t frameBytes = 32 * 16 * 3 / 2;
+    ASSERT_EQ(dump.size(), 5 * frameBytes);
+    const int expected[] = {0, 1, 1, 1, 2};
+    for (int k = 0; k < 5; ++k) {
+        const YuvFrame& f = committed[expected[k]];
+        std::vector<std::uint8_t> planes = f.y;
+        planes.insert(planes.end(), f.u.begin(), f.u.end());
+        planes.insert(planes.end(), f.v.begin(), f.v.end());
+        EXPECT_TRUE(std::equal(planes.begin(), planes.end(), dump.begin() + k * frameBytes))
+            << "frame " << k << " of the dump is committed frame " << expected[k];
+    }
 }
 
 TEST_F(Mp4RecorderTest, ClockCountsUnscaledEngineTimeFromItsStart) {

@@ -92,6 +92,8 @@ TEST(RecorderInputs, CameraAndSourceFeedARecordingFrameExactly) {
     EXPECT_NEAR(probe.audio.duration, probe.video.duration, 1.0 / 30.0);
     EXPECT_GT(probe.audioRms, 0.25);
     EXPECT_FALSE(log.Contains(LogLevel::Error, "recorder")) << log.Text();
+    // The camera input's read-back is the main thread's share in the recorder's times.
+    EXPECT_GT(recorder->times()->readback.seconds(), 0);
 }
 
 TEST(RecorderInputs, ARecordingAtAnotherRateThanTheMixerTakesNoAudioInput) {

@@ -1,0 +1,34 @@
+#include "engine/media/recorder_settings.h"
+
+#include <algorithm>
+
+#include "engine/core/worker_pool.h"
+
+namespace stage {
+
+// On two CPUs the drawing and the encoding share them, so x264's CPU time is the export's
+// wall time: superfast needs half of veryfast's (6.6 against 13.1 CPU-seconds for the
+// whole-run show's 600 frames at 720x1280) and keeps SSIM 0.991 against 0.992 at the
+// export's bit rate. With more CPUs x264 runs beside the drawing and veryfast costs no wall
+// time. The figures: docs/performance.md, whole run.
+std::string X264PresetFor(unsigned cpus) {
+    return cpus <= 2 ? "superfast" : "veryfast";
+}
+
+std::string X264PresetForThisProcess() {
+    return X264PresetFor(WorkerPool::DefaultThreadCount());
+}
+
+// x264 left to itself takes one and a half frame threads per CPU, each with its own frames
+// and look-ahead: 22 threads and 380 MB on 15 CPUs for the whole-run show. Six encode its
+// frames as fast (3.3 s against 3.5 s for 600 frames at 720x1280, several times faster than
+// they are drawn) in 190 MB.
+int X264ThreadsFor(unsigned cpus) {
+    return static_cast<int>(std::clamp(cpus * 3 / 2, 1u, 6u));
+}
+
+int X264ThreadsForThisProcess() {
+    return X264ThreadsFor(WorkerPool::DefaultThreadCount());
+}
+
+}  // namespace stage
