@@ -49,16 +49,18 @@ TEST(CatalogueFeedTest, UserDataFromAFileSetsUpThePreview) {
                             << R"( "BGParticle": ""})";
     pulsereeltest::PlayerRun run = pulsereeltest::RunPlayer(
         PULSEREEL_PLAYER,
-        {"--scene", "MainMenu", "--user-data", userData, "--headless", "--frames", "90", "--size",
+        {"--scene", "MainMenu", "--user-data", userData, "--headless", "--frames", "300", "--size",
          "270x480", "--content", std::string(PULSEREEL_SOURCE_DIR) + "/content"},
         scratch);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    // The song is handed to the music player; its decoding runs on a worker in wall time,
-    // which 90 fixed-clock frames may outrun, so the decode itself is the music tests' matter.
+    // The intake's loads (photos, the transition's template, the song) run on workers in wall
+    // time while the fixed clock runs as fast as the machine draws: 300 frames (a few seconds
+    // here) leave them room.
     const std::string songHandedOver = "Music Path: " + sample + "songs/speeditup.ogg";
     for (const std::string& expected :
          {std::string("OnLoadUserData is {"), std::string("Enabling Canvas : S"),
-          std::string("Transition ID - 8"), songHandedOver}) {
+          std::string("Transition ID - 8"), songHandedOver,
+          std::string("Audio has been loaded.!")}) {
         EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
     }
     // The particle object's id is one of the built-in row's.
