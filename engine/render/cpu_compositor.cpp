@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <latch>
 
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
@@ -50,6 +51,15 @@ constexpr pixman_format_code_t kRgba = PIXMAN_a8r8g8b8, kRgbx = PIXMAN_x8r8g8b8;
 pixman_image_t* Solid(float r, float g, float b, float a) {
     pixman_color_t c{Channel(b), Channel(g), Channel(r), Channel(a)};
     return pixman_image_create_solid_fill(&c);
+}
+
+// Another pixman image of the same pixels: pixman keeps transform, filter and validation
+// state in the image, so threads drawing at once each need their own.
+pixman_image_t* ViewOf(pixman_image_t* image) {
+    if (!image) return nullptr;
+    return pixman_image_create_bits(pixman_image_get_format(image), pixman_image_get_width(image),
+                                    pixman_image_get_height(image), pixman_image_get_data(image),
+                                    pixman_image_get_stride(image));
 }
 
 struct ImageRef {
@@ -118,7 +128,20 @@ struct CpuCompositor::Quad {
     bool repeat = false;
 };
 
-CpuCompositor::CpuCompositor(GraphicsDevice& device) : device_(device) {}
+CpuCompositor::CpuCompositor(GraphicsDevice& device) : device_(device) {
+    SetBanding(DefaultBandCount(WorkerPool::DefaultThreadCount()), kMinimumBandedPixels);
+}
+
+unsigned CpuCompositor::DefaultBandCount(unsigned cpus) {
+    return cpus <= 2 ? 1u : std::min(cpus, 8u);
+}
+
+void CpuCompositor::SetBanding(unsigned bands, std::int64_t minimumPixels) {
+    bands_ = std::max(bands, 1u);
+    minimumBandedPixels_ = minimumPixels;
+    bandPool_.reset();
+    if (bands_ > 1) bandPool_ = std::make_unique<WorkerPool>(bandInbox_, bands_ - 1);
+}
 
 CpuCompositor::~CpuCompositor() = default;
 
@@ -481,15 +504,52 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
                 if (quad.effect > 0) greys[k] = SourceFor(state.texture, levels[q] + k, true);
             }
         }
-        DrawQuad(quad, sources, greys, box);
+        DrawInBands(quad, sources, greys, box);
         ++quadsDrawn_;
     }
     surface_ = nullptr;
     return true;
 }
 
+void CpuCompositor::DrawInBands(const Quad& quad, const Source* const sources[2],
+                                const Source* const greys[2], const int box[4]) {
+    const int rows = box[3] - box[1];
+    const std::int64_t pixels = static_cast<std::int64_t>(box[2] - box[0]) * rows;
+    const unsigned bands =
+        pixels >= minimumBandedPixels_ ? std::min(bands_, static_cast<unsigned>(rows)) : 1u;
+    if (bands <= 1 || !bandPool_) {
+        DrawQuad(quad, sources, greys, box, pixels, surface_);
+        return;
+    }
+    auto drawBand = [&](unsigned band) {
+        const int bandBox[4] = {box[0], box[1] + static_cast<int>(rows * band / bands), box[2],
+                                box[1] + static_cast<int>(rows * (band + 1) / bands)};
+        Source own[4];
+        auto view = [&](const Source* from, Source& to) -> const Source* {
+            if (!from) return nullptr;
+            to.width = from->width, to.height = from->height, to.bottomFirst = from->bottomFirst;
+            to.image = ViewOf(from->image);
+            to.colour = ViewOf(from->colour);
+            return &to;
+        };
+        const Source* bandSources[2] = {view(sources[0], own[0]), view(sources[1], own[1])};
+        const Source* bandGreys[2] = {view(greys[0], own[2]), view(greys[1], own[3])};
+        ImageRef destination(ViewOf(surface_));
+        DrawQuad(quad, bandSources, bandGreys, bandBox, pixels, destination.image);
+    };
+    std::latch done(static_cast<std::ptrdiff_t>(bands - 1));
+    for (unsigned band = 1; band < bands; ++band)
+        bandPool_->Submit([&drawBand, &done, band] {
+            drawBand(band);
+            done.count_down();
+        });
+    drawBand(0);
+    done.wait();
+}
+
 void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
-                             const Source* const greys[2], const int box[4]) {
+                             const Source* const greys[2], const int box[4],
+                             std::int64_t quadPixels, pixman_image_t* destination) {
     const int bw = box[2] - box[0], bh = box[3] - box[1];
     // Coverage of a quad that is not axis-aligned: one sample at each pixel centre, as GL.
     ImageRef coverage;
@@ -572,8 +632,8 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
         return {temp.image, 0, 0};
     };
     auto composite = [&](pixman_op_t op, const Sampled& src, pixman_image_t* m) {
-        pixman_image_composite32(op, src.image, m, surface_, src.x, src.y, 0, 0, box[0], box[1], bw,
-                                 bh);
+        pixman_image_composite32(op, src.image, m, destination, src.x, src.y, 0, 0, box[0], box[1],
+                                 bw, bh);
         if (m) pixman_image_unref(m);
     };
     const float* t = quad.tint;
@@ -613,11 +673,11 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
     const float k = t[3] * (1 - e);
     const Source* only = sources[0];
     if (!quad.additive && !greys[0] && !sources[1] && !only->colour &&
-        static_cast<std::int64_t>(only->width) * only->height <
-            static_cast<std::int64_t>(bw) * bh) {
-        // A source smaller than the area it covers (a glow stretched over the frame) is
-        // tinted texel by texel instead, then drawn through pixman's bilinear OVER fast path
-        // (it has none for ADD, where sampling into the box first stays cheaper).
+        static_cast<std::int64_t>(only->width) * only->height < quadPixels) {
+        // A source smaller than the area it covers (a glow stretched over the frame; the whole
+        // quad's area, so that all its bands choose alike) is tinted texel by texel instead, then
+        // drawn through pixman's bilinear OVER fast path (it has none for ADD, where sampling into
+        // the box first stays cheaper).
         ImageRef tinted(pixman_image_create_bits(kRgba, only->width, only->height, nullptr, 0));
         pixman_image_set_transform(only->image, nullptr);
         pixman_image_set_filter(only->image, PIXMAN_FILTER_NEAREST, nullptr, 0);

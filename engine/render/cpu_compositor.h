@@ -24,6 +24,13 @@
 // GL does not touch never crosses to GL and back. GL's blend of straight colour into a
 // target that starts transparent or opaque leaves premultiplied colour there, so pixman's
 // premultiplied operators give the same sums. Main thread.
+//
+// Bands: a quad that covers many pixels (a photo layer, a glow over the frame) is drawn in
+// horizontal bands at once, one band a thread, each through its own pixman views of the
+// same pixels. pixman works out each pixel from its own coordinates, whatever the clip, so
+// the pixels come out the same however the rows are split; the quad's bands all finish
+// before the next quad is drawn, which keeps the draw order and leaves nothing pending when
+// GL takes over or reads back.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +41,8 @@
 #include <vector>
 
 #include "engine/core/color.h"
+#include "engine/core/inbox.h"
+#include "engine/core/worker_pool.h"
 #include "engine/render/draw_batcher.h"
 
 typedef union pixman_image pixman_image_t;
@@ -68,6 +77,15 @@ class CpuCompositor {
     // Drops what is held or cached for the GL texture `texture` (it is being freed).
     void Forget(unsigned texture);
 
+    // Draws quads covering at least `minimumPixels` in `bands` bands (1: unbanded). The
+    // compositor starts with DefaultBandCount() and kMinimumBandedPixels.
+    void SetBanding(unsigned bands, std::int64_t minimumPixels);
+    unsigned bandCount() const { return bands_; }
+    // The bands for `cpus` CPUs: none on two or fewer, where the encoder's threads need the
+    // other core (banded, the two-core run was slower), else one a CPU up to eight.
+    static unsigned DefaultBandCount(unsigned cpus);
+    static constexpr std::int64_t kMinimumBandedPixels = 1 << 15;
+
     // Quads drawn here and batches left to GL since construction (benches report them).
     std::uint64_t quadsDrawn() const { return quadsDrawn_; }
     std::uint64_t batchesToGl() const { return batchesToGl_; }
@@ -83,7 +101,10 @@ class CpuCompositor {
     Held* Acquire(const RenderTarget& target);
     const Source* SourceFor(unsigned texture, int level, bool grey);
     void DrawQuad(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
-                  const int box[4]);
+                  const int box[4], std::int64_t quadPixels, pixman_image_t* destination);
+    // DrawQuad() into surface_, in bands when the quad is large enough.
+    void DrawInBands(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
+                     const int box[4]);
 
     GraphicsDevice& device_;
     std::unordered_map<unsigned, std::unique_ptr<Held>> held_;
@@ -91,6 +112,12 @@ class CpuCompositor {
     pixman_image_t* surface_ = nullptr;  // the target of the batch being drawn
     std::uint64_t quadsDrawn_ = 0, batchesToGl_ = 0, writeBacks_ = 0;
     std::map<std::string, std::uint64_t> fallbacks_;
+    unsigned bands_ = 1;
+    std::int64_t minimumBandedPixels_ = kMinimumBandedPixels;
+    // The bands' threads (one fewer than the bands: the main thread draws the first); their
+    // jobs post nothing, so the inbox stays empty.
+    Inbox bandInbox_;
+    std::unique_ptr<WorkerPool> bandPool_;
 };
 
 }  // namespace stage

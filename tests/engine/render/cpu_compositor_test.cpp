@@ -118,13 +118,15 @@ struct Drawn {
     std::uint64_t quadsOnCpu = 0, batchesToGl = 0;
 };
 
-// Draws the case with the back end `renderer` names and reads the render texture back.
-Drawn DrawCase(const char* renderer, const Case& c) {
+// Draws the case with the back end `renderer` names and reads the render texture back;
+// `bands` > 0 makes the CPU compositor draw every quad in that many bands.
+Drawn DrawCase(const char* renderer, const Case& c, unsigned bands = 0) {
     SetRenderer set(renderer);
     Engine engine(std::make_unique<FixedClock>(1.0 / 30.0), EngineOptions{1});
     RenderSystem& render = engine.Service<RenderSystem>();
     render.StartHeadless(16, 16);
     GraphicsDevice& device = render.device();
+    if (bands > 0 && device.compositor()) device.compositor()->SetBanding(bands, 0);
     auto target = RenderTexture::Create(kSize, kSize);
     std::shared_ptr<Texture> texture = SourceTexture(c.source);
     std::shared_ptr<Material> material;
@@ -187,8 +189,9 @@ std::pair<int, int> Compare(const Picture& a, const Picture& b, int tolerance) {
 
 const Color kOpaqueGrey(0.2f, 0.3f, 0.4f, 1), kClear(0, 0, 0, 0);
 
-TEST(CpuCompositor, DrawsWhatGlDrawsForTheEngineVocabulary) {
-    const Case cases[] = {
+// A batch of each kind of draw the compositor handles.
+std::vector<Case> EngineVocabulary() {
+    return {
         {"a picture scaled up, bilinear",
          Source::Ramp,
          "UI/Default",
@@ -262,8 +265,14 @@ TEST(CpuCompositor, DrawsWhatGlDrawsForTheEngineVocabulary) {
          "UI/Default",
          kOpaqueGrey,
          {{16, 16, 48, 48}}},
+        {"turned 20 degrees", Source::Ramp, "UI/Default", kOpaqueGrey, {{12, 12, 52, 52, 20}}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(CpuCompositor, DrawsWhatGlDrawsForTheEngineVocabulary) {
+    for (const Case& c : EngineVocabulary()) {
+        // Turned quads have a test of their own below.
+        if (c.quads[0].turnDegrees != 0) continue;
         SCOPED_TRACE(c.what);
         const Drawn gl = DrawCase("gl", c);
         const Drawn cpu = DrawCase("cpu", c);
@@ -271,6 +280,21 @@ TEST(CpuCompositor, DrawsWhatGlDrawsForTheEngineVocabulary) {
         EXPECT_EQ(cpu.quadsOnCpu, c.quads.size());
         auto [worst, over] = Compare(gl.picture, cpu.picture, c.tolerance);
         EXPECT_EQ(over, 0) << "worst channel difference " << worst;
+    }
+}
+
+// Bands of rows drawn at once on several threads give every pixel exactly as one band does,
+// for every kind of draw (band edges cross each quad, its coverage and its scissor).
+TEST(CpuCompositor, DrawsTheSamePixelsInBandsAsInOne) {
+    for (const Case& c : EngineVocabulary()) {
+        SCOPED_TRACE(c.what);
+        const Drawn whole = DrawCase("cpu", c, 1);
+        for (unsigned bands : {2u, 5u, 7u}) {
+            const Drawn banded = DrawCase("cpu", c, bands);
+            EXPECT_EQ(banded.quadsOnCpu, c.quads.size()) << bands << " bands";
+            auto [worst, over] = Compare(whole.picture, banded.picture, 0);
+            EXPECT_EQ(over, 0) << bands << " bands: worst channel difference " << worst;
+        }
     }
 }
 
