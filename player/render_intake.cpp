@@ -106,12 +106,9 @@ std::string RenderIntake::SelectionFault() const {
 }
 
 std::string RenderIntake::SongFault() const {
-    const std::string& song = *message_.data.song;
-    const std::string line = "music player: " + song + ": ";
-    std::string why;
-    for (const stage::LogEntry& entry : log_.entries())
-        if (entry.message.rfind(line, 0) == 0) why = ": " + entry.message.substr(line.size());
-    return "the song " + song + " could not be loaded" + why;
+    const std::string& why = AudioManager::instance->loadFailure();
+    return "the song " + *message_.data.song + " could not be loaded" +
+           (why.empty() ? std::string() : ": " + why);
 }
 
 }  // namespace pulsereel

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/core/log.h"
 #include "player/host/host_simulator.h"
 #include "player/render_input.h"
 
@@ -39,7 +38,7 @@ class RenderIntake {
     State Fail(std::string reason);
     // Empty when the selections of the user data took; otherwise what did not.
     std::string SelectionFault() const;
-    // The music player's reason for a song that did not load, from its log line.
+    // The music player's reason for a song that did not load.
     std::string SongFault() const;
 
     UserDataMessage message_;
@@ -49,7 +48,6 @@ class RenderIntake {
     bool songReady_ = false;
     std::size_t leftOut_ = 0;
     std::chrono::steady_clock::time_point sentAt_ = std::chrono::steady_clock::now();
-    stage::LogCapture log_{256};
 };
 
 }  // namespace pulsereel

@@ -107,6 +107,7 @@ void AudioManager::OnAudioLoaded() {
 stage::Task AudioManager::LoadMusicFromGivenPath(std::string path, std::uint64_t generation) {
     audioState = AudioState::Loading;
     loading_ = true;
+    loadFailure_.clear();
     MuteAudio();
     StopAudio();
     if (UIManager* ui = UIManager::instance.Get()) {
@@ -143,6 +144,7 @@ stage::Task AudioManager::LoadMusicFromGivenPath(std::string path, std::uint64_t
     loading_ = false;
     if (!clip) {
         stage::Log::Warning("music player: " + path + ": " + failure);
+        loadFailure_ = failure;
         KeepPlayingAfterFailedLoad();
         co_return;
     }

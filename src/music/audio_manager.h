@@ -57,6 +57,8 @@ class AudioManager : public stage::Component {
 
     // Whether a song request is still loading.
     bool isLoading() const { return loading_; }
+    // Why the last song request failed to load; empty once a song loads or while one loads.
+    const std::string& loadFailure() const { return loadFailure_; }
 
   protected:
     void Awake() override;
@@ -78,4 +80,5 @@ class AudioManager : public stage::Component {
     std::shared_ptr<stage::AudioClip> loadedClip_;  // owns the last song that loaded
     std::uint64_t loadGeneration_ = 0;
     bool loading_ = false;
+    std::string loadFailure_;
 };
