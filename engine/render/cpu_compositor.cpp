@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <latch>
 
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
@@ -89,12 +88,21 @@ struct CpuCompositor::Held {
     ~Held() {
         if (surface) pixman_image_unref(surface);
     }
+    // Sizes the pixels once: the surface and any view of them keep pointing at them.
+    void Allocate() {
+        if (pixels.empty()) pixels.resize(static_cast<std::size_t>(width) * height);
+    }
+    // Fills in a pending clear on the rows first..last - 1 (allocated); the bands of a banded
+    // draw fill their own rows.
+    void FillRows(int first, int last) {
+        std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(first) * width,
+                  pixels.begin() + static_cast<std::ptrdiff_t>(last) * width, clearPixel);
+    }
     // Makes the pixels the content, filling in a pending clear.
     void Fill() {
         if (!cleared && !pixels.empty()) return;
-        // Sized once: the surface and any view of the pixels keep pointing at them.
-        pixels.resize(static_cast<std::size_t>(width) * height);
-        std::fill(pixels.begin(), pixels.end(), clearPixel);
+        Allocate();
+        FillRows(0, height);
         cleared = false;
     }
 };
@@ -139,8 +147,8 @@ unsigned CpuCompositor::DefaultBandCount(unsigned cpus) {
 void CpuCompositor::SetBanding(unsigned bands, std::int64_t minimumPixels) {
     bands_ = std::max(bands, 1u);
     minimumBandedPixels_ = minimumPixels;
-    bandPool_.reset();
-    if (bands_ > 1) bandPool_ = std::make_unique<WorkerPool>(bandInbox_, bands_ - 1);
+    bandTeam_.reset();
+    if (bands_ > 1) bandTeam_ = std::make_unique<ForkJoinTeam>(bands_ - 1);
 }
 
 CpuCompositor::~CpuCompositor() = default;
@@ -167,7 +175,7 @@ CpuCompositor::Held* CpuCompositor::Acquire(const RenderTarget& target) {
     }
     Held& held = *slot;
     held.framebuffer = target.framebuffer;
-    held.Fill();
+    held.Allocate();  // a pending clear is filled in by the draw (see DrawItems())
     held.glCurrent = false;
     if (!held.surface)
         held.surface = pixman_image_create_bits(kRgba, held.width, held.height, held.pixels.data(),
@@ -478,8 +486,16 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
         clip[2] = std::min(clip[2], state.scissorRect.x + state.scissorRect.width);
         clip[3] = std::min(clip[3], state.scissorRect.y + state.scissorRect.height);
     }
+    std::vector<Item> items;
+    items.reserve(quads.size());
+    std::size_t unseen = 0;
     for (std::size_t q = 0; q < quads.size(); ++q) {
         const Quad& quad = quads[q];
+        // Blended (or added) at an opacity that rounds to zero, a quad changes no pixel.
+        if (quad.tint[3] * 255 < 0.5f) {
+            ++unseen;
+            continue;
+        }
         double minX = quad.corner[0].x, maxX = minX, minY = quad.corner[0].y, maxY = minY;
         for (const Point2& p : quad.corner) {
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
@@ -487,64 +503,126 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
         }
         // GL covers the pixels whose centres lie inside; a centre on an edge belongs to the
         // left and the bottom one (row 0 first, as Mesa rasterises a framebuffer object).
-        int box[4] = {
-            static_cast<int>(std::ceil(minX - 0.5)), static_cast<int>(std::ceil(minY - 0.5)),
-            static_cast<int>(std::ceil(maxX - 0.5)), static_cast<int>(std::ceil(maxY - 0.5))};
-        box[0] = std::max(box[0], clip[0]), box[1] = std::max(box[1], clip[1]);
-        box[2] = std::min(box[2], clip[2]), box[3] = std::min(box[3], clip[3]);
+        Item item;
+        item.quad = &quad;
+        int* box = item.box;
+        box[0] = std::max(static_cast<int>(std::ceil(minX - 0.5)), clip[0]);
+        box[1] = std::max(static_cast<int>(std::ceil(minY - 0.5)), clip[1]);
+        box[2] = std::min(static_cast<int>(std::ceil(maxX - 0.5)), clip[2]);
+        box[3] = std::min(static_cast<int>(std::ceil(maxY - 0.5)), clip[3]);
         if (box[0] >= box[2] || box[1] >= box[3]) continue;
-        const Source* sources[2] = {nullptr, nullptr};
-        const Source* greys[2] = {nullptr, nullptr};
+        item.pixels = static_cast<std::int64_t>(box[2] - box[0]) * (box[3] - box[1]);
         if (heldView) {
-            sources[0] = heldView.get();
+            item.sources[0] = heldView.get();
         } else if (state.texture) {
             const int levelCount = quad.nextLevelWeight > 0 ? 2 : 1;
             for (int k = 0; k < levelCount; ++k) {
-                sources[k] = SourceFor(state.texture, levels[q] + k, false);
-                if (quad.effect > 0) greys[k] = SourceFor(state.texture, levels[q] + k, true);
+                item.sources[k] = SourceFor(state.texture, levels[q] + k, false);
+                if (quad.effect > 0) item.greys[k] = SourceFor(state.texture, levels[q] + k, true);
             }
         }
-        DrawInBands(quad, sources, greys, box);
-        ++quadsDrawn_;
+        items.push_back(item);
     }
+    quadsDrawn_ += items.size() + unseen;
+    DrawItems(*held, std::move(items));
     surface_ = nullptr;
     return true;
 }
 
-void CpuCompositor::DrawInBands(const Quad& quad, const Source* const sources[2],
-                                const Source* const greys[2], const int box[4]) {
-    const int rows = box[3] - box[1];
-    const std::int64_t pixels = static_cast<std::int64_t>(box[2] - box[0]) * rows;
-    const unsigned bands =
-        pixels >= minimumBandedPixels_ ? std::min(bands_, static_cast<unsigned>(rows)) : 1u;
-    if (bands <= 1 || !bandPool_) {
-        DrawQuad(quad, sources, greys, box, pixels, surface_);
+bool CpuCompositor::HidesAll(const Held& held, const Item& item) {
+    const Quad& quad = *item.quad;
+    if (quad.additive || quad.tint[3] < 1 || quad.effect > 0 || !quad.axisAligned) return false;
+    if (item.box[0] > 0 || item.box[1] > 0 || item.box[2] < held.width || item.box[3] < held.height)
+        return false;
+    auto opaque = [](const Source* s) {
+        return !s || (!s->colour && pixman_image_get_format(s->image) == kRgbx);
+    };
+    return opaque(item.sources[0]) && opaque(item.sources[1]);
+}
+
+void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
+    // Over a pending clear, what comes before the last quad that hides the whole target is
+    // never seen: neither the clear nor those quads are drawn (a frame's black backing under
+    // its photo). An untextured one leaves one colour: it becomes the clear.
+    if (held.cleared) {
+        for (std::size_t i = items.size(); i-- > 0;) {
+            if (!HidesAll(held, items[i])) continue;
+            const Item& cover = items[i];
+            held.opaque = true;
+            if (!cover.sources[0]) {
+                const float* t = cover.quad->tint;
+                auto byte = [](float v) { return std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+                held.clearPixel = static_cast<std::uint32_t>(byte(t[0]) | (byte(t[1]) << 8) |
+                                                             (byte(t[2]) << 16)) |
+                                  0xff000000u;
+                items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            } else {
+                held.cleared = false;  // every pixel is drawn over
+                items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            break;
+        }
+        if (items.empty()) return;
+    }
+    // The rows to split: all of them when a clear is pending (the bands fill it in), else
+    // those the quads cover.
+    const bool fill = held.cleared;
+    int first = fill ? 0 : held.height, last = fill ? held.height : 0;
+    std::int64_t pixels = fill ? static_cast<std::int64_t>(held.width) * held.height : 0;
+    for (const Item& item : items) {
+        first = std::min(first, item.box[1]), last = std::max(last, item.box[3]);
+        pixels += item.pixels;
+    }
+    const unsigned bands = bandTeam_ && pixels >= minimumBandedPixels_ && last > first
+                               ? std::min(bands_, static_cast<unsigned>(last - first))
+                               : 1u;
+    if (bands <= 1) {
+        held.Fill();
+        for (const Item& item : items)
+            DrawQuad(*item.quad, item.sources, item.greys, item.box, item.pixels, surface_);
         return;
     }
-    auto drawBand = [&](unsigned band) {
-        const int bandBox[4] = {box[0], box[1] + static_cast<int>(rows * band / bands), box[2],
-                                box[1] + static_cast<int>(rows * (band + 1) / bands)};
-        Source own[4];
-        auto view = [&](const Source* from, Source& to) -> const Source* {
-            if (!from) return nullptr;
-            to.width = from->width, to.height = from->height, to.bottomFirst = from->bottomFirst;
-            to.image = ViewOf(from->image);
-            to.colour = ViewOf(from->colour);
-            return &to;
-        };
-        const Source* bandSources[2] = {view(sources[0], own[0]), view(sources[1], own[1])};
-        const Source* bandGreys[2] = {view(greys[0], own[2]), view(greys[1], own[3])};
-        ImageRef destination(ViewOf(surface_));
-        DrawQuad(quad, bandSources, bandGreys, bandBox, pixels, destination.image);
+    // Finer bands than threads, taken in turn, even out batches whose cost is uneven down
+    // the frame (particles and text in a few rows, a photo in all of them).
+    const int rows = last - first;
+    const unsigned parts = std::min(bands * kBandsPerThread, static_cast<unsigned>(rows));
+    // Each thread draws through views of its own (pixman keeps transform state inside each
+    // image), made when it first needs one in this batch; the main thread (member 0) through
+    // the compositor's own images.
+    struct Views {
+        ImageRef destination;
+        std::vector<std::pair<const Source*, std::unique_ptr<Source>>> sources;
     };
-    std::latch done(static_cast<std::ptrdiff_t>(bands - 1));
-    for (unsigned band = 1; band < bands; ++band)
-        bandPool_->Submit([&drawBand, &done, band] {
-            drawBand(band);
-            done.count_down();
-        });
-    drawBand(0);
-    done.wait();
+    std::vector<Views> views(bandTeam_->size());
+    bandTeam_->Run(parts, [&](unsigned part, unsigned member) {
+        const int top = first + static_cast<int>(static_cast<std::int64_t>(rows) * part / parts);
+        const int bottom =
+            first + static_cast<int>(static_cast<std::int64_t>(rows) * (part + 1) / parts);
+        if (fill) held.FillRows(top, bottom);
+        Views& own = views[member];
+        auto view = [&](const Source* from) -> const Source* {
+            if (!from || member == 0) return from;
+            for (const auto& [of, mine] : own.sources)
+                if (of == from) return mine.get();
+            auto mine = std::make_unique<Source>();
+            mine->width = from->width, mine->height = from->height;
+            mine->bottomFirst = from->bottomFirst;
+            mine->image = ViewOf(from->image);
+            mine->colour = ViewOf(from->colour);
+            return own.sources.emplace_back(from, std::move(mine)).second.get();
+        };
+        if (member != 0 && !own.destination.image) own.destination.image = ViewOf(surface_);
+        pixman_image_t* destination = member == 0 ? surface_ : own.destination.image;
+        for (const Item& item : items) {
+            const int box[4] = {item.box[0], std::max(item.box[1], top), item.box[2],
+                                std::min(item.box[3], bottom)};
+            if (box[1] >= box[3]) continue;
+            const Source* sources[2] = {view(item.sources[0]), view(item.sources[1])};
+            const Source* greys[2] = {view(item.greys[0]), view(item.greys[1])};
+            DrawQuad(*item.quad, sources, greys, box, item.pixels, destination);
+        }
+    });
+    held.cleared = false;
 }
 
 void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
@@ -649,13 +727,7 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
         return;
     }
     Sampled src = sample(sources, temps[0]);
-    if (!quad.additive && e == 0 && t[0] >= 1 && t[1] >= 1 && t[2] >= 1) {
-        composite(PIXMAN_OP_OVER, src, mask(t[3]));
-        return;
-    }
-    // A tinted, toned or added draw: the source is sampled once into an image of the box,
-    // whose premultiplied colour is then scaled channel by channel (a component-alpha mask
-    // under IN_REVERSE multiplies the destination by it), and composited in one step.
+    // The source sampled once into an image of the box (if it is not one already).
     auto own = [&](Sampled& sampled, ImageRef& temp) {
         if (sampled.image == temp.image) return;
         temp.image = pixman_image_create_bits(kRgba, bw, bh, nullptr, 0);
@@ -663,6 +735,19 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
                                  sampled.y, 0, 0, 0, 0, bw, bh);
         sampled = {temp.image, 0, 0};
     };
+    if (!quad.additive && e == 0 && t[0] >= 1 && t[1] >= 1 && t[2] >= 1) {
+        // Faded: pixman has no fast path for a transformed source under a mask (a photo at
+        // half opacity took 9.5 ms at 720x1280, against 1.5 ms for the opaque one), but has
+        // one for each step apart: sampling the box, then blending it by the opacity. The
+        // sums are the same; the sampled pixels are 8-bit either way.
+        pixman_image_t* m = mask(t[3]);
+        if (m && !coverage.image) own(src, temps[0]);
+        composite(PIXMAN_OP_OVER, src, m);
+        return;
+    }
+    // A tinted, toned or added draw: the source is sampled once into an image of the box,
+    // whose premultiplied colour is then scaled channel by channel (a component-alpha mask
+    // under IN_REVERSE multiplies the destination by it), and composited in one step.
     if (!white.image) white.image = Solid(1, 1, 1, 1);
     auto scale = [&](const Sampled& sampled, float r, float g, float b, float a) {
         ImageRef by(Solid(r, g, b, a));
@@ -672,21 +757,35 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
     };
     const float k = t[3] * (1 - e);
     const Source* only = sources[0];
-    if (!quad.additive && !greys[0] && !sources[1] && !only->colour &&
+    const Source* grey = greys[0];
+    if (!quad.additive && !sources[1] && !only->colour &&
+        (!grey || (grey->width == only->width && grey->height == only->height)) &&
         static_cast<std::int64_t>(only->width) * only->height < quadPixels) {
-        // A source smaller than the area it covers (a glow stretched over the frame; the whole
-        // quad's area, so that all its bands choose alike) is tinted texel by texel instead, then
-        // drawn through pixman's bilinear OVER fast path (it has none for ADD, where sampling into
-        // the box first stays cheaper).
-        ImageRef tinted(pixman_image_create_bits(kRgba, only->width, only->height, nullptr, 0));
-        pixman_image_set_transform(only->image, nullptr);
-        pixman_image_set_filter(only->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-        pixman_image_composite32(PIXMAN_OP_SRC, only->image, nullptr, tinted.image, 0, 0, 0, 0, 0,
-                                 0, only->width, only->height);
-        ImageRef by(Solid(t[0] * k, t[1] * k, t[2] * k, alpha));
-        pixman_image_set_component_alpha(by.image, 1);
-        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, tinted.image, 0, 0, 0,
-                                 0, 0, 0, only->width, only->height);
+        // A source smaller than the area it covers (a glow or a vignette stretched over the
+        // frame; the whole quad's area, so that all its bands choose alike) is tinted and toned
+        // texel by texel instead, then drawn through pixman's bilinear OVER fast path (it has
+        // none for ADD, where sampling into the box first stays cheaper). Filtering is linear,
+        // so the blend of the filtered colour and grey is the filtered blend (a toned vignette
+        // over the frame: 5.2 → 1.2 ms at 720x1280).
+        auto texels = [&](const Source* from, float r, float g, float b, float a) {
+            pixman_image_t* image =
+                pixman_image_create_bits(kRgba, only->width, only->height, nullptr, 0);
+            pixman_image_set_transform(from->image, nullptr);
+            pixman_image_set_filter(from->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_composite32(PIXMAN_OP_SRC, from->image, nullptr, image, 0, 0, 0, 0, 0, 0,
+                                     only->width, only->height);
+            ImageRef by(Solid(r, g, b, a));
+            pixman_image_set_component_alpha(by.image, 1);
+            pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, image, 0, 0, 0, 0,
+                                     0, 0, only->width, only->height);
+            return image;
+        };
+        ImageRef tinted(texels(only, t[0] * k, t[1] * k, t[2] * k, alpha));
+        if (grey) {
+            ImageRef toned(texels(grey, e * t[3], e * t[3], e * t[3], 0));
+            pixman_image_composite32(PIXMAN_OP_ADD, toned.image, nullptr, tinted.image, 0, 0, 0, 0,
+                                     0, 0, only->width, only->height);
+        }
         setSampling(tinted.image, transformFor(only));
         composite(op, {tinted.image, box[0], box[1]},
                   coverage.image ? pixman_image_ref(coverage.image) : nullptr);

@@ -25,12 +25,13 @@
 // target that starts transparent or opaque leaves premultiplied colour there, so pixman's
 // premultiplied operators give the same sums. Main thread.
 //
-// Bands: a quad that covers many pixels (a photo layer, a glow over the frame) is drawn in
-// horizontal bands at once, one band a thread, each through its own pixman views of the
+// Bands: a batch that covers many pixels (a photo layer, a glow over the frame, a burst of
+// particles) is drawn in horizontal bands at once, one band a thread, each band drawing
+// every quad's rows within it, in the batch's order, through its own pixman views of the
 // same pixels. pixman works out each pixel from its own coordinates, whatever the clip, so
-// the pixels come out the same however the rows are split; the quad's bands all finish
-// before the next quad is drawn, which keeps the draw order and leaves nothing pending when
-// GL takes over or reads back.
+// the pixels come out the same however the rows are split; a pending clear is filled in by
+// the bands too, each its own rows. All bands finish before the next batch, which keeps the
+// draw order and leaves nothing pending when GL takes over or reads back.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@
 #include <vector>
 
 #include "engine/core/color.h"
-#include "engine/core/inbox.h"
+#include "engine/core/fork_join_team.h"
 #include "engine/core/worker_pool.h"
 #include "engine/render/draw_batcher.h"
 
@@ -85,6 +86,8 @@ class CpuCompositor {
     // other core (banded, the two-core run was slower), else one a CPU up to eight.
     static unsigned DefaultBandCount(unsigned cpus);
     static constexpr std::int64_t kMinimumBandedPixels = 1 << 15;
+    // A banded batch is cut into this many bands a thread, which the threads take in turn.
+    static constexpr unsigned kBandsPerThread = 4;
 
     // Quads drawn here and batches left to GL since construction (benches report them).
     std::uint64_t quadsDrawn() const { return quadsDrawn_; }
@@ -102,9 +105,21 @@ class CpuCompositor {
     const Source* SourceFor(unsigned texture, int level, bool grey);
     void DrawQuad(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
                   const int box[4], std::int64_t quadPixels, pixman_image_t* destination);
-    // DrawQuad() into surface_, in bands when the quad is large enough.
-    void DrawInBands(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
-                     const int box[4]);
+    // A quad of a batch where it is drawn: its box (clipped) and the sources it reads.
+    struct Item {
+        const Quad* quad = nullptr;
+        const Source* sources[2] = {nullptr, nullptr};
+        const Source* greys[2] = {nullptr, nullptr};
+        int box[4] = {0, 0, 0, 0};
+        std::int64_t pixels = 0;  // the box's
+    };
+    // Draws a batch's items in order into surface_ (of `held`), filling in a pending clear
+    // first: in bands of rows when the batch covers enough pixels, every band drawing every
+    // item's rows within it, so the order holds within each band.
+    void DrawItems(Held& held, std::vector<Item> items);
+    // Whether `item` gives every pixel of `held` a colour of its own, whatever was there: an
+    // opaque quad over all of it, blended normally.
+    static bool HidesAll(const Held& held, const Item& item);
 
     GraphicsDevice& device_;
     std::unordered_map<unsigned, std::unique_ptr<Held>> held_;
@@ -114,10 +129,8 @@ class CpuCompositor {
     std::map<std::string, std::uint64_t> fallbacks_;
     unsigned bands_ = 1;
     std::int64_t minimumBandedPixels_ = kMinimumBandedPixels;
-    // The bands' threads (one fewer than the bands: the main thread draws the first); their
-    // jobs post nothing, so the inbox stays empty.
-    Inbox bandInbox_;
-    std::unique_ptr<WorkerPool> bandPool_;
+    // The bands' threads (one fewer than the bands: the main thread draws the first).
+    std::unique_ptr<ForkJoinTeam> bandTeam_;
 };
 
 }  // namespace stage

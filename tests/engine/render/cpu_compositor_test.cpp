@@ -54,6 +54,9 @@ struct Case {
     // texels premultiplied in 8 bits, which keeps less of a faint texel's colour than GL's
     // straight texels, and the tint scales that loss up.
     int tolerance = 3;
+    // The colour clear made by the compositor, as a camera's (pending until the first draw),
+    // rather than by GL before the compositor reads the target.
+    bool clearHere = false;
 };
 
 constexpr int kSize = 64;
@@ -138,8 +141,13 @@ Drawn DrawCase(const char* renderer, const Case& c, unsigned bands = 0) {
     DrawBatcher& batcher = device.batcher();
     batcher.Begin(target->target());
     glDisable(GL_SCISSOR_TEST);
-    glClearColor(c.clear.r, c.clear.g, c.clear.b, c.clear.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (c.clearHere && device.compositor()) {
+        glClear(GL_STENCIL_BUFFER_BIT);
+        device.compositor()->Clear(target->target(), c.clear);
+    } else {
+        glClearColor(c.clear.r, c.clear.g, c.clear.b, c.clear.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     DrawState state;
     state.shader = Shader::Find(c.shader).get();
     state.material = material.get();
@@ -266,6 +274,52 @@ std::vector<Case> EngineVocabulary() {
          kOpaqueGrey,
          {{16, 16, 48, 48}}},
         {"turned 20 degrees", Source::Ramp, "UI/Default", kOpaqueGrey, {{12, 12, 52, 52, 20}}},
+        {"a quad at zero opacity over a picture",
+         Source::Ramp,
+         "UI/Default",
+         kOpaqueGrey,
+         {{4, 6, 60, 58}, {0, 0, 64, 64, 0, 0, 0, 1, 1, Color(1, 1, 1, 0.001f)}}},
+        {"a small picture toned and faded over the whole target",
+         Source::Ramp,
+         "UI/Default",
+         kOpaqueGrey,
+         {{0, 0, 64, 64, 0, 0, 0, 1, 1, Color(1, 1, 1, 0.7f), 0.4f}}},
+        // Over a pending clear: the clear filled in (in bands, each its own rows), an opaque
+        // backing turned into the clear, an opaque picture that hides it.
+        {"a pending clear under a small picture",
+         Source::Disc,
+         "UI/Default",
+         kOpaqueGrey,
+         {{10, 10, 50, 50}},
+         std::nullopt,
+         Color::white(),
+         0,
+         StencilStep::None,
+         3,
+         true},
+        {"an opaque backing over a pending clear",
+         Source::None,
+         "UI/Default",
+         kClear,
+         {{0, 0, 64, 64, 0, 0, 0, 1, 1, Color(0.2f, 0.5f, 0.7f, 1)},
+          {8, 8, 40, 40, 0, 0, 0, 1, 1, Color(1, 0, 0, 0.5f)}},
+         std::nullopt,
+         Color::white(),
+         0,
+         StencilStep::None,
+         3,
+         true},
+        {"an opaque picture hiding a pending clear",
+         Source::Ramp,
+         "UI/Default",
+         kClear,
+         {{0, 0, 64, 64}, {8, 8, 40, 40, 0, 0, 0, 1, 1, Color(1, 1, 1, 0.5f)}},
+         std::nullopt,
+         Color::white(),
+         0,
+         StencilStep::None,
+         3,
+         true},
     };
 }
 
