@@ -80,6 +80,9 @@ struct CpuCompositor::Held {
     int width = 0, height = 0;
     unsigned framebuffer = 0;
     bool cleared = false, glCurrent = true;
+    // The target's depth and stencil are to be cleared before GL next draws into it: only GL
+    // reads them (masks), and most frames GL draws nothing.
+    bool depthStencilPending = false;
     // Every pixel has alpha 1 (cleared opaque, and what is drawn here keeps that): its
     // straight and premultiplied readings are the same.
     bool opaque = false;
@@ -199,6 +202,7 @@ void CpuCompositor::Clear(const RenderTarget& target, const Color& color) {
         byte(color.r) | (byte(color.g) << 8) | (byte(color.b) << 16) | (byte(color.a) << 24);
     slot->cleared = true;
     slot->glCurrent = false;
+    slot->depthStencilPending = true;
     slot->opaque = (slot->clearPixel >> 24) == 255;
 }
 
@@ -238,6 +242,28 @@ void CpuCompositor::WriteBack(unsigned texture) {
 
 void CpuCompositor::HandToGl(unsigned texture) {
     WriteBack(texture);
+    auto found = held_.find(texture);
+    if (found != held_.end() && found->second->depthStencilPending) {
+        // GL's state is left as it was.
+        GLint framebuffer = 0, scissor = 0, stencilMask = 0, stencilClear = 0;
+        GLboolean depthMask = GL_TRUE;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_SCISSOR_TEST, &scissor);
+        glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClear);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+        glBindFramebuffer(GL_FRAMEBUFFER, found->second->framebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        glStencilMask(0xff);
+        glDepthMask(GL_TRUE);
+        glClearStencil(0);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glClearStencil(stencilClear);
+        glDepthMask(depthMask);
+        glStencilMask(static_cast<GLuint>(stencilMask));
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    }
     held_.erase(texture);
 }
 

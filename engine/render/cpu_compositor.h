@@ -63,8 +63,8 @@ class CpuCompositor {
     // must draw, in which case the caller must HandToGl() the target first.
     bool Draw(const RenderTarget& target, const DrawState& state, const Vertex* vertices,
               const std::uint32_t* indices, std::size_t indexCount);
-    // Clears a render texture's colour to `color` here (GL's copy follows when GL next needs
-    // it); the caller clears depth and stencil with GL.
+    // Clears a render texture to `color` here (GL's copy follows when GL next needs it), and
+    // its depth and stencil when GL first draws into it (HandToGl()).
     void Clear(const RenderTarget& target, const Color& color);
     // GL is about to read the texture `texture` (sample it, read it back): writes pixels
     // drawn here since GL last had them to its GL copy, and keeps holding them.

@@ -117,10 +117,9 @@ void RenderSystem::ClearTarget(const RenderTarget& target, const Color& color) {
     glDisable(GL_SCISSOR_TEST);
     glClearStencil(0);
     glStencilMask(0xff);
-    // The CPU compositor clears the colour of the render textures it draws itself: GL's copy
-    // is brought up to date only if GL reads or draws into it.
+    // The CPU compositor clears the render textures it draws itself: GL's copy is brought up
+    // to date, and its depth and stencil cleared, only if GL reads or draws into it.
     if (CpuCompositor* compositor = device().compositor(); compositor && target.texture) {
-        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         compositor->Clear(target, color);
         return;
     }

@@ -142,7 +142,11 @@ Drawn DrawCase(const char* renderer, const Case& c, unsigned bands = 0) {
     batcher.Begin(target->target());
     glDisable(GL_SCISSOR_TEST);
     if (c.clearHere && device.compositor()) {
+        // A stencil left set, as a frame before could leave it: the compositor's clear is a
+        // camera's, depth and stencil included.
+        glClearStencil(1);
         glClear(GL_STENCIL_BUFFER_BIT);
+        glClearStencil(0);
         device.compositor()->Clear(target->target(), c.clear);
     } else {
         glClearColor(c.clear.r, c.clear.g, c.clear.b, c.clear.a);
@@ -372,6 +376,11 @@ TEST(CpuCompositor, LeavesStencilStepsToGlAndKeepsWhatItDrewBefore) {
     EXPECT_EQ(cpu.batchesToGl, 1u);
     EXPECT_EQ(cpu.quadsOnCpu, 0u);
     EXPECT_EQ(Compare(gl.picture, cpu.picture, 0).second, 0);
+    // After the compositor's own clear, GL's stencil test still finds the stencil cleared.
+    masked.clearHere = true;
+    const Drawn afterClear = DrawCase("cpu", masked);
+    EXPECT_EQ(afterClear.batchesToGl, 1u);
+    EXPECT_EQ(Compare(gl.picture, afterClear.picture, 0).second, 0);
 }
 
 }  // namespace
