@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -53,6 +54,8 @@ constexpr int kScreenWidth = 360;
 constexpr int kScreenHeight = 640;
 // The splash and the editor take a few seconds of show time before the export starts.
 constexpr int kLeadFrames = 60 * 30;
+// While the photos and the song decode, the loop draws one frame about every this often.
+constexpr std::chrono::milliseconds kDecodingFramePause{10};
 
 struct RenderOptions {
     std::string userData;
@@ -291,7 +294,12 @@ int RunRender(RenderOptions& options) {
                 // patience.
                 frameLimit = frame + kLeadFrames;
                 const auto state = intake->Poll();
-                if (state == pulsereel::RenderIntake::State::Waiting) break;
+                if (state == pulsereel::RenderIntake::State::Waiting) {
+                    // The editor's frames would take CPU from the decoders (each a full
+                    // composition): a few a wall-clock tick are enough while they work.
+                    if (intake->decoding()) std::this_thread::sleep_for(kDecodingFramePause);
+                    break;
+                }
                 if (state == pulsereel::RenderIntake::State::Failed) return Fail(intake->failure());
                 inputDoneAt = Clock::now();
                 if (const std::size_t leftOut = intake->photosLeftOut())

@@ -32,6 +32,9 @@ class RenderIntake {
     const std::string& failure() const { return failure_; }
     // How many of the user data's photos did not load (they are left out of the show).
     std::size_t photosLeftOut() const { return leftOut_; }
+    // The intake has handed out this user data and its photos or song are still being
+    // decoded on workers: frames drawn meanwhile change nothing that matters.
+    bool decoding() const { return dispatched_ && state_ == State::Waiting; }
 
   private:
     State Check();
