@@ -341,6 +341,7 @@ void ConvertRgbaToYuv420Frame(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
+    state.SetLabel(RgbaToYuvTargetName());
 }
 BENCHMARK(ConvertRgbaToYuv420Frame)
     ->ArgName("fresh")
