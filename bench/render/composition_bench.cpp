@@ -308,6 +308,46 @@ BENCHMARK(YuvReadbackOnly)
     ->UseRealTime()
     ->MinTime(2.0);
 
+// The CPU path's RGBA to YUV 4:2:0 conversion alone, on a photo-like frame with its rows
+// bottom first as the read-back hands them over. Argument 0 converts into planes that are
+// kept from one frame to the next; 1 is what the recorder's encoder thread does with each
+// RgbaRows frame (ConvertToPlanes: the planes are allocated, the rows freed), with the copy
+// that refills the rows outside the timing. The label names the vector target that ran.
+void ConvertRgbaToYuv420Frame(benchmark::State& state) {
+    benchsupport::PhotoLikeOptions picture;
+    picture.width = kWidth;
+    picture.height = kHeight;
+    const std::vector<std::uint8_t> topFirst = benchsupport::PhotoLikePixels(picture);
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(kWidth) * 4;
+    std::vector<std::uint8_t> rows(topFirst.size());
+    for (int r = 0; r < kHeight; ++r)
+        std::copy_n(topFirst.begin() + stride * r, stride, rows.end() - stride * (r + 1));
+    YuvFrame kept = BlankYuvFrame(kWidth, kHeight);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            ConvertRgbaToYuv420(rows.data() + stride * (kHeight - 1), -stride, kWidth, kHeight,
+                                YuvMatrix::Bt709, kept);
+            benchmark::DoNotOptimize(kept.y.data());
+        } else {
+            state.PauseTiming();
+            YuvFrame frame;
+            frame.width = kWidth;
+            frame.height = kHeight;
+            frame.kind = YuvFrameKind::RgbaRows;
+            frame.rgba = rows;
+            state.ResumeTiming();
+            ConvertToPlanes(frame);
+            benchmark::DoNotOptimize(frame.y.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(RgbaToYuvTargetName());
+}
+BENCHMARK(ConvertRgbaToYuv420Frame)
+    ->ArgName("fresh")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 // libx264 veryfast on frames of the same composition, with the recorder's settings (High
 // profile, its bit rate, a 3-second key frame interval). The argument is x264's thread
 // count: 0 lets it take every core, as the recorder does; 2 is what a two-core machine

@@ -1,8 +1,10 @@
 // stage — RGBA8 to YUV 4:2:0 on the CPU: the one CPU conversion of the export path.
 //
 // Where the "GPU" is the CPU (llvmpipe), a shader pass that gathers texels one by one costs
-// several times what a plain integer loop over the read-back rows does; the recorder runs
-// this loop on its encoder thread. Same planes as the GPU pass: the matrices of
+// several times what an integer loop over the read-back rows does; the recorder runs this
+// conversion on its encoder thread, in vector code (Highway) built for each x86 and ARM
+// vector extension and picked at run time, portable C++ elsewhere. Same planes as the GPU
+// pass: the matrices of
 // yuv_coefficients.h, limited range, each chroma sample the average of its 2×2 block (the
 // last column or row repeated at an odd edge), to within one code value. Any thread.
 #pragma once
@@ -25,5 +27,15 @@ void ConvertRgbaToYuv420(const std::uint8_t* top, std::ptrdiff_t stride, int wid
 
 // Converts an RgbaRows frame in place (its rows are freed); a Planes frame is left as it is.
 void ConvertToPlanes(YuvFrame& frame);
+
+// The vector target the conversion runs on here ("AVX2", "NEON", "EMU128", ...), chosen at
+// the first conversion from what the CPU supports.
+const char* RgbaToYuvTargetName();
+
+namespace detail {
+// The same conversion one pixel at a time: the bytes the vector code must give (tests).
+void ConvertRgbaToYuv420Reference(const std::uint8_t* top, std::ptrdiff_t stride, int width,
+                                  int height, YuvMatrix matrix, YuvFrame& frame);
+}  // namespace detail
 
 }  // namespace stage
