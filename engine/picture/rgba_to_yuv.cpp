@@ -191,9 +191,9 @@ void ChromaRow(const std::uint8_t* a, const std::uint8_t* b, int width, const Fi
 // Row pair by row pair, so that the two rows the chroma row reads are still in the cache
 // from their luma rows.
 void ConvertRows(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height,
-                 const FixedCoefficients& k, PlanePointers out) {
+                 const FixedCoefficients& k, PlanePointers out, int firstPair, int lastPair) {
     const int chromaWidth = (width + 1) / 2;
-    for (int r = 0; 2 * r < height; ++r) {
+    for (int r = firstPair; r < lastPair && 2 * r < height; ++r) {
         const std::uint8_t* a = top + stride * static_cast<std::ptrdiff_t>(2 * r);
         const std::uint8_t* b = 2 * r + 1 < height ? a + stride : a;
         LumaRow(a, width, k, out.y + static_cast<std::size_t>(2 * r) * width);
@@ -247,7 +247,25 @@ PlanePointers PreparePlanes(int width, int height, YuvMatrix matrix, YuvFrame& f
 void ConvertRgbaToYuv420(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height,
                          YuvMatrix matrix, YuvFrame& frame) {
     const PlanePointers planes = PreparePlanes(width, height, matrix, frame);
-    HWY_DYNAMIC_DISPATCH(ConvertRows)(top, stride, width, height, For(matrix), planes);
+    HWY_DYNAMIC_DISPATCH(ConvertRows)
+    (top, stride, width, height, For(matrix), planes, 0, (height + 1) / 2);
+}
+
+void PrepareYuvPlanes(int width, int height, YuvMatrix matrix, YuvFrame& frame) {
+    PreparePlanes(width, height, matrix, frame);
+}
+
+void ConvertRgbaToYuv420Rows(const std::uint8_t* top, std::ptrdiff_t stride, int firstPair,
+                             int lastPair, YuvFrame& frame) {
+    const std::size_t luma = static_cast<std::size_t>(frame.width) * frame.height;
+    const std::size_t chroma = static_cast<std::size_t>(frame.chromaWidth()) * frame.chromaHeight();
+    if (frame.kind != YuvFrameKind::Planes || frame.y.size() != luma || frame.u.size() != chroma ||
+        frame.v.size() != chroma)
+        throw std::invalid_argument("the frame's planes are not prepared for its size");
+    const PlanePointers planes{frame.y.data(), frame.u.data(), frame.v.data()};
+    HWY_DYNAMIC_DISPATCH(ConvertRows)
+    (top, stride, frame.width, frame.height, For(frame.matrix), planes, std::max(firstPair, 0),
+     std::min(lastPair, frame.chromaHeight()));
 }
 
 const char* RgbaToYuvTargetName() {

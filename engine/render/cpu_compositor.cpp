@@ -156,6 +156,20 @@ void CpuCompositor::SetBanding(unsigned bands, std::int64_t minimumPixels) {
 
 CpuCompositor::~CpuCompositor() = default;
 
+void CpuCompositor::ForEachStrip(int count, const std::function<void(int, int)>& job) {
+    if (count <= 0) return;
+    const unsigned parts =
+        bandTeam_ ? std::min(bands_ * kBandsPerThread, static_cast<unsigned>(count)) : 1u;
+    if (parts <= 1) {
+        job(0, count);
+        return;
+    }
+    bandTeam_->Run(parts, [&](unsigned part, unsigned) {
+        job(static_cast<int>(static_cast<std::int64_t>(count) * part / parts),
+            static_cast<int>(static_cast<std::int64_t>(count) * (part + 1) / parts));
+    });
+}
+
 void CpuCompositor::Forget(unsigned texture) {
     held_.erase(texture);
     for (auto it = sources_.begin(); it != sources_.end();)

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,11 @@ class CpuCompositor {
     const std::uint8_t* HeldPixels(unsigned texture);
     // Drops what is held or cached for the GL texture `texture` (it is being freed).
     void Forget(unsigned texture);
+
+    // Calls job(first, last) over strips that cover 0 .. count - 1, at once on the band
+    // threads (on this thread alone when there are none); returns when all are done. The
+    // read-back converts a frame to YUV this way.
+    void ForEachStrip(int count, const std::function<void(int first, int last)>& job);
 
     // Draws quads covering at least `minimumPixels` in `bands` bands (1: unbanded). The
     // compositor starts with DefaultBandCount() and kMinimumBandedPixels.

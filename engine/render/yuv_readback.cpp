@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/picture/rgba_to_yuv.h"
 #include "engine/render/cpu_compositor.h"
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
@@ -152,17 +153,20 @@ const std::uint8_t* YuvReadback::HeldPixels(Texture& source) const {
 }
 
 void YuvReadback::Submit(Texture& source, std::int64_t tag) {
-    // The rows go to the encoder thread as they are, which converts them (ConvertToPlanes).
+    // The compositor's pixels are converted where they lie, in strips on its band threads:
+    // copying the rows for the encoder thread to convert cost more than converting them.
     if (path_ != YuvPath::Gpu) {
         if (const std::uint8_t* pixels = HeldPixels(source)) {
             YuvFrame frame;
-            frame.kind = YuvFrameKind::RgbaRows;
-            frame.matrix = matrix_;
-            frame.width = width_;
-            frame.height = height_;
             frame.tag = tag;
-            frame.rgba.assign(pixels, pixels + static_cast<std::size_t>(width_) * height_ * 4);
-            inFlight_.push_back({YuvFrameKind::RgbaRows, std::move(frame)});
+            PrepareYuvPlanes(width_, height_, matrix_, frame);
+            const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width_) * 4;
+            const std::uint8_t* top = pixels + stride * (height_ - 1);  // bottom row first
+            GraphicsDevice::Current()->compositor()->ForEachStrip(
+                frame.chromaHeight(), [&](int first, int last) {
+                    ConvertRgbaToYuv420Rows(top, -stride, first, last, frame);
+                });
+            inFlight_.push_back({YuvFrameKind::Planes, std::move(frame)});
             return;
         }
     }

@@ -5,7 +5,8 @@
 // the encoder takes the planes as they are. On a software rasteriser with few threads it
 // reads the RGBA rows back instead and leaves the conversion to the encoder thread
 // (ConvertToPlanes). Where the CPU compositor holds the source's pixels (it drew the frame
-// and GL did not), those rows are copied as they are, with no GL at all. Each frame says
+// and GL did not), those rows are converted where they lie, in strips on the compositor's
+// band threads, with no GL at all and no copy of the rows. Each frame says
 // which path made it (YuvFrame::kind). Submit() starts a frame and returns at once;
 // Collect() hands back finished frames in submission order.
 // Main thread; the frames are plain values that may go to any thread (the encoder's).

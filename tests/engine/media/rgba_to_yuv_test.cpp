@@ -1,5 +1,5 @@
-// The vector RGBA to YUV 4:2:0 conversion the recorder's encoder thread runs, against the
-// plain per-pixel loop, on every vector target this machine can run.
+// The vector RGBA to YUV 4:2:0 conversion of the export path, whole and in strips, against
+// the plain per-pixel loop, on every vector target this machine can run.
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
@@ -84,6 +84,19 @@ TEST(RgbaToYuv420, EveryVectorTargetGivesThePlainLoopsBytes) {
                     EXPECT_TRUE(SamePlane("Y", actual.y, expected.y, size.width));
                     EXPECT_TRUE(SamePlane("U", actual.u, expected.u, expected.chromaWidth()));
                     EXPECT_TRUE(SamePlane("V", actual.v, expected.v, expected.chromaWidth()));
+                    // In strips of uneven height (one pair, then three at a time), as the
+                    // read-back converts on several threads: the same bytes.
+                    YuvFrame strips;
+                    PrepareYuvPlanes(size.width, size.height, matrix, strips);
+                    const int pairs = strips.chromaHeight();
+                    for (int first = 0, n = 1; first < pairs; first += n, n = 3)
+                        ConvertRgbaToYuv420Rows(top, stride, first, first + n, strips);
+                    EXPECT_EQ(strips.kind, YuvFrameKind::Planes);
+                    EXPECT_TRUE(SamePlane("Y in strips", strips.y, expected.y, size.width));
+                    EXPECT_TRUE(
+                        SamePlane("U in strips", strips.u, expected.u, expected.chromaWidth()));
+                    EXPECT_TRUE(
+                        SamePlane("V in strips", strips.v, expected.v, expected.chromaWidth()));
                 }
             }
     }

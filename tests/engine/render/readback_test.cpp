@@ -268,7 +268,7 @@ TEST_F(RenderTest, YuvFramesComeFromTheCompositorsPixelsWithoutGl) {
     const std::uint64_t before = compositor->writeBacks();
     YuvReadback held(16, 16, YuvMatrix::Bt709), shader(16, 16, YuvMatrix::Bt709, 3, YuvPath::Gpu);
     held.Submit(*rt, 0);
-    auto a = CollectPlanes(held, YuvFrameKind::RgbaRows);
+    auto a = CollectPlanes(held, YuvFrameKind::Planes);
     EXPECT_EQ(compositor->writeBacks(), before) << "the frame went to GL";
     shader.Submit(*rt, 1);  // reads GL's copy, which is written back first
     EXPECT_EQ(compositor->writeBacks(), before + 1);
