@@ -4,6 +4,9 @@
 // that was chosen. Without a subcommand the player runs a scene (scene_runner.h): the one
 // named by --scene, the UI demo with --ui-demo, or else the app's "Splash" scene.
 #include <CLI/CLI.hpp>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -37,6 +40,13 @@ CommandRegistration::CommandRegistration(CommandSetup setup) {
 }  // namespace pulsereel
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // An export runs some thirty threads (x264's, the compositor's bands, the decoders,
+    // llvmpipe's); glibc would give each its own malloc arena, up to eight a CPU, each keeping
+    // what its thread freed. Four arenas keep the export's peak about 30 MB lower (472 ->
+    // 443 MB on fifteen CPUs) at no measured cost in speed.
+    mallopt(M_ARENA_MAX, 4);
+#endif
     CLI::App app{"Pulsereel: beat-synced photo-to-video core, desktop player"};
     app.set_version_flag("--version", std::string("pulsereel ") + PULSEREEL_VERSION);
     app.require_subcommand(0, 1);

@@ -127,6 +127,26 @@ struct CpuCompositor::Source {
     }
 };
 
+// Memory for a quad's temporary images, kept from quad to quad (one set a thread): made
+// afresh each time, every large one cost page faults on its first touch and a system call
+// to give back, and the band threads' freed ones stayed in their own malloc arenas.
+struct CpuCompositor::Scratch {
+    std::vector<std::vector<std::uint32_t>> buffers;
+    std::size_t used = 0;
+    // A width × height image of `format` over the next buffer; `zeroed` when it is drawn
+    // into by adding (the others are overwritten whole). Valid until the next Reset().
+    pixman_image_t* Image(pixman_format_code_t format, int width, int height, bool zeroed) {
+        const int stride = (width * PIXMAN_FORMAT_BPP(format) + 31) / 32 * 4;  // bytes
+        const std::size_t words = static_cast<std::size_t>(stride / 4) * height;
+        if (used == buffers.size()) buffers.emplace_back();
+        std::vector<std::uint32_t>& buffer = buffers[used++];
+        if (buffer.size() < words) buffer.resize(words);
+        if (zeroed) std::fill_n(buffer.begin(), words, 0u);
+        return pixman_image_create_bits(format, width, height, buffer.data(), stride);
+    }
+    void Reset() { used = 0; }
+};
+
 struct CpuCompositor::Quad {
     Point2 corner[4];     // pixels, bottom row 0
     double toUv[2][3]{};  // pixel centre → (u, v)
@@ -152,6 +172,8 @@ void CpuCompositor::SetBanding(unsigned bands, std::int64_t minimumPixels) {
     minimumBandedPixels_ = minimumPixels;
     bandTeam_.reset();
     if (bands_ > 1) bandTeam_ = std::make_unique<ForkJoinTeam>(bands_ - 1);
+    scratch_.clear();
+    scratch_.resize(bandTeam_ ? bandTeam_->size() : 1);
 }
 
 CpuCompositor::~CpuCompositor() = default;
@@ -619,7 +641,8 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
     if (bands <= 1) {
         held.Fill();
         for (const Item& item : items)
-            DrawQuad(*item.quad, item.sources, item.greys, item.box, item.pixels, surface_);
+            DrawQuad(*item.quad, item.sources, item.greys, item.box, item.pixels, surface_,
+                     scratch_[0]);
         return;
     }
     // Finer bands than threads, taken in turn, even out batches whose cost is uneven down
@@ -659,7 +682,7 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
             if (box[1] >= box[3]) continue;
             const Source* sources[2] = {view(item.sources[0]), view(item.sources[1])};
             const Source* greys[2] = {view(item.greys[0]), view(item.greys[1])};
-            DrawQuad(*item.quad, sources, greys, box, item.pixels, destination);
+            DrawQuad(*item.quad, sources, greys, box, item.pixels, destination, scratch_[member]);
         }
     });
     held.cleared = false;
@@ -667,12 +690,14 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
 
 void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
                              const Source* const greys[2], const int box[4],
-                             std::int64_t quadPixels, pixman_image_t* destination) {
+                             std::int64_t quadPixels, pixman_image_t* destination,
+                             Scratch& scratch) {
+    scratch.Reset();
     const int bw = box[2] - box[0], bh = box[3] - box[1];
     // Coverage of a quad that is not axis-aligned: one sample at each pixel centre, as GL.
     ImageRef coverage;
     if (!quad.axisAligned) {
-        coverage.image = pixman_image_create_bits(PIXMAN_a1, bw, bh, nullptr, 0);
+        coverage.image = scratch.Image(PIXMAN_a1, bw, bh, true);
         auto fx = [&](double x) { return pixman_double_to_fixed(x - box[0]); };
         auto fy = [&](double y) { return pixman_double_to_fixed(y - box[1]); };
         const Point2* c = quad.corner;
@@ -685,7 +710,7 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
     auto mask = [&](float a) -> pixman_image_t* {
         if (!coverage.image) return a >= 1 ? nullptr : Solid(a, a, a, a);
         if (a >= 1) return pixman_image_ref(coverage.image);
-        pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8, bw, bh, nullptr, 0);
+        pixman_image_t* image = scratch.Image(PIXMAN_a8, bw, bh, false);
         ImageRef opacity(Solid(a, a, a, a));
         pixman_image_composite32(PIXMAN_OP_SRC, opacity.image, coverage.image, image, 0, 0, 0, 0, 0,
                                  0, bw, bh);
@@ -732,7 +757,7 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
         }
         place(pair[0]);
         if (!pair[0]->colour && !pair[1]) return {pair[0]->image, box[0], box[1]};
-        temp.image = pixman_image_create_bits(kRgba, bw, bh, nullptr, 0);
+        temp.image = scratch.Image(kRgba, bw, bh, false);
         if (pair[0]->colour) {
             // Straight colour filtered, multiplied by straight alpha filtered.
             pixman_image_composite32(PIXMAN_OP_SRC, pair[0]->colour, pair[0]->image, temp.image,
@@ -770,7 +795,7 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
     // The source sampled once into an image of the box (if it is not one already).
     auto own = [&](Sampled& sampled, ImageRef& temp) {
         if (sampled.image == temp.image) return;
-        temp.image = pixman_image_create_bits(kRgba, bw, bh, nullptr, 0);
+        temp.image = scratch.Image(kRgba, bw, bh, false);
         pixman_image_composite32(PIXMAN_OP_SRC, sampled.image, nullptr, temp.image, sampled.x,
                                  sampled.y, 0, 0, 0, 0, bw, bh);
         sampled = {temp.image, 0, 0};
@@ -800,16 +825,16 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
     const Source* grey = greys[0];
     if (!quad.additive && !sources[1] && !only->colour &&
         (!grey || (grey->width == only->width && grey->height == only->height)) &&
-        static_cast<std::int64_t>(only->width) * only->height < quadPixels) {
-        // A source smaller than the area it covers (a glow or a vignette stretched over the
-        // frame; the whole quad's area, so that all its bands choose alike) is tinted and toned
-        // texel by texel instead, then drawn through pixman's bilinear OVER fast path (it has
+        static_cast<std::int64_t>(only->width) * only->height * 16 <= quadPixels) {
+        // A source of at most a sixteenth of the area it covers (a glow or a vignette
+        // stretched over the frame; the whole quad's area, so that all its bands choose alike,
+        // and small against it, as every band tints all of it) is tinted and toned texel by
+        // texel instead, then drawn through pixman's bilinear OVER fast path (it has
         // none for ADD, where sampling into the box first stays cheaper). Filtering is linear,
         // so the blend of the filtered colour and grey is the filtered blend (a toned vignette
         // over the frame: 5.2 → 1.2 ms at 720x1280).
         auto texels = [&](const Source* from, float r, float g, float b, float a) {
-            pixman_image_t* image =
-                pixman_image_create_bits(kRgba, only->width, only->height, nullptr, 0);
+            pixman_image_t* image = scratch.Image(kRgba, only->width, only->height, false);
             pixman_image_set_transform(from->image, nullptr);
             pixman_image_set_filter(from->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
             pixman_image_composite32(PIXMAN_OP_SRC, from->image, nullptr, image, 0, 0, 0, 0, 0, 0,

@@ -109,8 +109,10 @@ class CpuCompositor {
     struct Quad;
     Held* Acquire(const RenderTarget& target);
     const Source* SourceFor(unsigned texture, int level, bool grey);
+    struct Scratch;
     void DrawQuad(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
-                  const int box[4], std::int64_t quadPixels, pixman_image_t* destination);
+                  const int box[4], std::int64_t quadPixels, pixman_image_t* destination,
+                  Scratch& scratch);
     // A quad of a batch where it is drawn: its box (clipped) and the sources it reads.
     struct Item {
         const Quad* quad = nullptr;
@@ -137,6 +139,7 @@ class CpuCompositor {
     std::int64_t minimumBandedPixels_ = kMinimumBandedPixels;
     // The bands' threads (one fewer than the bands: the main thread draws the first).
     std::unique_ptr<ForkJoinTeam> bandTeam_;
+    std::vector<Scratch> scratch_;  // one a band thread (the main thread's first)
 };
 
 }  // namespace stage
