@@ -66,7 +66,9 @@ check_ssim() {
     # The dump run is not pinned: the recorder chose its all-cores preset.
     ssim_rows+=("$resolution $size recorder:${recorder_preset[all]} $(ssim "$work/$resolution.mp4" "$work/$resolution.yuv" "$size")")
     for preset in "${presets[@]}"; do
-        "$x264" --size "$size" --preset "$preset" -o "$work/$resolution-$preset.mp4" "$work/$resolution.yuv" > /dev/null
+        local params=""
+        [[ $preset == *+* ]] && params=${preset#*+}
+        "$x264" --size "$size" --preset "${preset%%+*}" --x264-params "$params" -o "$work/$resolution-$preset.mp4" "$work/$resolution.yuv" > /dev/null
         ssim_rows+=("$resolution $size $preset $(ssim "$work/$resolution-$preset.mp4" "$work/$resolution.yuv" "$size")")
         rm -f "$work/$resolution-$preset.mp4"
     done
@@ -87,7 +89,8 @@ for cores in all two; do
         cp "$work/p.stdout" "$work/phases-$cores-$r.json"
         measure "$work/f" "${pin[@]}" ffmpeg -v error -y "${ff[@]}" "$work/ffmpeg.mp4" >> "$work/ffmpeg-$cores"
         measure "$work/x" "${pin[@]}" "$x264" --size "$fullhd_size" "$work/FULLHD.yuv" >> "$work/x264-$cores"
-        recorder_preset[$cores]=$(sed -n 's/.*preset=\([a-z]*\).*/\1/p' "$work/x.stdout")
+        # The preset with the options over it, as "preset" or "preset+options".
+        recorder_preset[$cores]=$(sed -n 's/.*preset=\([a-z]*\)\( x264-params=\([^ ]*\)\)\{0,1\} .*/\1+\3/p' "$work/x.stdout" | sed 's/+$//')
     done
 done
 mapfile -t presets < <(printf '%s\n' "${recorder_preset[@]}" | sort -u)

@@ -1,11 +1,13 @@
-// x264_alone --size WxH [--preset P] [--threads N] [--out FILE.mp4] FRAMES.yuv
+// x264_alone --size WxH [--preset P] [--x264-params K=V:...] [--threads N] [--out FILE.mp4]
+//            FRAMES.yuv
 //
 // libx264 alone on the frames an export gave its encoder: the raw YUV 4:2:0 frames the
 // recorder dumps (PULSEREEL_FRAME_DUMP, see recorder_settings.h) are read one at a time and
 // written through the recorder's own MP4 writer, so the encoder runs with exactly the
 // recording's settings (preset, bit rate, key frame interval, profile, threads) and the
 // same muxing, without drawing, read-back or sound. The whole process is what
-// bench/export/targets.sh times against `pulsereel render`; --preset and --threads override
+// bench/export/targets.sh times against `pulsereel render`; --preset, --x264-params and
+// --threads override
 // the recorder's choice to compare others. Prints one JSON line: frames, wall and CPU
 // seconds of the encoding, and the settings used.
 #include <CLI/CLI.hpp>
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     app.add_option("--size", size, "WxH of the frames")->required();
     app.add_option("--preset", preset, "An x264 preset (default: the recorder's choice)");
+    std::string params = "-";
+    app.add_option("--x264-params", params,
+                   "x264 options over the preset, key=value:... (default: the recorder's "
+                   "choice; empty for none)");
     app.add_option("--threads", threads,
                    "x264 threads, 0 for x264's own choice (default: the recorder's)");
     app.add_option("--bitrate", bitRate, "Bits per second (default: the export's)");
@@ -50,6 +56,7 @@ int main(int argc, char** argv) {
     settings.videoBitRate = bitRate;
     settings.keyFrameInterval = keyFrameSeconds;
     if (!preset.empty()) settings.preset = preset;
+    if (params != "-") settings.encoderOptions = params;
     if (threads >= 0) settings.encoderThreads = threads;
     const bool keep = !output.empty();
     if (!keep)

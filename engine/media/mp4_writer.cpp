@@ -88,7 +88,9 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
     av_opt_set(v->priv_data, "profile", "high", 0);
     // Key frames exactly on the interval: scene cuts would add more, and the GOP is part of
     // what the recording promises.
-    av_opt_set(v->priv_data, "x264-params", "scenecut=0", 0);
+    const std::string params =
+        "scenecut=0" + (settings.encoderOptions.empty() ? "" : ":" + settings.encoderOptions);
+    av_opt_set(v->priv_data, "x264-params", params.c_str(), 0);
     if ((e = avcodec_open2(v, h264, nullptr)) < 0)
         Throw(RecorderStopReason::CannotCreate, "cannot open the H.264 encoder", e);
     s_->videoStream = avformat_new_stream(s_->format.get(), nullptr);
@@ -165,7 +167,9 @@ Mp4Writer::~Mp4Writer() {
 }
 
 std::string Mp4Writer::videoSettings() const {
-    return "preset=" + settings_.preset + " threads=" +
+    return "preset=" + settings_.preset +
+           (settings_.encoderOptions.empty() ? "" : " x264-params=" + settings_.encoderOptions) +
+           " threads=" +
            (settings_.encoderThreads > 0 ? std::to_string(settings_.encoderThreads) : "auto") +
            " bitrate=" + std::to_string(settings_.videoBitRate) +
            " keyint=" + std::to_string(s_->video->gop_size);

@@ -7,12 +7,22 @@
 namespace stage {
 
 // On two CPUs the drawing and the encoding share them, so x264's CPU time is the export's
-// wall time: superfast needs half of veryfast's (6.6 against 13.1 CPU-seconds for the
-// whole-run show's 600 frames at 720x1280) and keeps SSIM 0.991 against 0.992 at the
-// export's bit rate. With more CPUs x264 runs beside the drawing and veryfast costs no wall
-// time. The figures: docs/performance.md, whole run.
+// wall time. For the whole-run show's 600 frames at 720x1280 on two cores: veryfast 13.1
+// CPU-seconds (SSIM 0.992 at the export's bit rate), superfast 8.7–11 (0.9915), ultrafast
+// with CABAC, the deblocking filter and 8x8 transforms put back 6.3–7.6 (0.988; the last
+// keeps the High profile the recording promises), plain ultrafast 3.5 (0.981).
+// With more CPUs x264 runs beside the drawing and veryfast costs no wall time. The figures:
+// docs/performance.md, whole run.
 std::string X264PresetFor(unsigned cpus) {
-    return cpus <= 2 ? "superfast" : "veryfast";
+    return cpus <= 2 ? "ultrafast" : "veryfast";
+}
+
+std::string X264OptionsFor(unsigned cpus) {
+    return cpus <= 2 ? "cabac=1:deblock=0,0:8x8dct=1" : "";
+}
+
+std::string X264OptionsForThisProcess() {
+    return X264OptionsFor(WorkerPool::DefaultThreadCount());
 }
 
 std::string X264PresetForThisProcess() {

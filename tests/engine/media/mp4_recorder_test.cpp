@@ -74,46 +74,54 @@ RecorderSettings PortraitSettings() {
 }
 
 TEST_F(Mp4RecorderTest, ThreeSecondsOfPatternAndToneMakeAPlayableFile) {
-    const RecorderSettings settings = PortraitSettings();
-    Mp4Recorder recorder(settings);
-    RecordingClock clock;
-    std::int64_t frameIndex = 0, sampleIndex = 0;
-    // Feed exactly as the capture phase of an offline export does: one frame and one
-    // frame's worth of sound per engine frame, stamped by the recording clock.
-    auto handler = engine.AddPhaseHandler(FramePhase::Capture, "test capture", [&] {
-        if (frameIndex >= 90) return;
-        const double t = clock.Timestamp();
-        recorder.CommitFrame(MovingPattern(settings.width, settings.height, frameIndex++), t);
-        recorder.CommitSamples(Tone(sampleIndex, 1600, 2, 48000), t);
-        sampleIndex += 1600;
-    });
-    while (frameIndex < 90) engine.RunFrame();
-    engine.RemovePhaseHandler(handler);
+    // The encoder settings of a many-CPU machine and of a two-CPU one (a faster preset with
+    // options over it): the same promises either way.
+    for (unsigned cpus : {16u, 2u}) {
+        SCOPED_TRACE(std::to_string(cpus) + " CPUs");
+        RecorderSettings settings = PortraitSettings();
+        settings.preset = X264PresetFor(cpus);
+        settings.encoderOptions = X264OptionsFor(cpus);
+        Mp4Recorder recorder(settings);
+        RecordingClock clock;
+        std::int64_t frameIndex = 0, sampleIndex = 0;
+        // Feed exactly as the capture phase of an offline export does: one frame and one
+        // frame's worth of sound per engine frame, stamped by the recording clock.
+        auto handler = engine.AddPhaseHandler(FramePhase::Capture, "test capture", [&] {
+            if (frameIndex >= 90) return;
+            const double t = clock.Timestamp();
+            recorder.CommitFrame(MovingPattern(settings.width, settings.height, frameIndex++), t);
+            recorder.CommitSamples(Tone(sampleIndex, 1600, 2, 48000), t);
+            sampleIndex += 1600;
+        });
+        while (frameIndex < 90) engine.RunFrame();
+        engine.RemovePhaseHandler(handler);
 
-    auto finished = Finish(recorder);
-    ASSERT_FALSE(finished.failed()) << finished.error();
-    const std::string path = finished.result();
-    EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::temp_directory_path());
-    EXPECT_EQ(std::filesystem::path(path).extension(), ".mp4");
+        auto finished = Finish(recorder);
+        ASSERT_FALSE(finished.failed()) << finished.error();
+        const std::string path = finished.result();
+        EXPECT_EQ(std::filesystem::path(path).parent_path(),
+                  std::filesystem::temp_directory_path());
+        EXPECT_EQ(std::filesystem::path(path).extension(), ".mp4");
 
-    const Mp4Probe probe = ProbeMp4(path);
-    ASSERT_TRUE(probe.error.empty()) << probe.error;
-    EXPECT_TRUE(probe.IndexBeforeData());
-    EXPECT_EQ(probe.video.codec, "h264");
-    EXPECT_EQ(probe.video.profile, FF_PROFILE_H264_HIGH);
-    EXPECT_EQ(probe.video.pixelFormat, "yuv420p");
-    EXPECT_EQ(probe.video.width, 360);
-    EXPECT_EQ(probe.video.height, 640);
-    EXPECT_NEAR(probe.video.frameRate, 30.0, 1e-6);
-    EXPECT_EQ(probe.video.packets, 90);
-    EXPECT_EQ(probe.video.keyFrameIndices, (std::vector<std::int64_t>{0, 30, 60}));
-    EXPECT_NEAR(probe.video.duration, 3.0, 1e-6);
-    EXPECT_EQ(probe.audio.codec, "aac");
-    EXPECT_EQ(probe.audio.profile, FF_PROFILE_AAC_LOW);
-    EXPECT_EQ(probe.audio.sampleRate, 48000);
-    EXPECT_EQ(probe.audio.channels, 2);
-    EXPECT_NEAR(probe.audio.duration, probe.video.duration, 1.0 / 30.0);
-    EXPECT_GT(probe.audioRms, 0.25);  // a 0.5 sine has 0.354
+        const Mp4Probe probe = ProbeMp4(path);
+        ASSERT_TRUE(probe.error.empty()) << probe.error;
+        EXPECT_TRUE(probe.IndexBeforeData());
+        EXPECT_EQ(probe.video.codec, "h264");
+        EXPECT_EQ(probe.video.profile, FF_PROFILE_H264_HIGH);
+        EXPECT_EQ(probe.video.pixelFormat, "yuv420p");
+        EXPECT_EQ(probe.video.width, 360);
+        EXPECT_EQ(probe.video.height, 640);
+        EXPECT_NEAR(probe.video.frameRate, 30.0, 1e-6);
+        EXPECT_EQ(probe.video.packets, 90);
+        EXPECT_EQ(probe.video.keyFrameIndices, (std::vector<std::int64_t>{0, 30, 60}));
+        EXPECT_NEAR(probe.video.duration, 3.0, 1e-6);
+        EXPECT_EQ(probe.audio.codec, "aac");
+        EXPECT_EQ(probe.audio.profile, FF_PROFILE_AAC_LOW);
+        EXPECT_EQ(probe.audio.sampleRate, 48000);
+        EXPECT_EQ(probe.audio.channels, 2);
+        EXPECT_NEAR(probe.audio.duration, probe.video.duration, 1.0 / 30.0);
+        EXPECT_GT(probe.audioRms, 0.25);  // a 0.5 sine has 0.354
+    }
 }
 
 TEST_F(Mp4RecorderTest, IrregularTimestampsBecomeAConstantRate) {
