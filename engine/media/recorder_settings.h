@@ -29,20 +29,19 @@ struct RecorderSettings {
 
     // The x264 preset, by the CPUs this process may run on (X264PresetFor): veryfast, or
     // ultrafast with CABAC, deblocking and 8x8 transforms (`encoderOptions`) on two CPUs or
-    // fewer. Chosen with
-    // bench/media/encode_pipeline on a panning, grainy photo-like picture (on all cores of the
-    // build machine 417 (ultrafast), 383 (superfast), 182 (veryfast), 85 (faster), 66 (fast) and 47
-    // (medium) frames per second) and with bench/export's x264_alone on the whole-run show's own
-    // frames: veryfast is the slowest preset that encodes faster than the headless renderer draws
-    // with the cores to spare; on two cores the drawing and x264 share them and superfast halves
-    // x264's CPU time, with SSIM 0.991 against veryfast's 0.992 at the export's bit rate. The next
-    // slower preset (faster) halves the speed; ultrafast drops B-frames, CABAC and deblocking.
+    // fewer. Chosen with bench/media/encode_pipeline on a panning, grainy photo-like picture
+    // (on all cores of the build machine 417 (ultrafast), 383 (superfast), 182 (veryfast), 85
+    // (faster), 66 (fast) and 47 (medium) frames per second) and with bench/export's
+    // x264_alone on the whole-run show's own frames: veryfast is the slowest preset that
+    // keeps up with the headless renderer with the cores to spare; on two cores the drawing
+    // and x264 share them, and x264's CPU time is the export's wall time (recorder_settings.cpp
+    // has the figures). The next slower preset (faster) halves the speed.
     std::string preset = X264PresetForThisProcess();
     // x264 options over the preset, in x264-params form ("key=value:key=value"), by the CPUs
     // this process may run on (X264OptionsFor): on two CPUs or fewer CABAC, the deblocking
-    // filter and 8x8 transforms, which ultrafast drops; they cost about 3 of the 7 CPU-seconds
-    // ultrafast saves on superfast and take SSIM from 0.981 to 0.988. libx264 only warns about
-    // an option it does not know: these are the code's own, never the user's.
+    // filter and 8x8 transforms, which ultrafast drops; they cost about 3 of the 5–7
+    // CPU-seconds ultrafast saves on superfast and take SSIM from 0.981 to 0.988. libx264
+    // only warns about an option it does not know: these are the code's own, never the user's.
     std::string encoderOptions = X264OptionsForThisProcess();
     // x264's frame threads: one and a half per CPU this process may run on, as x264 itself
     // would choose, but at most six (X264ThreadsFor); 0 leaves the choice to x264.
