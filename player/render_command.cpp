@@ -23,6 +23,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/stage.h"
+#include "engine/media/photo_texture.h"
 #include "engine/platform/ad_networks.h"
 #include "engine/platform/application.h"
 #include "engine/platform/java_interop.h"
@@ -43,6 +44,7 @@
 #include "src/export/export_controller.h"
 #include "src/export/video_file_move.h"
 #include "src/shared/app_constant.h"
+#include "src/slideshow/image_controller.h"
 
 namespace {
 
@@ -222,6 +224,16 @@ int RunRender(RenderOptions& options) {
         engine.Service<stage::RenderSystem>().StartHeadless(kScreenWidth, kScreenHeight);
     } catch (const std::exception& e) {
         return Fail(e.what());
+    }
+    // The photos decode while the splash and the editor start (about half a second); the
+    // editor's loads of the same photos take them. What nobody took goes before the device.
+    struct DropPrefetchedPhotos {
+        ~DropPrefetchedPhotos() { stage::PhotoTexture::DropPrefetched(); }
+    } dropPrefetched;
+    if (!input.photos.empty()) {
+        stage::PhotoLoadOptions photoOptions;
+        photoOptions.maxSize = ImageController::kMaximumPhotoSize;
+        stage::PhotoTexture::Prefetch(input.photos, photoOptions);
     }
 
     // The desktop plays the device: the host simulator answers the plugin's calls.

@@ -1,6 +1,9 @@
 #include "engine/media/photo_texture.h"
 
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/core/engine.h"
@@ -8,6 +11,106 @@
 #include "engine/picture/picture_error.h"
 
 namespace stage {
+
+namespace {
+
+// A prefetched photo: which file (as it was when the prefetch started) and options, and the
+// load's result to come.
+struct Prefetched {
+    std::string path;  // absolute
+    int maxSize = 0;
+    std::uintmax_t bytes = 0;
+    std::filesystem::file_time_type written{};
+    std::shared_future<LoadedPhotoTexture> result;
+};
+
+struct PrefetchTable {
+    std::mutex mutex;
+    std::vector<Prefetched> entries;
+};
+
+PrefetchTable& Table() {
+    static PrefetchTable table;
+    return table;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// The file's size and time, to tell a file changed since its prefetch (zero when unreadable).
+void Stamp(const std::string& path, std::uintmax_t& bytes,
+           std::filesystem::file_time_type& written) {
+    std::error_code error;
+    bytes = std::filesystem::file_size(path, error);
+    if (error) bytes = 0;
+    written = std::filesystem::last_write_time(path, error);
+    if (error) written = {};
+}
+
+// The prefetched result for `path` and `options`, taken out of the table; none when there is
+// none or the file has changed since.
+std::optional<std::shared_future<LoadedPhotoTexture>> TakePrefetched(
+    const std::string& path, const PhotoLoadOptions& options) {
+    PrefetchTable& table = Table();
+    const std::string absolute = AbsolutePath(path);
+    std::lock_guard lock(table.mutex);
+    for (auto it = table.entries.begin(); it != table.entries.end(); ++it) {
+        if (it->path != absolute || it->maxSize != options.maxSize) continue;
+        Prefetched entry = std::move(*it);
+        table.entries.erase(it);
+        std::uintmax_t bytes = 0;
+        std::filesystem::file_time_type written{};
+        Stamp(absolute, bytes, written);
+        if (bytes != entry.bytes || written != entry.written) return std::nullopt;
+        return std::move(entry.result);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void PhotoTexture::Prefetch(const std::vector<std::string>& paths,
+                            const PhotoLoadOptions& options) {
+    PrefetchTable& table = Table();
+    for (const std::string& path : paths) {
+        Prefetched entry;
+        entry.path = AbsolutePath(path);
+        entry.maxSize = options.maxSize;
+        Stamp(entry.path, entry.bytes, entry.written);
+        auto promise = std::make_shared<std::promise<LoadedPhotoTexture>>();
+        entry.result = promise->get_future().share();
+        {
+            std::lock_guard lock(table.mutex);
+            table.entries.push_back(std::move(entry));
+        }
+        // The workers take jobs in order, so a load that waits for this one on a worker never
+        // waits for a job queued behind it.
+        Engine::Current().workers().Submit([promise, path, options] {
+            try {
+                promise->set_value(LoadFresh(path, options));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+    }
+}
+
+void PhotoTexture::DropPrefetched() {
+    std::vector<Prefetched> dropped;
+    {
+        std::lock_guard lock(Table().mutex);
+        dropped.swap(Table().entries);
+    }
+    // A load still running finishes into its promise and is let go with it.
+}
+
+std::size_t PhotoTexture::prefetchedCount() {
+    std::lock_guard lock(Table().mutex);
+    return Table().entries.size();
+}
 
 TextureOptions PhotoTexture::Options() {
     TextureOptions options;
@@ -29,6 +132,16 @@ std::shared_ptr<Texture> PhotoTexture::FromPhoto(LoadedPhoto&& photo) {
 }
 
 LoadedPhotoTexture PhotoTexture::Load(const std::string& path, const PhotoLoadOptions& options) {
+    if (auto prefetched = TakePrefetched(path, options)) {
+        LoadedPhotoTexture result = prefetched->get();
+        result.path = path;  // as this caller names it
+        return result;
+    }
+    return LoadFresh(path, options);
+}
+
+LoadedPhotoTexture PhotoTexture::LoadFresh(const std::string& path,
+                                           const PhotoLoadOptions& options) {
     LoadedPhoto photo = PhotoLoader::Load(path, options);
     LoadedPhotoTexture result;
     result.path = path;

@@ -7,8 +7,8 @@
 // or when it is first drawn).
 //
 // Failures are the loader's: no texture, and the reason in the engine log and the result.
-// Load and FromPhoto run on the calling thread; LoadAsync and LoadBatch are called on the
-// main thread and complete there (inbox phase).
+// Load and FromPhoto run on the calling thread; LoadAsync, LoadBatch and Prefetch are called on
+// the main thread and complete there (inbox phase).
 #pragma once
 
 #include <memory>
@@ -40,11 +40,27 @@ class PhotoTexture {
     static AsyncResult<std::shared_ptr<Texture>> LoadAsync(const std::string& path,
                                                            const PhotoLoadOptions& options = {});
 
+    // Starts loading `paths` with `options` on the engine's workers now, for loads of the
+    // same photos to come: a caller that knows what will be loaded before the code that loads
+    // it runs (the render command, while the editor starts) overlaps the decoding with that
+    // wait. Load(), LoadAsync() and LoadBatch() of a prefetched path with the same options hand
+    // over its result (waiting for it if need be) once, to the first that asks, unless the file
+    // has changed since; anything else loads as usual. Main thread.
+    static void Prefetch(const std::vector<std::string>& paths, const PhotoLoadOptions& options);
+    // Lets go of the prefetched photos nobody took (before the graphics device closes).
+    static void DropPrefetched();
+    // How many prefetched photos wait to be taken (tests).
+    static std::size_t prefetchedCount();
+
     using EachTexture = std::function<void(std::size_t index, LoadedPhotoTexture& photo)>;
     // As PhotoLoader::LoadBatch: in parallel, handed back strictly in path order.
     static AsyncResult<std::vector<LoadedPhotoTexture>> LoadBatch(
         std::vector<std::string> paths, const PhotoLoadOptions& options = {},
         EachTexture each = {});
+
+  private:
+    // Load() without looking for a prefetched result.
+    static LoadedPhotoTexture LoadFresh(const std::string& path, const PhotoLoadOptions& options);
 };
 
 }  // namespace stage

@@ -1,4 +1,11 @@
 #include "engine/media/photo_texture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "engine/render/graphics_device.h"
 #include "engine/render/render_system.h"
 #include "tests/engine/media/media_test_support.h"
@@ -44,6 +51,47 @@ TEST_F(PhotoTextureTest, BatchHandsTexturesBackInOrderAndFailuresWithoutOne) {
     EXPECT_EQ(photos[2].texture->width(), 30);
     EXPECT_TRUE(single.failed());
     EXPECT_NE(single.error().find("the file is empty"), std::string::npos);
+}
+
+// A prefetch hands its result to the first load of the same photo with the same options, once;
+// other options, a file changed since and a second load all load afresh, and a failure comes
+// over as the loader gives it.
+TEST_F(PhotoTextureTest, APrefetchedPhotoGoesToTheFirstLoadThatAsksForItOnce) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("prefetch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string changing = (folder / "changing.jpg").string();
+    std::filesystem::copy_file(Fixture("orientation-8.jpg"), changing,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string grey = Fixture("grey.jpg"), missing = (folder / "missing.jpg").string();
+
+    PhotoTexture::Prefetch({grey, changing, missing}, {20});
+    EXPECT_EQ(PhotoTexture::prefetchedCount(), 3u);
+    // Another size is another load; the prefetch stays.
+    EXPECT_EQ(PhotoTexture::Load(grey, {10}).texture->width(), 10);
+    EXPECT_EQ(PhotoTexture::prefetchedCount(), 3u);
+    // The file changed after its prefetch: the new picture (a different size) is loaded.
+    std::filesystem::copy_file(Fixture("palette.png"), changing,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto batch = PhotoTexture::LoadBatch({grey, changing, missing}, {20});
+    ASSERT_TRUE(FramesUntil([&] { return batch.isDone(); }));
+    const auto& photos = batch.result();
+    const LoadedPhotoTexture fresh = PhotoTexture::Load(grey, {20});
+    ASSERT_TRUE(photos[0].ok() && fresh.ok()) << photos[0].error;
+    EXPECT_EQ(photos[0].path, grey);
+    EXPECT_EQ(photos[0].texture->width(), fresh.texture->width());
+    EXPECT_EQ(photos[0].texture->height(), fresh.texture->height());
+    EXPECT_NE(photos[0].texture, fresh.texture);  // the second load was its own
+    EXPECT_EQ(photos[1].info.format, PhotoFormat::Png);
+    EXPECT_FALSE(photos[2].ok());
+    EXPECT_EQ(photos[2].error, PhotoTexture::Load(missing, {20}).error);
+    EXPECT_EQ(PhotoTexture::prefetchedCount(), 0u);
+
+    // What nobody takes is let go.
+    PhotoTexture::Prefetch({grey}, {20});
+    PhotoTexture::DropPrefetched();
+    EXPECT_EQ(PhotoTexture::prefetchedCount(), 0u);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
