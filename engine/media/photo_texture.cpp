@@ -55,6 +55,10 @@ void Stamp(const std::string& path, std::uintmax_t& bytes,
 std::optional<std::shared_future<LoadedPhotoTexture>> TakePrefetched(
     const std::string& path, const PhotoLoadOptions& options) {
     PrefetchTable& table = Table();
+    {
+        std::lock_guard lock(table.mutex);
+        if (table.entries.empty()) return std::nullopt;  // the usual case: no path lookup
+    }
     const std::string absolute = AbsolutePath(path);
     std::lock_guard lock(table.mutex);
     for (auto it = table.entries.begin(); it != table.entries.end(); ++it) {

@@ -41,6 +41,46 @@ std::uint16_t Channel(float value) {
     return static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f) * 257);
 }
 
+// A colour as GL stores it in an 8-bit target (each channel rounded), in the held pixels'
+// byte order (R, G, B, A).
+std::uint32_t PackedPixel(float r, float g, float b, float a) {
+    auto byte = [](float v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    return byte(r) | (byte(g) << 8) | (byte(b) << 16) | (byte(a) << 24);
+}
+
+// Clears `buffers` of the framebuffer `framebuffer` (the colour to `pixel`, depth to 1, the
+// stencil to 0) and leaves GL's state as it was.
+void ClearGlTarget(unsigned framebuffer, GLbitfield buffers, std::uint32_t pixel) {
+    GLint bound = 0, scissor = 0, stencilMask = 0, stencilClear = 0;
+    GLboolean colourMask[4] = {}, depthMask = GL_TRUE;
+    GLfloat colour[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetIntegerv(GL_SCISSOR_TEST, &scissor);
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClear);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    glClearColor((pixel & 0xff) / 255.0f, ((pixel >> 8) & 0xff) / 255.0f,
+                 ((pixel >> 16) & 0xff) / 255.0f, (pixel >> 24) / 255.0f);
+    glClearStencil(0);
+    glClear(buffers);
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glClearStencil(stencilClear);
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    glDepthMask(depthMask);
+    glStencilMask(static_cast<GLuint>(stencilMask));
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+}
+
 // Every image here holds its bytes in GL's order (R, G, B, A) but is declared to pixman as
 // a8r8g8b8 (B, G, R, A), the format its SIMD fast paths cover: red and blue trade places
 // consistently in every image, so the bytes come out as GL's. Solid colours trade them too.
@@ -179,16 +219,25 @@ void CpuCompositor::SetBanding(unsigned bands, std::int64_t minimumPixels) {
 CpuCompositor::~CpuCompositor() = default;
 
 void CpuCompositor::ForEachStrip(int count, const std::function<void(int, int)>& job) {
+    RunStrips(0, count, [&](int first, int last, unsigned) { job(first, last); });
+}
+
+void CpuCompositor::RunStrips(int first, int last,
+                              const std::function<void(int, int, unsigned)>& job) {
+    const int count = last - first;
     if (count <= 0) return;
+    // Finer strips than threads, taken in turn, even out work whose cost is uneven down the
+    // rows (particles and text in a few, a photo in all of them).
     const unsigned parts =
         bandTeam_ ? std::min(bands_ * kBandsPerThread, static_cast<unsigned>(count)) : 1u;
     if (parts <= 1) {
-        job(0, count);
+        job(first, last, 0);
         return;
     }
-    bandTeam_->Run(parts, [&](unsigned part, unsigned) {
-        job(static_cast<int>(static_cast<std::int64_t>(count) * part / parts),
-            static_cast<int>(static_cast<std::int64_t>(count) * (part + 1) / parts));
+    bandTeam_->Run(parts, [&](unsigned part, unsigned member) {
+        job(first + static_cast<int>(static_cast<std::int64_t>(count) * part / parts),
+            first + static_cast<int>(static_cast<std::int64_t>(count) * (part + 1) / parts),
+            member);
     });
 }
 
@@ -230,12 +279,8 @@ void CpuCompositor::Clear(const RenderTarget& target, const Color& color) {
         slot->height = target.height;
     }
     // GL would store the clear colour as given, each channel rounded to 8 bits.
-    auto byte = [](float v) {
-        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
     slot->framebuffer = target.framebuffer;
-    slot->clearPixel =
-        byte(color.r) | (byte(color.g) << 8) | (byte(color.b) << 16) | (byte(color.a) << 24);
+    slot->clearPixel = PackedPixel(color.r, color.g, color.b, color.a);
     slot->cleared = true;
     slot->glCurrent = false;
     slot->depthStencilPending = true;
@@ -247,25 +292,8 @@ void CpuCompositor::WriteBack(unsigned texture) {
     if (found == held_.end() || found->second->glCurrent) return;
     Held& held = *found->second;
     if (held.cleared) {
-        // A clear is cheaper for GL to make than to upload; GL's state is left as it was.
-        GLint framebuffer = 0, scissor = 0;
-        GLboolean mask[4] = {};
-        GLfloat colour[4] = {};
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-        glGetIntegerv(GL_SCISSOR_TEST, &scissor);
-        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
-        glBindFramebuffer(GL_FRAMEBUFFER, held.framebuffer);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        const std::uint32_t p = held.clearPixel;
-        glClearColor((p & 0xff) / 255.0f, ((p >> 8) & 0xff) / 255.0f, ((p >> 16) & 0xff) / 255.0f,
-                     (p >> 24) / 255.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glClearColor(colour[0], colour[1], colour[2], colour[3]);
-        glColorMask(mask[0], mask[1], mask[2], mask[3]);
-        if (scissor) glEnable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        // A clear is cheaper for GL to make than to upload.
+        ClearGlTarget(held.framebuffer, GL_COLOR_BUFFER_BIT, held.clearPixel);
     } else {
         glBindTexture(GL_TEXTURE_2D, texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -279,27 +307,8 @@ void CpuCompositor::WriteBack(unsigned texture) {
 void CpuCompositor::HandToGl(unsigned texture) {
     WriteBack(texture);
     auto found = held_.find(texture);
-    if (found != held_.end() && found->second->depthStencilPending) {
-        // GL's state is left as it was.
-        GLint framebuffer = 0, scissor = 0, stencilMask = 0, stencilClear = 0;
-        GLboolean depthMask = GL_TRUE;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-        glGetIntegerv(GL_SCISSOR_TEST, &scissor);
-        glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
-        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencilClear);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-        glBindFramebuffer(GL_FRAMEBUFFER, found->second->framebuffer);
-        glDisable(GL_SCISSOR_TEST);
-        glStencilMask(0xff);
-        glDepthMask(GL_TRUE);
-        glClearStencil(0);
-        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glClearStencil(stencilClear);
-        glDepthMask(depthMask);
-        glStencilMask(static_cast<GLuint>(stencilMask));
-        if (scissor) glEnable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-    }
+    if (found != held_.end() && found->second->depthStencilPending)
+        ClearGlTarget(found->second->framebuffer, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, 0);
     held_.erase(texture);
 }
 
@@ -613,10 +622,7 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
             held.opaque = true;
             if (!cover.sources[0]) {
                 const float* t = cover.quad->tint;
-                auto byte = [](float v) { return std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
-                held.clearPixel = static_cast<std::uint32_t>(byte(t[0]) | (byte(t[1]) << 8) |
-                                                             (byte(t[2]) << 16)) |
-                                  0xff000000u;
+                held.clearPixel = PackedPixel(t[0], t[1], t[2], 1);
                 items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             } else {
                 held.cleared = false;  // every pixel is drawn over
@@ -635,20 +641,13 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
         first = std::min(first, item.box[1]), last = std::max(last, item.box[3]);
         pixels += item.pixels;
     }
-    const unsigned bands = bandTeam_ && pixels >= minimumBandedPixels_ && last > first
-                               ? std::min(bands_, static_cast<unsigned>(last - first))
-                               : 1u;
-    if (bands <= 1) {
+    if (!bandTeam_ || pixels < minimumBandedPixels_ || last - first <= 1) {
         held.Fill();
         for (const Item& item : items)
             DrawQuad(*item.quad, item.sources, item.greys, item.box, item.pixels, surface_,
                      scratch_[0]);
         return;
     }
-    // Finer bands than threads, taken in turn, even out batches whose cost is uneven down
-    // the frame (particles and text in a few rows, a photo in all of them).
-    const int rows = last - first;
-    const unsigned parts = std::min(bands * kBandsPerThread, static_cast<unsigned>(rows));
     // Each thread draws through views of its own (pixman keeps transform state inside each
     // image), made when it first needs one in this batch; the main thread (member 0) through
     // the compositor's own images.
@@ -657,10 +656,7 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
         std::vector<std::pair<const Source*, std::unique_ptr<Source>>> sources;
     };
     std::vector<Views> views(bandTeam_->size());
-    bandTeam_->Run(parts, [&](unsigned part, unsigned member) {
-        const int top = first + static_cast<int>(static_cast<std::int64_t>(rows) * part / parts);
-        const int bottom =
-            first + static_cast<int>(static_cast<std::int64_t>(rows) * (part + 1) / parts);
+    RunStrips(first, last, [&](int top, int bottom, unsigned member) {
         if (fill) held.FillRows(top, bottom);
         Views& own = views[member];
         auto view = [&](const Source* from) -> const Source* {

@@ -113,6 +113,9 @@ class CpuCompositor {
     void DrawQuad(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
                   const int box[4], std::int64_t quadPixels, pixman_image_t* destination,
                   Scratch& scratch);
+    // Calls job(top, bottom, member) over strips of the rows first .. last - 1 on the band
+    // team (member: which of its threads, 0 this one; one strip here when there is none).
+    void RunStrips(int first, int last, const std::function<void(int, int, unsigned)>& job);
     // A quad of a batch where it is drawn: its box (clipped) and the sources it reads.
     struct Item {
         const Quad* quad = nullptr;
