@@ -77,11 +77,14 @@ struct RenderOptions {
     std::string output;
     bool json = false;
     std::string content;
+    bool silentHost = false;
 };
 
 // What the simulated host saw, and what the app told it.
 struct HostRecord {
     std::string completedPath;
+    // The frames in the written file, read when the host hears of it; -1 before.
+    std::int64_t framesWritten = -1;
     bool handedOver = false;
     std::string failure;
 };
@@ -251,9 +254,12 @@ int RunRender(RenderOptions& options) {
     host->OnCall("POPVideoStart", [&host](const pulsereel::HostCall&) {
         host->SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen");
     });
-    host->OnCall("videoComplete", [&host, &seen](const pulsereel::HostCall& call) {
+    host->OnCall("videoComplete", [&host, &seen, &options](const pulsereel::HostCall& call) {
         seen.completedPath = Text(call);
-        host->SendHostMessage("Capture", "OnStopCapturing");
+        if (Capture* capture = Capture::instance.Get())
+            if (capture->videoRecorder)
+                seen.framesWritten = capture->videoRecorder->framesEncoded();
+        if (!options.silentHost) host->SendHostMessage("Capture", "OnStopCapturing");
     });
     host->OnCall("playerscreen", [&seen](const pulsereel::HostCall&) { seen.handedOver = true; });
     Capture::onExportFailed = [&seen](const std::string& reason) { seen.failure = reason; };
@@ -392,29 +398,30 @@ int RunRender(RenderOptions& options) {
     if (error) return Fail("the video " + video.string() + " is missing: " + error.message());
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    // The summary tells what the file holds, which is what the user gets.
+    const std::int64_t frames = seen.framesWritten >= 0 ? seen.framesWritten : totalFrames;
     if (options.json) {
         // The plugin calls in the order the host saw them.
         std::vector<std::string> calls;
         for (const pulsereel::HostCall& call : host->calls()) calls.push_back(call.method);
-        nlohmann::json summary = {
-            {"path", video.string()},
-            {"size", size},
-            {"frames", totalFrames},
-            {"length", static_cast<double>(totalFrames) / AppConstant::TARGETFPS},
-            {"wallSeconds", wall},
-            {"hostCalls", calls},
-            {"seconds",
-             {{"launch", since(Clock::time_point(wallStart), editorAt)},
-              {"input", since(editorAt, inputDoneAt)},
-              {"recording", since(recordingAt, stoppedAt)},
-              {"finishing", since(stoppedAt, Clock::now())}}},
-            {"recordingPhases", breakdown.ToJson()}};
+        nlohmann::json summary = {{"path", video.string()},
+                                  {"size", size},
+                                  {"frames", frames},
+                                  {"length", static_cast<double>(frames) / AppConstant::TARGETFPS},
+                                  {"wallSeconds", wall},
+                                  {"hostCalls", calls},
+                                  {"seconds",
+                                   {{"launch", since(Clock::time_point(wallStart), editorAt)},
+                                    {"input", since(editorAt, inputDoneAt)},
+                                    {"recording", since(recordingAt, stoppedAt)},
+                                    {"finishing", since(stoppedAt, Clock::now())}}},
+                                  {"recordingPhases", breakdown.ToJson()}};
         std::printf("%s\n", summary.dump().c_str());
     } else {
         std::fprintf(stderr,
                      "pulsereel render: %s (%lld frames, %.1f s of video, made in %.1f s)\n",
-                     video.c_str(), static_cast<long long>(totalFrames),
-                     static_cast<double>(totalFrames) / AppConstant::TARGETFPS, wall);
+                     video.c_str(), static_cast<long long>(frames),
+                     static_cast<double>(frames) / AppConstant::TARGETFPS, wall);
     }
     return 0;
 }
@@ -464,6 +471,9 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_flag("--json", options->json,
                   "Print a JSON summary (path, size, frames, length, wallSeconds) on stdout");
     sub->add_option("--content", options->content, "The content folder");
+    sub->add_flag("--silent-host", options->silentHost,
+                  "The simulated host never answers the finished video (Capture.OnStopCapturing), "
+                  "as a host that hangs would; the render scene goes on after its own wait");
     return [options] { return RunRender(*options); };
 }};
 

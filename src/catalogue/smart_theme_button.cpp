@@ -61,7 +61,7 @@ void SmartThemeButton::Start() {
 }
 
 void SmartThemeButton::StartToLoadThumb() {
-    if (!isBundle || thumbnailTask) return;
+    if (!isBundle || thumbnailTask || stage::Time::time() < nextThumbnailTryAt_) return;
     UIManager* ui = UIManager::instance.Get();
     stage::Transform* checkPoint = ui ? ui->pointCheck.Get() : nullptr;
     if (!checkPoint) return;
@@ -106,12 +106,27 @@ stage::Task SmartThemeButton::LoadWebThumbnail(std::string file) {
         downloadcache::DiscardPartial(file);
         LoggerHelper::Print(DownloadFailure("Texture", webBundle->Id, request.error()));
         request.Release();
-        // The next check within reach starts a new download.
         thumbnailTask = {};
+        ThumbnailFailed();
         co_return;
     }
     request.Release();
     OnThumbnailDownloded();
+}
+
+void SmartThemeButton::ThumbnailFailed() {
+    thumbnailFailures_ += 1;
+    if (thumbnailFailures_ < kThumbnailTries) {
+        // A check within reach after the wait starts a new download.
+        nextThumbnailTryAt_ =
+            stage::Time::time() + kThumbnailFirstRetry * (1 << (thumbnailFailures_ - 1));
+        return;
+    }
+    CancelInvoke("StartToLoadThumb");
+    if (stage::Image* image = icon.Get()) image->SetColor(kThumbnailFailedTint);
+    LoggerHelper::Print("The thumbnail of " + std::to_string(webBundle->Id) +
+                        " could not be downloaded in " + std::to_string(kThumbnailTries) +
+                        " tries; no more are made");
 }
 
 void SmartThemeButton::OnThumbnailDownloded() {

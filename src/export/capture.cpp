@@ -138,7 +138,6 @@ void Capture::LoadAd() {
     } catch (const std::exception& e) {
         Print(std::string("Found an error on LoadAd() ") + e.what());
     }
-    adRequestedAt_ = stage::Time::realtimeSinceStartup();
     gate_.Begin(interAd, gameObject(), Weakly(*this, &Capture::GoToShareScreen));
     if (interAd != ADSPlatform::G && interAd != ADSPlatform::F) {
         isADResponseReceived = true;
@@ -271,7 +270,10 @@ stage::Task Capture::FinishRecording() {
         Print("Recording is stopped.! Video path is : " + finalPath);
         ExportController::instance->DoCleanUp();
         PackageManager::instance->CallStaticAndroidMethod("videoComplete", finalPath);
-        if (!stage::Application::isAndroid()) GoToShareScreen();
+        if (!stage::Application::isAndroid())
+            GoToShareScreen();
+        else
+            StartTask(AwaitHostAnswer());
     } catch (const std::exception& e) {
         Print(std::string("Found an error on : Stop Capturing") + e.what());
     }
@@ -294,6 +296,11 @@ void Capture::FailExport(const std::string& reason) {
 }
 
 void Capture::OnStopCapturing() {
+    // The host's answer and the hand-over's own deadline may both arrive: one is enough.
+    if (isAndroidCallbackReceived) {
+        Print("OnStopCapturing has already been handled");
+        return;
+    }
     if (DialogManager* dialog = DialogManager::instance.Get()) {
         if (dialog->renderingDialog) dialog->renderingDialog->SetActive(false);
         if (dialog->loadingPanel) dialog->loadingPanel->SetActive(true);
@@ -302,24 +309,27 @@ void Capture::OnStopCapturing() {
     StartTask(ManageRateDialog());
 }
 
+stage::Task Capture::AwaitHostAnswer() {
+    co_await stage::WaitForSecondsRealtime{kHostAnswerTimeout};
+    if (isAndroidCallbackReceived || handedOver_) co_return;
+    // The video is complete and the host has its path; a host that stays silent must not
+    // hold the render scene for good.
+    Print("No answer from the host to videoComplete: going on");
+    OnStopCapturing();
+}
+
 stage::Task Capture::ManageRateDialog() {
-    // An ad network that never answers holds the hand-over only so long.
     auto answered = [this] {
         if (gate_.responded()) isADResponseReceived = true;
         return isADResponseReceived;
     };
-    while (
-        !(isAndroidCallbackReceived &&
-          (answered() || stage::Time::realtimeSinceStartup() - adRequestedAt_ >= kAdAnswerTimeout)))
+    // An ad network that never answers holds the hand-over only so long.
+    while (!(isAndroidCallbackReceived && (answered() || gate_.timedOut())))
         co_await stage::NextFrame{};
     if (DialogManager* dialog = DialogManager::instance.Get())
         if (dialog->loadingPanel) dialog->loadingPanel->SetActive(false);
-    if (!answered()) {
-        Print("No answer from the ad network: going on without an ad");
-        GoToShareScreen();
-        co_return;
-    }
-    // The gate runs GoToShareScreen at once when no ad loaded; a shown ad runs it when closed.
+    // The gate runs GoToShareScreen at once when no ad loaded, none showed or the network did
+    // not answer; a shown ad runs it when closed.
     co_await gate_.Wait();
 }
 

@@ -4,8 +4,9 @@
 // The slideshow player starts it (onRenderStart) and stops it (onRenderEnd), so a recording
 // lasts exactly the show. The recorder writes into the temporary folder; the file enters the
 // video folder only whole (VideoFileMove), and the host is told about a file only where a
-// finished one is. Then the flow waits for the host's answer (OnStopCapturing) and for the
-// interstitial, opens the host's player screen and goes back to the editor. An export that
+// finished one is. Then the flow waits, each for a bounded time, for the host's answer
+// (OnStopCapturing) and the interstitial, opens the host's player screen and goes back to the
+// editor. An export that
 // cannot produce a file tells the user, says why in `failure`, and goes back to the editor
 // without "videoComplete".
 //
@@ -49,8 +50,9 @@ class Capture : public stage::Component {
     // Bit rate and key-frame interval of every recording.
     static constexpr int kVideoBitRate = 5'909'760;
     static constexpr double kKeyFrameSeconds = 3;
-    // How long the hand-over waits for an ad network that does not answer (real seconds).
-    static constexpr double kAdAnswerTimeout = 5;
+    // How long the hand-over waits for the host's OnStopCapturing after "videoComplete"
+    // before it goes on as if the answer had come (real seconds).
+    static constexpr double kHostAnswerTimeout = 10;
 
     ADSPlatform interAd = ADSPlatform::N;
     ADSPlatform bannerAd = ADSPlatform::N;
@@ -96,11 +98,11 @@ class Capture : public stage::Component {
   private:
     stage::Task FinishRecording();
     stage::Task ManageRateDialog();
+    stage::Task AwaitHostAnswer();
     void FailExport(const std::string& reason);
 
     stage::PerInstance<bool> capturing_;
     stage::PerInstance<bool> handedOver_;
-    double adRequestedAt_ = 0;
     std::string creationError_;
     stage::PerInstance<std::shared_ptr<stage::RenderTexture>> renderTexture_;
     // The random plan's transitions, held for the recording: the show's queue names them only

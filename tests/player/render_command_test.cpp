@@ -53,8 +53,9 @@ class RenderCommandTest : public ::testing::Test {
     ~RenderCommandTest() override { fs::remove_all(scratch); }
 
     // A short show of two photos at the shortest length the editor's duration slider allows
-    // (two seconds a photo); `extra` holds flag and value pairs that add to the show's or take
-    // the place of its own. With a user data file, the photos and the song are the file's.
+    // (two seconds a photo); `extra` holds flag and value pairs (an empty value for a switch)
+    // that add to the show's or take the place of its own. With a user data file, the photos and
+    // the song are the file's.
     PlayerRun Render(const std::string& output, std::vector<std::string> extra = {},
                      const std::string& userData = {}) {
         std::vector<std::pair<std::string, std::string>> flags = {{"--length", "4"}};
@@ -72,7 +73,11 @@ class RenderCommandTest : public ::testing::Test {
         std::vector<std::string> arguments = {"render", "--content", kContent,
                                               "-o",     output,      "--json"};
         if (!userData.empty()) arguments.push_back(userData);
-        for (const auto& [flag, value] : flags) arguments.insert(arguments.end(), {flag, value});
+        // A flag with an empty value is a switch.
+        for (const auto& [flag, value] : flags) {
+            arguments.push_back(flag);
+            if (!value.empty()) arguments.push_back(value);
+        }
         // Runs side by side keep their streams apart.
         const fs::path streams = scratch / ("streams-" + fs::path(output).filename().string());
         fs::create_directories(streams);
@@ -472,6 +477,41 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
         PlayerRun usage = Render(out, wrong);
         EXPECT_EQ(usage.exitCode, 2) << wrong[0] << ": " << usage.err;
     }
+}
+
+// A photo that cannot be loaded is left out, and the video still has the length the user chose:
+// the photos that loaded share it. The summary tells what the file holds.
+TEST_F(RenderCommandTest, APhotoLeftOutKeepsTheChosenLengthAndTheSummaryTellsTheFile) {
+    const std::string out = (scratch / "left-out.mp4").string();
+    PlayerRun run = Render(out, {"--photos",
+                                 kPhotos + "aqua.jpg," + (scratch / "absent.jpg").string() + "," +
+                                     kPhotos + "dune.jpg",
+                                 "--length", "6", "--resolution", "SD"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("1 of the 3 photos could not be loaded"), std::string::npos) << run.err;
+    const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
+    ASSERT_TRUE(probe.error.empty()) << probe.error;
+    EXPECT_EQ(probe.video.packets, 180) << "6 s at 30 frames a second";
+    EXPECT_NEAR(probe.video.duration, 6.0, 1.0 / 30);
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["frames"], probe.video.packets);
+    EXPECT_NEAR(summary["length"].get<double>(), probe.video.duration, 1.0 / 30);
+}
+
+// A host that never answers the finished video does not hold the render scene for good: it
+// goes on to the player screen after its own wait, with the video complete.
+TEST_F(RenderCommandTest, AHostThatNeverAnswersTheVideoIsWaitedForOnlySoLong) {
+    const std::string out = (scratch / "silent.mp4").string();
+    PlayerRun run = Render(out, {"--resolution", "SD", "--silent-host", ""});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    const std::vector<std::string> calls = summary["hostCalls"].get<std::vector<std::string>>();
+    const auto complete = std::find(calls.begin(), calls.end(), "videoComplete");
+    ASSERT_NE(complete, calls.end());
+    EXPECT_NE(std::find(complete, calls.end(), "playerscreen"), calls.end())
+        << "the hand-over came without the host's answer";
+    EXPECT_NE(run.err.find("No answer from the host"), std::string::npos) << run.err;
+    EXPECT_EQ(stage::testing::ProbeMp4(out).video.packets, 120);
 }
 
 // A render killed halfway leaves no video, whole or partial, in the video folder.
