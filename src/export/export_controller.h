@@ -12,6 +12,7 @@
 // bundle. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ class ExportController : public stage::Component {
     float grayScaleLevel = 0;
     stage::Color imgAlpha = stage::Color::white();
     std::deque<RandomTransition> lstOfRandomAnimation;  // used front to back
+    // The seed of the render's random choices (the particle systems' own seeds among them):
+    // one record and one seed give the same video in every run.
+    std::uint64_t seed = 0;
 
     bool isRandomTransitionEnabled() const { return _isRandomEnabled; }
     void SetRandomTransitionEnabled(bool enabled) { _isRandomEnabled = enabled; }
