@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,8 @@
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/host/host_simulator.h"
+#include "player/record_from_input.h"
+#include "player/record_render.h"
 #include "player/recording_breakdown.h"
 #include "player/render_choices.h"
 #include "player/render_input.h"
@@ -78,6 +82,9 @@ struct RenderOptions {
     bool json = false;
     std::string content;
     bool silentHost = false;
+    std::string record;      // --record FILE: render this record
+    std::string saveRecord;  // --save-record FILE
+    std::uint64_t seed = 0;
 };
 
 // What the simulated host saw, and what the app told it.
@@ -180,11 +187,49 @@ std::string UsageFault(RenderOptions& options) {
     return {};
 }
 
+// Straight from a record, without the splash and the editor: a record file, or the one the
+// flags describe when it is to be saved.
+int RunFromRecord(RenderOptions& options) {
+    pulsereel::RecordRenderOptions recordOptions{options.content, options.output,
+                                                 options.saveRecord, options.json};
+    if (!options.record.empty()) {
+        const std::string file = options.record;
+        return pulsereel::RunRecordRender(
+            [file](const BuiltInCatalogue&) {
+                std::ifstream in(file, std::ios::binary);
+                if (!in) throw std::runtime_error("cannot read the record " + file);
+                std::stringstream text;
+                text << in.rdbuf();
+                try {
+                    return ExportRecord::FromText(text.str());
+                } catch (const ExportRecordError& e) {
+                    throw std::runtime_error(file + ": " + e.what());
+                }
+            },
+            recordOptions);
+    }
+    const fs::path content = pulsereel::ExistingContentFolder(options.content);
+    const pulsereel::RenderInput input = BuildInput(options, content);
+    const std::uint64_t seed = options.seed;
+    return pulsereel::RunRecordRender(
+        [input, seed](const BuiltInCatalogue& catalogue) {
+            return pulsereel::RecordFromInput(input, catalogue, seed);
+        },
+        recordOptions);
+}
+
 int RunRender(RenderOptions& options) {
     const auto wallStart = std::chrono::steady_clock::now();
     if (const std::string fault = UsageFault(options); !fault.empty()) {
         std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
         return 2;
+    }
+    if (!options.record.empty() || !options.saveRecord.empty()) {
+        try {
+            return RunFromRecord(options);
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
     }
     fs::path content;
     try {
@@ -471,6 +516,13 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_flag("--json", options->json,
                   "Print a JSON summary (path, size, frames, length, wallSeconds) on stdout");
     sub->add_option("--content", options->content, "The content folder");
+    sub->add_option("--record", options->record,
+                    "Render this export record (JSON) straight in the render scene, without the "
+                    "splash and the editor");
+    sub->add_option("--save-record", options->saveRecord,
+                    "Write the export record that the other options describe to FILE, then "
+                    "render it straight from the record");
+    sub->add_option("--seed", options->seed, "The seed of the record's random choices (default 0)");
     sub->add_flag("--silent-host", options->silentHost,
                   "The simulated host never answers the finished video (Capture.OnStopCapturing), "
                   "as a host that hangs would; the render scene goes on after its own wait");
