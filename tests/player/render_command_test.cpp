@@ -575,13 +575,13 @@ TEST_F(RenderCommandTest, AStopAtAnyMomentLeavesNothingBehind) {
                                               "--song",
                                               kSong,
                                               "--length",
-                                              "6",
+                                              "4",
                                               "--resolution",
                                               "SD"};
         if (c.output) arguments.insert(arguments.end(), {"-o", (videos / "out.mp4").string()});
         BackgroundPlayer player(PULSEREEL_PLAYER, arguments, scratch / "err.txt");
         // Stopped once the recording is under way (its progress line says so).
-        ASSERT_TRUE(player.WaitForError("rendering 30%")) << player.Error();
+        ASSERT_TRUE(player.WaitForError("rendering 20%")) << player.Error();
         ::kill(player.pid, c.signal);
         const int status = player.Wait();
         if (c.signal == SIGKILL) {
