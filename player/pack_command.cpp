@@ -1,6 +1,7 @@
 // `pulsereel pack DIR -o FILE`: builds a content bundle from a folder of content files,
-// after checking that every template in it loads. `pulsereel pack --list FILE` shows what a
-// bundle holds: its name, its templates and every entry with its size and kind.
+// after checking that every template in it loads. FILE is checked before anything is read
+// (output_path.h: never one of the folder's files, a folder or a device). `pulsereel pack --list
+// FILE` shows what a bundle holds: its name, its templates and every entry with its size and kind.
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/content/read_context.h"
 #include "engine/content/zip_reader.h"
 #include "player/commands.h"
+#include "player/output_path.h"
 
 namespace {
 
@@ -25,8 +27,16 @@ int RunPack(const PackOptions& options) {
         std::fprintf(stderr, "pack: give a folder and -o FILE, or --list FILE\n");
         return 2;
     }
+    std::filesystem::path target;
     try {
-        stage::PackReport report = stage::PackBundle(options.folder, options.output);
+        target =
+            pulsereel::CheckedOutputPath(options.output, pulsereel::FilesUnder(options.folder));
+    } catch (const pulsereel::OutputPathError& e) {
+        std::fprintf(stderr, "pack: -o %s\n", e.what());
+        return 2;
+    }
+    try {
+        stage::PackReport report = stage::PackBundle(options.folder, target);
         std::printf("packed %s: bundle '%s', %zu entries, %ju bytes\n", options.output.c_str(),
                     report.name.c_str(), report.entries.size(), report.bytes);
         for (auto& [name, path] : report.templates)

@@ -5,7 +5,9 @@
 // Capture.OnStopCapturing and is asked for "playerscreen". The engine runs on its fixed clock
 // with the offline audio output, so the video is frame-exact (30 frames a second of show) and
 // is made as fast as the machine allows. Exit 0 with the video, 1 when the export failed (the
-// reason on stderr), 2 for a usage error.
+// reason on stderr), 2 for a usage error (an output it must not write among them, refused
+// before anything is rendered), 128 + the signal when SIGTERM, SIGINT or SIGHUP stopped it (the
+// recording given up and its file deleted).
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +36,7 @@
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/host/host_simulator.h"
+#include "player/output_path.h"
 #include "player/record_from_input.h"
 #include "player/record_render.h"
 #include "player/recording_breakdown.h"
@@ -42,11 +45,11 @@
 #include "player/render_intake.h"
 #include "player/render_progress.h"
 #include "player/scene_runner.h"
+#include "player/stop_signals.h"
 #include "src/editor/ui_manager.h"
 #include "src/export/capture.h"
 #include "src/export/editor_export.h"
 #include "src/export/export_controller.h"
-#include "src/export/video_file_move.h"
 #include "src/shared/app_constant.h"
 #include "src/slideshow/image_controller.h"
 
@@ -94,6 +97,7 @@ struct HostRecord {
     std::int64_t framesWritten = -1;
     bool handedOver = false;
     std::string failure;
+    std::string moveFailure;  // why the video is not where it was asked for
 };
 
 std::string Text(const pulsereel::HostCall& call) {
@@ -134,6 +138,26 @@ pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& 
     return input;
 }
 
+// The files the run reads: the user data file, the photos and the song (from the flags or the
+// user data).
+std::vector<std::string> InputFiles(const pulsereel::RenderInput& input) {
+    std::vector<std::string> files = input.photos;
+    if (!input.userDataFile.empty()) files.push_back(input.userDataFile);
+    if (input.song) files.push_back(*input.song);
+    if (!input.userDataText.empty()) {
+        try {
+            const ThemeData data = ReadThemeData(input.userDataText);
+            if (input.photos.empty() && data.imagepath)
+                for (const std::string& photo : ImageController::SplitPaths(*data.imagepath))
+                    files.push_back(photo);
+            if (!input.song && data.song) files.push_back(*data.song);
+        } catch (const std::exception&) {
+            // ReadUserDataFile has read it already; nothing more to compare with.
+        }
+    }
+    return files;
+}
+
 bool ActiveSceneIs(stage::Engine& engine, const char* name) {
     return engine.scenes().activeScene().name() == name;
 }
@@ -143,6 +167,7 @@ struct RunScope {
     stage::Engine& engine;
     ~RunScope() {
         Capture::onExportFailed = {};
+        Capture::requestedVideoPath.clear();
         stage::AdNetworks::Clear();
         stage::JavaInterop::Install(nullptr);
         stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
@@ -247,7 +272,12 @@ int RunRender(RenderOptions& options) {
     fs::path target;
     fs::path videoFolder;
     if (!options.output.empty()) {
-        target = fs::absolute(options.output);
+        try {
+            target = pulsereel::CheckedOutputPath(options.output, InputFiles(input));
+        } catch (const pulsereel::OutputPathError& e) {
+            std::fprintf(stderr, "pulsereel render: -o %s\n", e.what());
+            return 2;
+        }
         videoFolder = target.parent_path();
     } else {
         videoFolder = DefaultVideoFolder();
@@ -255,6 +285,8 @@ int RunRender(RenderOptions& options) {
         fs::create_directories(videoFolder, ignored);
     }
 
+    // Made before the engine, so that it goes after it: a stop lets every object go as usual.
+    pulsereel::StopSignals stopSignals;
     stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
     // The offline output mixes exactly the sound of each frame's time step, so the recording's
     // sound is frame-exact and nothing waits for a device.
@@ -268,6 +300,7 @@ int RunRender(RenderOptions& options) {
     stage::ContentSceneLoader loader(engine.Service<stage::AssetDatabase>());
     engine.scenes().SetLoader(&loader);
     RunScope scope{engine};
+    Capture::requestedVideoPath = target.string();
     try {
         engine.Service<stage::RenderSystem>().StartHeadless(kScreenWidth, kScreenHeight);
     } catch (const std::exception& e) {
@@ -301,9 +334,11 @@ int RunRender(RenderOptions& options) {
     });
     host->OnCall("videoComplete", [&host, &seen, &options](const pulsereel::HostCall& call) {
         seen.completedPath = Text(call);
-        if (Capture* capture = Capture::instance.Get())
+        if (const Capture* capture = Capture::instance.Get()) {
+            seen.moveFailure = capture->moveFailure;
             if (capture->videoRecorder)
                 seen.framesWritten = capture->videoRecorder->framesEncoded();
+        }
         if (!options.silentHost) host->SendHostMessage("Capture", "OnStopCapturing");
     });
     host->OnCall("playerscreen", [&seen](const pulsereel::HostCall&) { seen.handedOver = true; });
@@ -334,7 +369,7 @@ int RunRender(RenderOptions& options) {
     std::int64_t framesDone = 0;
     for (std::int64_t frame = 0; frame < frameLimit; ++frame) {
         engine.RunFrame();
-        if (!seen.failure.empty() || seen.handedOver) break;
+        if (!seen.failure.empty() || seen.handedOver || stopSignals.received()) break;
         switch (phase) {
             case Phase::Launch:
                 // One frame after the editor is built, all its components have started.
@@ -421,23 +456,33 @@ int RunRender(RenderOptions& options) {
         }
     }
     if (progress) progress->Finish(seen.completedPath.empty() ? framesDone : totalFrames);
+    if (const int signal = stopSignals.received()) {
+        // The engine goes on the way out, and with it the recording and its file.
+        std::fprintf(stderr, "pulsereel render: stopped by %s; %s\n",
+                     pulsereel::StopSignals::Name(signal).c_str(),
+                     seen.completedPath.empty()
+                         ? "no video was made"
+                         : ("the video was already written to " + seen.completedPath).c_str());
+        return pulsereel::StopSignals::ExitCode(signal);
+    }
     if (!seen.failure.empty()) return Fail("the export failed: " + seen.failure);
     if (seen.completedPath.empty())
         return Fail(phase == Phase::Recording ? "the recording did not finish"
                                               : "the export did not start");
 
-    fs::path video = seen.completedPath;
-    if (!target.empty() && video != target) {
-        try {
-            MoveVideoFile(video, target);
-            video = target;
-        } catch (const std::exception& e) {
-            return Fail(std::string(e.what()) + "; the video is at " + seen.completedPath);
-        }
+    const fs::path video = seen.completedPath;
+    if ((!target.empty() && video != target) || video.parent_path() != videoFolder) {
+        // The whole video is kept where the recorder wrote it, under a name of its own.
+        const std::string reason =
+            (seen.moveFailure.empty() ? "the video could not be put into " + videoFolder.string()
+                                      : seen.moveFailure) +
+            "; the video is at " + video.string();
+        if (options.json)
+            std::printf(
+                "%s\n",
+                nlohmann::json{{"error", reason}, {"keptVideo", video.string()}}.dump().c_str());
+        return Fail(reason);
     }
-    if (video.parent_path() != videoFolder)
-        return Fail("the video could not be put into " + videoFolder.string() + "; it is at " +
-                    video.string());
     std::error_code error;
     const auto size = fs::file_size(video, error);
     if (error) return Fail("the video " + video.string() + " is missing: " + error.message());

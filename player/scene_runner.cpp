@@ -14,6 +14,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_script.h"
 #include "player/content_folder.h"
+#include "player/stop_signals.h"
 #include "player/window.h"
 
 namespace pulsereel {
@@ -103,6 +104,10 @@ int RunScene(const SceneRunOptions& options) {
         clock = std::make_unique<stage::FixedClock>(1.0 / 30.0);
     else
         clock = std::make_unique<stage::RealClock>();
+    // Made before the engine and the window, so that the window's library keeps its hands off
+    // these signals and the objects go as usual on a stop (an export under way deletes its
+    // recording).
+    StopSignals stopSignals;
     stage::Engine engine(std::move(clock));
     // Made after the engine and gone before it, as the audio system must be.
     std::optional<stage::AudioSystem> sound;
@@ -210,6 +215,10 @@ int RunScene(const SceneRunOptions& options) {
             std::printf("%s\n", shot.c_str());
         }
         if (engine.quitRequested()) break;
+        if (const int signal = stopSignals.received()) {
+            std::fprintf(stderr, "pulsereel: stopped by %s\n", StopSignals::Name(signal).c_str());
+            return StopSignals::ExitCode(signal);
+        }
     }
     return 0;
 }

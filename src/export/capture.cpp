@@ -111,11 +111,11 @@ void Capture::Start() {
 }
 
 void Capture::OnDestroy() {
-    // A recording still running when the scene goes is given up: its inputs stop feeding and
-    // the recorder deletes its partial file. The render texture goes with the scene.
+    // A recording still running or finishing when the scene goes is given up: its inputs stop
+    // feeding and the recorder deletes its file. The render texture goes with the scene.
     if (audioInput) audioInput->Dispose();
     if (cameraInput) cameraInput->Dispose();
-    if (videoRecorder && !videoRecorder->finishing()) videoRecorder->Abandon();
+    if (videoRecorder && !delivered_) videoRecorder->Abandon();
     if (renderTexture_) renderTexture_->Release();
     renderTexture_.reset();
 }
@@ -197,6 +197,8 @@ void Capture::StartCapturing() {
             stage::AudioSettings::ChannelCount(stage::AudioSettings::speakerMode());
         settings.videoBitRate = kVideoBitRate;
         settings.keyFrameInterval = kKeyFrameSeconds;
+        if (!requestedVideoPath.empty())
+            settings.outputFolder = fs::path(requestedVideoPath).parent_path().string();
         videoRecorder = std::make_unique<stage::Mp4Recorder>(settings);
         cameraInput =
             std::make_unique<stage::RecorderCameraInput>(*videoRecorder, *recordingClock, *cam);
@@ -218,6 +220,10 @@ void Capture::StopCapturing() {
 }
 
 std::string Capture::GetVideoSavePath() {
+    if (!requestedVideoPath.empty()) {
+        if (stage::Application::isAndroid()) videopath = requestedVideoPath;
+        return requestedVideoPath;
+    }
     if (stage::Application::isAndroid()) {
         if (videoDir.empty())
             throw std::runtime_error("the host named no video folder (getDirectoryDCIM)");
@@ -261,11 +267,14 @@ stage::Task Capture::FinishRecording() {
         try {
             MoveVideoFile(written, finalPath);
         } catch (const std::exception& e) {
-            // The host hears of the file where it really is, never of a path without one.
+            // The host hears of the file where it really is, never of a path without one; it
+            // leaves the recorder's temporary name, which a later sweep would take.
             Print(std::string("Found an error on StopCapturing() :- ") + e.what());
-            finalPath = written;
-            videopath = written;
+            moveFailure = e.what();
+            finalPath = KeepVideoFile(written, VideoFileName()).string();
+            videopath = finalPath;
         }
+        delivered_ = true;
         if (recordableAudio) recordableAudio->SetMute(true);
         Print("Recording is stopped.! Video path is : " + finalPath);
         ExportController::instance->DoCleanUp();

@@ -81,5 +81,27 @@ TEST_F(PackCommandTest, FailuresSayWhatIsWrongAndWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(Bundle()));
 }
 
+// The bundle file is checked before the folder is read: never one of the folder's own files
+// (under any name), a folder or a device.
+TEST_F(PackCommandTest, AnOutputItMustNotWriteIsRefusedBeforePacking) {
+    const std::filesystem::path readme = source.path() / "notes" / "readme.txt";
+    std::filesystem::create_hard_link(readme, output.path() / "readme-too.txt");
+    const std::pair<std::string, const char*> cases[] = {
+        {readme.string(), "is the input"},
+        {(output.path() / "readme-too.txt").string(), "is the input"},
+        {"/dev/null", "is a device"},
+        {output.path().string(), "is a folder"},
+        {(output.path() / "absent" / "x.bundle").string(), "does not exist"},
+    };
+    for (const auto& [target, reason] : cases) {
+        PlayerRun run = RunPlayer(output, {"pack", source.path().string(), "-o", target});
+        EXPECT_EQ(run.exitCode, 2) << target << "\n" << run.err;
+        EXPECT_THAT(run.err, ::testing::HasSubstr("pack: -o " + target + ": "));
+        EXPECT_THAT(run.err, ::testing::HasSubstr(reason));
+    }
+    EXPECT_EQ(pulsereeltest::ReadWholeFile(readme), "hello");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 }  // namespace
 }  // namespace stage::testing
