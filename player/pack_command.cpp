@@ -2,9 +2,7 @@
 // after checking that every template in it loads. `pulsereel pack --list FILE` shows what a
 // bundle holds: its name, its templates and every entry with its size and kind.
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine/content/bundle.h"
 #include "engine/content/bundle_writer.h"
