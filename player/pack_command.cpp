@@ -3,13 +3,12 @@
 // (output_path.h: never one of the folder's files, a folder or a device). `pulsereel pack --list
 // FILE` shows what a bundle holds: its name, its templates and every entry with its size and kind.
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine/content/bundle.h"
 #include "engine/content/bundle_writer.h"
 #include "engine/content/read_context.h"
+#include "engine/content/regular_file.h"
 #include "engine/content/zip_reader.h"
 #include "player/commands.h"
 #include "player/output_path.h"
@@ -64,12 +63,11 @@ std::string KindOf(const stage::ZipEntry& entry) {
 
 int RunList(const std::string& file) {
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw stage::ContentError(file, "cannot be opened");
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
+        // A device or a FIFO named here would be read for ever; the cap is the one bundles
+        // are opened with.
+        const std::string bytes = stage::ReadRegularFile(file, stage::ZipLimits{}.maxArchiveBytes);
         const std::string source = "bundle " + file;
-        std::vector<stage::ZipEntry> entries = stage::ReadZip(bytes.str(), source);
+        std::vector<stage::ZipEntry> entries = stage::ReadZip(bytes, source);
         const stage::ZipEntry* manifestEntry = nullptr;
         for (const auto& entry : entries)
             if (entry.path == "manifest.json") manifestEntry = &entry;

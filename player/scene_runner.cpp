@@ -9,6 +9,8 @@
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_pacer.h"
+#include "engine/platform/application.h"
 #include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/event_system.h"
@@ -179,8 +181,17 @@ int RunScene(const SceneRunOptions& options) {
             script.PlanTap(tap.frame, tap.objectName);
         }
     }
+    // A window draws at the display's pace, not as fast as it can: where the swap does not
+    // wait for the display, the pacer sleeps out the rest of each frame.
+    const int refreshRate = window ? window->refreshRate() : 0;
+    stage::FramePacer pacer(stage::FramePacer::WindowRate(refreshRate, -1));
     for (int frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
-        if (window && !PumpWindowEvents(events)) break;
+        if (window) {
+            pacer.SetFramesPerSecond(
+                stage::FramePacer::WindowRate(refreshRate, stage::Application::targetFrameRate()));
+            pacer.WaitForNextFrame();
+            if (!PumpWindowEvents(events)) break;
+        }
         try {
             script.SendPlanned(frame);
         } catch (const std::exception& e) {

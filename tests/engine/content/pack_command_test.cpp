@@ -2,6 +2,8 @@
 // `pulsereel pack --list FILE`, with their exit codes and what they print.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -101,6 +103,17 @@ TEST_F(PackCommandTest, AnOutputItMustNotWriteIsRefusedBeforePacking) {
     }
     EXPECT_EQ(pulsereeltest::ReadWholeFile(readme), "hello");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A device would be read without end and a FIFO would hold the command for ever.
+TEST_F(PackCommandTest, ListRefusesWhatIsNoRegularFile) {
+    const auto fifo = output.path() / "bundle-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {std::string("/dev/zero"), fifo.string()}) {
+        PlayerRun run = RunPlayer(output, {"pack", "--list", file});
+        EXPECT_EQ(run.exitCode, 1) << file << "\n" << run.err;
+        EXPECT_THAT(run.err, ::testing::HasSubstr("not a regular file")) << file;
+    }
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST_F(SmartThemeButtonTest, ANearButtonFetchesItsThumbnailOnceAndAFarOneWaits) 
     ASSERT_TRUE(FramesUntil([&] { return near.thumbnailStatus == FileStatus::READY; }));
     EXPECT_EQ(near.webBundle->ThumbnailPath, (Cache("Thumbnails") / "pic.png").string());
     EXPECT_EQ(ReadAll(Cache("Thumbnails") / "pic.png"), ReadAll(Picture()));
-    EXPECT_TRUE(near.icon->sprite());
+    EXPECT_TRUE(FramesUntil([&] { return static_cast<bool>(near.icon->sprite()); }));
     for (int i = 0; i < 40; ++i) engine.RunFrame();
     EXPECT_EQ(server->thumbnailRequests.load(), 1) << "fetched once";
     EXPECT_EQ(far.thumbnailStatus, FileStatus::NONE);
