@@ -23,13 +23,14 @@
 #include "player/ad_presenter.h"
 #include "player/content_folder.h"
 #include "player/host/host_simulator.h"
+#include "player/render_outcome.h"
 #include "player/render_progress.h"
+#include "player/stop_signals.h"
 #include "src/app/package_manager.h"
 #include "src/catalogue/built_in_catalogue.h"
 #include "src/catalogue/record_intake.h"
 #include "src/export/capture.h"
 #include "src/export/export_controller.h"
-#include "src/export/video_file_move.h"
 #include "src/shared/app_constant.h"
 #include "src/slideshow/image_controller.h"
 
@@ -70,6 +71,7 @@ struct RunScope {
     stage::Engine& engine;
     ~RunScope() {
         Capture::onExportFailed = {};
+        Capture::requestedVideoPath.clear();
         stage::AdNetworks::Clear();
         stage::JavaInterop::Install(nullptr);
         stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
@@ -88,26 +90,12 @@ bool FramesUntilDone(stage::Engine& engine, stage::AsyncResult<Result>& operatio
     return !operation.failed();
 }
 
-fs::path DefaultVideoFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / "Videos";
-    return fs::current_path();
-}
-
 }  // namespace
 
 int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& options) {
     const auto wallStart = std::chrono::steady_clock::now();
-    fs::path target;
-    fs::path videoFolder;
-    if (!options.output.empty()) {
-        target = fs::absolute(options.output);
-        videoFolder = target.parent_path();
-    } else {
-        videoFolder = DefaultVideoFolder();
-        std::error_code ignored;
-        fs::create_directories(videoFolder, ignored);
-    }
-
+    // Made before the engine, so that it goes after it: a stop lets every object go as usual.
+    StopSignals stopSignals;
     stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
     stage::AudioSystem audio(engine, {stage::AudioOutputKind::Offline});
     try {
@@ -135,6 +123,18 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
         return Fail(e.what());
     }
     const ExportRecord& record = prepared.record;
+    std::vector<std::string> inputs = record.photos;
+    inputs.push_back(record.song);
+    if (!options.recordFile.empty()) inputs.push_back(options.recordFile);
+    if (!options.saveRecord.empty()) inputs.push_back(options.saveRecord);
+    std::string outputFault;
+    const std::optional<RenderTarget> output =
+        ResolveRenderTarget(options.output, inputs, outputFault);
+    if (!output) {
+        std::fprintf(stderr, "pulsereel render: %s\n", outputFault.c_str());
+        return 2;
+    }
+    Capture::requestedVideoPath = output->target.string();
     if (!options.saveRecord.empty()) {
         std::ofstream out(options.saveRecord, std::ios::binary | std::ios::trunc);
         out << record.ToJson().dump(2) << "\n";
@@ -175,24 +175,29 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     stage::Application::SetPlatform(stage::RuntimePlatform::Android);
     HostSettings hostSettings;
     hostSettings.applicationId = stage::Application::identifier();
-    hostSettings.videoFolder = videoFolder.string();
+    hostSettings.videoFolder = output->videoFolder.string();
     auto host = std::make_shared<HostSimulator>(engine, hostSettings);
     stage::JavaInterop::Install(host);
     stage::SimulatedAdSettings adSettings;
     adSettings.banner = adSettings.interstitial = adSettings.rewarded = stage::AdFill::NoFill;
     SimulatedAds ads = InstallSimulatedAds(engine, adSettings);
-    std::string completedPath, failure;
+    RenderOutcome outcome;
+    outcome.json = options.json;
+    outcome.notFinished = "the recording did not finish";
     std::int64_t framesWritten = -1;
     bool handedOver = false;
     host->OnCall("videoComplete", [&](const HostCall& call) {
         for (const stage::JavaArgument& argument : call.arguments)
-            if (const auto* text = std::get_if<std::string>(&argument)) completedPath = *text;
-        if (Capture* capture = Capture::instance.Get())
+            if (const auto* text = std::get_if<std::string>(&argument))
+                outcome.completedPath = *text;
+        if (const Capture* capture = Capture::instance.Get()) {
+            outcome.moveFailure = capture->moveFailure;
             if (capture->videoRecorder) framesWritten = capture->videoRecorder->framesEncoded();
+        }
         host->SendHostMessage("Capture", "OnStopCapturing");
     });
     host->OnCall("playerscreen", [&](const HostCall&) { handedOver = true; });
-    Capture::onExportFailed = [&](const std::string& reason) { failure = reason; };
+    Capture::onExportFailed = [&](const std::string& reason) { outcome.failure = reason; };
 
     // The long-lived objects the splash would have made.
     stage::GameObject::Create("PackageManager").AddComponent<PackageManager>().SetContex();
@@ -210,45 +215,19 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
         if (Capture* capture = Capture::instance.Get())
             if (capture->videoRecorder) framesDone = capture->videoRecorder->framesEncoded();
         progress.Update(framesDone);
-        if (!failure.empty() || handedOver) break;
+        if (!outcome.failure.empty() || handedOver || stopSignals.received()) break;
     }
-    progress.Finish(framesWritten >= 0 ? framesWritten : framesDone);
-    if (!failure.empty()) return Fail("the export failed: " + failure);
-    if (completedPath.empty()) return Fail("the recording did not finish");
-
-    fs::path video = completedPath;
-    if (!target.empty() && video != target) {
-        try {
-            MoveVideoFile(video, target);
-            video = target;
-        } catch (const std::exception& e) {
-            return Fail(std::string(e.what()) + "; the video is at " + completedPath);
-        }
-    }
-    std::error_code error;
-    const auto size = fs::file_size(video, error);
-    if (error) return Fail("the video " + video.string() + " is missing: " + error.message());
-    const double wall =
+    outcome.frames = framesWritten >= 0 ? framesWritten : framesDone;
+    progress.Finish(outcome.frames);
+    outcome.stopSignal = stopSignals.received();
+    outcome.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const std::int64_t frames = framesWritten >= 0 ? framesWritten : framesDone;
     if (options.json) {
         std::vector<std::string> calls;
         for (const HostCall& call : host->calls()) calls.push_back(call.method);
-        const nlohmann::json summary = {
-            {"path", video.string()},
-            {"size", size},
-            {"frames", frames},
-            {"length", static_cast<double>(frames) / AppConstant::TARGETFPS},
-            {"wallSeconds", wall},
-            {"hostCalls", calls}};
-        std::printf("%s\n", summary.dump().c_str());
-    } else {
-        std::fprintf(stderr,
-                     "pulsereel render: %s (%lld frames, %.1f s of video, made in %.1f s)\n",
-                     video.c_str(), static_cast<long long>(frames),
-                     static_cast<double>(frames) / AppConstant::TARGETFPS, wall);
+        outcome.summaryExtra = {{"hostCalls", calls}};
     }
-    return 0;
+    return ReportOutcome(*output, outcome);
 }
 
 }  // namespace pulsereel

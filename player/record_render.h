@@ -22,6 +22,7 @@ struct RecordRenderOptions {
     std::string content;     // the content folder option ("": found as usual)
     std::string output;      // -o; empty: the video folder
     std::string saveRecord;  // --save-record: where the record goes before the render
+    std::string recordFile;  // --record: the file the record came from
     bool json = false;
 };
 

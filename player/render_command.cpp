@@ -36,13 +36,13 @@
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/host/host_simulator.h"
-#include "player/output_path.h"
 #include "player/record_from_input.h"
 #include "player/record_render.h"
 #include "player/recording_breakdown.h"
 #include "player/render_choices.h"
 #include "player/render_input.h"
 #include "player/render_intake.h"
+#include "player/render_outcome.h"
 #include "player/render_progress.h"
 #include "player/scene_runner.h"
 #include "player/stop_signals.h"
@@ -104,11 +104,6 @@ std::string Text(const pulsereel::HostCall& call) {
     for (const stage::JavaArgument& argument : call.arguments)
         if (const auto* text = std::get_if<std::string>(&argument)) return *text;
     return {};
-}
-
-fs::path DefaultVideoFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / "Videos";
-    return fs::current_path();
 }
 
 pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& content) {
@@ -216,7 +211,7 @@ std::string UsageFault(RenderOptions& options) {
 // flags describe when it is to be saved.
 int RunFromRecord(RenderOptions& options) {
     pulsereel::RecordRenderOptions recordOptions{options.content, options.output,
-                                                 options.saveRecord, options.json};
+                                                 options.saveRecord, options.record, options.json};
     if (!options.record.empty()) {
         const std::string file = options.record;
         return pulsereel::RunRecordRender(
@@ -269,21 +264,15 @@ int RunRender(RenderOptions& options) {
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
-    fs::path target;
-    fs::path videoFolder;
-    if (!options.output.empty()) {
-        try {
-            target = pulsereel::CheckedOutputPath(options.output, InputFiles(input));
-        } catch (const pulsereel::OutputPathError& e) {
-            std::fprintf(stderr, "pulsereel render: -o %s\n", e.what());
-            return 2;
-        }
-        videoFolder = target.parent_path();
-    } else {
-        videoFolder = DefaultVideoFolder();
-        std::error_code ignored;
-        fs::create_directories(videoFolder, ignored);
+    std::string outputFault;
+    const std::optional<pulsereel::RenderTarget> output =
+        pulsereel::ResolveRenderTarget(options.output, InputFiles(input), outputFault);
+    if (!output) {
+        std::fprintf(stderr, "pulsereel render: %s\n", outputFault.c_str());
+        return 2;
     }
+    const fs::path& target = output->target;
+    const fs::path& videoFolder = output->videoFolder;
 
     // Made before the engine, so that it goes after it: a stop lets every object go as usual.
     pulsereel::StopSignals stopSignals;
@@ -456,64 +445,31 @@ int RunRender(RenderOptions& options) {
         }
     }
     if (progress) progress->Finish(seen.completedPath.empty() ? framesDone : totalFrames);
-    if (const int signal = stopSignals.received()) {
-        // The engine goes on the way out, and with it the recording and its file.
-        std::fprintf(stderr, "pulsereel render: stopped by %s; %s\n",
-                     pulsereel::StopSignals::Name(signal).c_str(),
-                     seen.completedPath.empty()
-                         ? "no video was made"
-                         : ("the video was already written to " + seen.completedPath).c_str());
-        return pulsereel::StopSignals::ExitCode(signal);
-    }
-    if (!seen.failure.empty()) return Fail("the export failed: " + seen.failure);
-    if (seen.completedPath.empty())
-        return Fail(phase == Phase::Recording ? "the recording did not finish"
-                                              : "the export did not start");
-
-    const fs::path video = seen.completedPath;
-    if ((!target.empty() && video != target) || video.parent_path() != videoFolder) {
-        // The whole video is kept where the recorder wrote it, under a name of its own.
-        const std::string reason =
-            (seen.moveFailure.empty() ? "the video could not be put into " + videoFolder.string()
-                                      : seen.moveFailure) +
-            "; the video is at " + video.string();
-        if (options.json)
-            std::printf(
-                "%s\n",
-                nlohmann::json{{"error", reason}, {"keptVideo", video.string()}}.dump().c_str());
-        return Fail(reason);
-    }
-    std::error_code error;
-    const auto size = fs::file_size(video, error);
-    if (error) return Fail("the video " + video.string() + " is missing: " + error.message());
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    pulsereel::RenderOutcome outcome;
+    outcome.stopSignal = stopSignals.received();
+    outcome.failure = seen.failure;
+    outcome.notFinished =
+        phase == Phase::Recording ? "the recording did not finish" : "the export did not start";
+    outcome.completedPath = seen.completedPath;
+    outcome.moveFailure = seen.moveFailure;
     // The summary tells what the file holds, which is what the user gets.
-    const std::int64_t frames = seen.framesWritten >= 0 ? seen.framesWritten : totalFrames;
+    outcome.frames = seen.framesWritten >= 0 ? seen.framesWritten : totalFrames;
+    outcome.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    outcome.json = options.json;
     if (options.json) {
         // The plugin calls in the order the host saw them.
         std::vector<std::string> calls;
         for (const pulsereel::HostCall& call : host->calls()) calls.push_back(call.method);
-        nlohmann::json summary = {{"path", video.string()},
-                                  {"size", size},
-                                  {"frames", frames},
-                                  {"length", static_cast<double>(frames) / AppConstant::TARGETFPS},
-                                  {"wallSeconds", wall},
-                                  {"hostCalls", calls},
-                                  {"seconds",
-                                   {{"launch", since(Clock::time_point(wallStart), editorAt)},
-                                    {"input", since(editorAt, inputDoneAt)},
-                                    {"recording", since(recordingAt, stoppedAt)},
-                                    {"finishing", since(stoppedAt, Clock::now())}}},
-                                  {"recordingPhases", breakdown.ToJson()}};
-        std::printf("%s\n", summary.dump().c_str());
-    } else {
-        std::fprintf(stderr,
-                     "pulsereel render: %s (%lld frames, %.1f s of video, made in %.1f s)\n",
-                     video.c_str(), static_cast<long long>(frames),
-                     static_cast<double>(frames) / AppConstant::TARGETFPS, wall);
+        outcome.summaryExtra = {{"hostCalls", calls},
+                                {"seconds",
+                                 {{"launch", since(Clock::time_point(wallStart), editorAt)},
+                                  {"input", since(editorAt, inputDoneAt)},
+                                  {"recording", since(recordingAt, stoppedAt)},
+                                  {"finishing", since(stoppedAt, Clock::now())}}},
+                                {"recordingPhases", breakdown.ToJson()}};
     }
-    return 0;
+    return pulsereel::ReportOutcome(*output, outcome);
 }
 
 const pulsereel::CommandRegistration registration{[](CLI::App& app) {

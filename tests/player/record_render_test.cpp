@@ -118,6 +118,17 @@ TEST_F(RecordRenderTest, ARecordThatCannotBeRenderedNamesItsField) {
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(scratch / "bad.mp4"));
     }
+    // The output is checked as for any render: never one of the record's own inputs.
+    const fs::path copy = scratch / "copy.jpg";
+    fs::copy_file(photo, copy);
+    const fs::path file = scratch / "good.json";
+    std::ofstream(file) << R"({"photos": [")" << copy.string() << R"("], "song": ")" << kSong
+                        << R"("})";
+    PlayerRun onInput =
+        Render({"--record", file.string(), "-o", copy.string()}, scratch / "bad.yuv");
+    EXPECT_EQ(onInput.exitCode, 2) << onInput.err;
+    EXPECT_NE(onInput.err.find("is the input"), std::string::npos) << onInput.err;
+    EXPECT_EQ(fs::file_size(copy), fs::file_size(photo));
 }
 
 }  // namespace
