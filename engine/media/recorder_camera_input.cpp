@@ -31,7 +31,8 @@ void RecorderCameraInput::Dispose() {
 
 void RecorderCameraInput::Capture() {
     Camera* camera = camera_.Get();
-    if (!camera || !camera->isActiveAndEnabled()) {
+    const RenderSystem* render = RenderSystem::Find();
+    if (!camera || !camera->isActiveAndEnabled() || (render && render->drawingPaused())) {
         Deliver(CollectMode::NoWait);
         return;
     }

@@ -167,7 +167,7 @@ void RenderSystem::DrawOverlays(const RenderTarget& screen) {
 }
 
 void RenderSystem::RenderFrame() {
-    if (!device_) return;
+    if (!device_ || drawingPaused_) return;
     device_->context().MakeCurrent();
     DrawBatcher& batcher = device_->batcher();
     batcher.ResetStatistics();

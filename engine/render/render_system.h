@@ -57,8 +57,12 @@ class RenderSystem {
     // Headless only: a new size for the offscreen screen.
     void SetScreenSize(int width, int height);
 
-    // Draws one frame now (what the render phase runs).
+    // Draws one frame now (what the render phase runs); nothing while drawing is paused.
     void RenderFrame();
+    // While paused, frames run their logic but draw nothing and give recorders no picture: a
+    // run that needs only later frames skips the cost of the earlier ones.
+    void SetDrawingPaused(bool paused) { drawingPaused_ = paused; }
+    bool drawingPaused() const { return drawingPaused_; }
     // Draws one camera into its target now.
     void RenderCamera(Camera& camera);
 
@@ -75,6 +79,7 @@ class RenderSystem {
   private:
     std::vector<Drawable*> DrawablesFor(Camera* camera) const;
     void DrawOverlays(const RenderTarget& screen);
+    bool drawingPaused_ = false;
     // Clears colour, depth and stencil of `target` (bound by the batcher's Begin).
     void ClearTarget(const RenderTarget& target, const Color& color);
 
