@@ -33,11 +33,12 @@ void RecorderAudioInput::Dispose() {
 }
 
 void RecorderAudioInput::Take(const AudioBlock& block) {
-    if (!tap_ || block.frames() == 0) return;
+    const int channels = recorder_.settings().channelCount;
+    // A recording without sound takes none.
+    if (!tap_ || block.frames() == 0 || channels <= 0) return;
     // The block has just been mixed: it ends now on the recording's clock.
     const double start =
         clock_.Timestamp() - static_cast<double>(block.frames()) / block.sampleRate;
-    const int channels = recorder_.settings().channelCount;
     if (channels == block.channels) {
         recorder_.CommitSamples(block.samples, start);
         return;
