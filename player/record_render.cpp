@@ -25,6 +25,7 @@
 #include "player/host/host_simulator.h"
 #include "player/render_outcome.h"
 #include "player/render_progress.h"
+#include "player/segment_plan.h"
 #include "player/stop_signals.h"
 #include "src/app/package_manager.h"
 #include "src/catalogue/built_in_catalogue.h"
@@ -72,6 +73,7 @@ struct RunScope {
     ~RunScope() {
         Capture::onExportFailed = {};
         Capture::requestedVideoPath.clear();
+        Capture::adjustRecorderSettings = {};
         stage::AdNetworks::Clear();
         stage::JavaInterop::Install(nullptr);
         stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
@@ -206,14 +208,48 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     ApplyToExportController(prepared, controller);
     engine.scenes().LoadScene(AppConstant::RENDERING);
 
+    // The photos that loaded share the length; without one, two seconds each.
+    const float seconds =
+        record.length > 0 ? record.length
+                          : AppConstant::VIDEODUARAION * static_cast<float>(prepared.photos.size());
     const std::int64_t totalFrames =
-        static_cast<std::int64_t>(record.VideoSeconds() * AppConstant::TARGETFPS + 0.5f);
-    RenderProgress progress(totalFrames, ::isatty(STDERR_FILENO) == 1);
+        static_cast<std::int64_t>(seconds * AppConstant::TARGETFPS + 0.5f);
+    SegmentFrames frames{0, totalFrames};
+    if (options.segments > 0) {
+        try {
+            frames = FramesOfSegment(
+                totalFrames,
+                static_cast<std::int64_t>(Capture::kKeyFrameSeconds * AppConstant::TARGETFPS),
+                options.segment, options.segments);
+        } catch (const std::invalid_argument& e) {
+            return Fail("--segment " + std::to_string(options.segment) + "/" +
+                        std::to_string(options.segments) + ": " + e.what());
+        }
+        // A segment is picture only: the join makes the sound once over the whole length.
+        Capture::adjustRecorderSettings = [](stage::RecorderSettings& settings) {
+            settings.channelCount = 0;
+        };
+    }
+    stage::RenderSystem& render = engine.Service<stage::RenderSystem>();
+    render.SetDrawingPaused(frames.first > 0);
+
+    RenderProgress progress(frames.end - frames.first, ::isatty(STDERR_FILENO) == 1);
     std::int64_t framesDone = 0;
+    // The video's frame that the next engine frame makes, counted from the recording's start.
+    std::int64_t nextFrame = -1;
+    bool stopAsked = false;
     for (std::int64_t frame = 0; frame < totalFrames + kSpareFrames; ++frame) {
         engine.RunFrame();
-        if (Capture* capture = Capture::instance.Get())
-            if (capture->videoRecorder) framesDone = capture->videoRecorder->framesEncoded();
+        Capture* capture = Capture::instance.Get();
+        if (nextFrame < 0 && capture && capture->isCapturing()) nextFrame = 0;
+        if (nextFrame >= 0) ++nextFrame;
+        if (nextFrame == frames.first) render.SetDrawingPaused(false);
+        if (nextFrame == frames.end && frames.end < totalFrames && !stopAsked && capture) {
+            // The segment is complete: the rest of the show is another segment's.
+            stopAsked = true;
+            capture->StopCapturing();
+        }
+        if (capture && capture->videoRecorder) framesDone = capture->videoRecorder->framesEncoded();
         progress.Update(framesDone);
         if (!outcome.failure.empty() || handedOver || stopSignals.received()) break;
     }

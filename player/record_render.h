@@ -6,8 +6,10 @@
 // from it, and "CardSlideScene" is loaded with nothing before it. The render scene then runs as
 // it does after the editor's export, host calls included ("getDirectoryDCIM", "videoComplete",
 // the answer, "playerscreen"), and the run ends with the hand-over instead of going back to the
-// editor. Exit 0 with the video, 1 when the record cannot be rendered or the export failed (the
-// reason on stderr). Main thread.
+// editor. With a segment, the scene runs from time 0 as always (its logic, sound, beats and
+// particles), draws nothing before the segment's first frame, records its frames (picture
+// only) and stops after its last. Exit 0 with the video, 1 when the record cannot be rendered or
+// the export failed (the reason on stderr). Main thread.
 #pragma once
 
 #include <functional>
@@ -24,6 +26,9 @@ struct RecordRenderOptions {
     std::string saveRecord;  // --save-record: where the record goes before the render
     std::string recordFile;  // --record: the file the record came from
     bool json = false;
+    // --segment K/N: only the frames of segment K (1-based) of N, picture only; 0/0: all.
+    int segment = 0;
+    int segments = 0;
 };
 
 // Makes the record once the built-in catalogue is read (a file's record, or one the flags

@@ -45,6 +45,7 @@
 #include "player/render_outcome.h"
 #include "player/render_progress.h"
 #include "player/scene_runner.h"
+#include "player/segment_plan.h"
 #include "player/stop_signals.h"
 #include "src/editor/ui_manager.h"
 #include "src/export/capture.h"
@@ -88,6 +89,7 @@ struct RenderOptions {
     std::string record;      // --record FILE: render this record
     std::string saveRecord;  // --save-record FILE
     std::uint64_t seed = 0;
+    std::string segment;  // --segment K/N
 };
 
 // What the simulated host saw, and what the app told it.
@@ -212,6 +214,15 @@ std::string UsageFault(RenderOptions& options) {
 int RunFromRecord(RenderOptions& options) {
     pulsereel::RecordRenderOptions recordOptions{options.content, options.output,
                                                  options.saveRecord, options.record, options.json};
+    if (!options.segment.empty()) {
+        const auto segment = pulsereel::ParseSegment(options.segment);
+        if (!segment) {
+            std::fprintf(stderr, "pulsereel render: --segment %s: K/N with 1 <= K <= N\n",
+                         options.segment.c_str());
+            return 2;
+        }
+        std::tie(recordOptions.segment, recordOptions.segments) = *segment;
+    }
     if (!options.record.empty()) {
         const std::string file = options.record;
         return pulsereel::RunRecordRender(
@@ -244,7 +255,7 @@ int RunRender(RenderOptions& options) {
         std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
         return 2;
     }
-    if (!options.record.empty() || !options.saveRecord.empty()) {
+    if (!options.record.empty() || !options.saveRecord.empty() || !options.segment.empty()) {
         try {
             return RunFromRecord(options);
         } catch (const std::exception& e) {
@@ -523,6 +534,9 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_option("--save-record", options->saveRecord,
                     "Write the export record that the other options describe to FILE, then "
                     "render it straight from the record");
+    sub->add_option("--segment", options->segment,
+                    "Render only segment K of N (K/N, from 1): its frames, cut at key frames, "
+                    "picture only, for pulsereel join");
     sub->add_option("--seed", options->seed, "The seed of the record's random choices (default 0)");
     sub->add_flag("--silent-host", options->silentHost,
                   "The simulated host never answers the finished video (Capture.OnStopCapturing), "

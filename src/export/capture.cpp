@@ -199,6 +199,7 @@ void Capture::StartCapturing() {
         settings.keyFrameInterval = kKeyFrameSeconds;
         if (!requestedVideoPath.empty())
             settings.outputFolder = fs::path(requestedVideoPath).parent_path().string();
+        if (adjustRecorderSettings) adjustRecorderSettings(settings);
         videoRecorder = std::make_unique<stage::Mp4Recorder>(settings);
         cameraInput =
             std::make_unique<stage::RecorderCameraInput>(*videoRecorder, *recordingClock, *cam);

@@ -49,6 +49,9 @@ class Capture : public stage::Component {
     // Where a desktop host wants the video (the render command's -o); empty: the video folder,
     // under VideoFileName(). The recording is then made beside it and renamed onto it.
     static inline std::string requestedVideoPath;
+    // Changes the settings of the next recordings before the recorder is made (the desktop
+    // render command records a segment's picture only, tagged for the join); empty: none.
+    static inline std::function<void(stage::RecorderSettings&)> adjustRecorderSettings;
 
     // Bit rate and key-frame interval of every recording.
     static constexpr int kVideoBitRate = 5'909'760;

@@ -94,6 +94,40 @@ TEST_F(RecordRenderTest, TheEditorsExportAndTheRecordGiveTheSameFrames) {
         << "the saved record renders other frames";
 }
 
+// Segments rendered apart, each in its own process, are together the frames of the whole run:
+// the logic runs from time 0 in each, with the random plan and the particles seeded from the
+// record. Each segment is picture only and starts with a key frame.
+TEST_F(RecordRenderTest, SegmentsTogetherAreTheFramesOfTheWholeRun) {
+    const fs::path file = scratch / "show.json";
+    std::ofstream(file) << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos
+                        << "dune.jpg\", \"" << kPhotos << R"(garden.jpg"], "song": ")" << kSong
+                        << R"(", "resolution": "SD", "particle": {"id": 8}, "text": "Seams",
+                        "length": 6, "random": true, "seed": 7})";
+    PlayerRun whole = Render({"--record", file.string(), "-o", (scratch / "whole.mp4").string()},
+                             scratch / "whole.yuv");
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    std::string joined;
+    for (const char* k : {"1/2", "2/2"}) {
+        SCOPED_TRACE(k);
+        const fs::path out = scratch / (std::string("part") + k[0] + ".mp4");
+        const fs::path dump = scratch / (std::string("part") + k[0] + ".yuv");
+        PlayerRun part =
+            Render({"--record", file.string(), "--segment", k, "-o", out.string()}, dump);
+        ASSERT_EQ(part.exitCode, 0) << part.err;
+        EXPECT_EQ(nlohmann::json::parse(part.out)["frames"], 90);
+        joined += pulsereeltest::ReadWholeFile(dump);
+    }
+    const std::string frames = pulsereeltest::ReadWholeFile(scratch / "whole.yuv");
+    ASSERT_EQ(frames.size(), 180u * 360 * 640 * 3 / 2);
+    EXPECT_TRUE(joined == frames) << "the segments' frames differ from the whole run's";
+
+    PlayerRun tooMany =
+        Render({"--record", file.string(), "--segment", "1/3", "-o", (scratch / "x.mp4").string()},
+               scratch / "x.yuv");
+    EXPECT_EQ(tooMany.exitCode, 1);
+    EXPECT_NE(tooMany.err.find("at most 2 segments"), std::string::npos) << tooMany.err;
+}
+
 TEST_F(RecordRenderTest, ARecordThatCannotBeRenderedNamesItsField) {
     const std::string photo = kPhotos + "aqua.jpg";
     const std::vector<std::pair<std::string, std::string>> cases = {

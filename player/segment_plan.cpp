@@ -1,0 +1,36 @@
+#include "player/segment_plan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+namespace pulsereel {
+
+std::optional<std::pair<int, int>> ParseSegment(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    int k = 0, n = 0;
+    const char* begin = text.data();
+    const char* middle = begin + slash;
+    const char* end = begin + text.size();
+    auto first = std::from_chars(begin, middle, k);
+    auto second = std::from_chars(middle + 1, end, n);
+    if (first.ec != std::errc{} || first.ptr != middle || second.ec != std::errc{} ||
+        second.ptr != end || k < 1 || n < 1 || k > n)
+        return std::nullopt;
+    return std::pair{k, n};
+}
+
+SegmentFrames FramesOfSegment(std::int64_t totalFrames, std::int64_t framesPerKey, int k, int n) {
+    const std::int64_t groups = (totalFrames + framesPerKey - 1) / framesPerKey;
+    if (n > groups)
+        throw std::invalid_argument("a video of " + std::to_string(totalFrames) + " frames has " +
+                                    std::to_string(groups) + " key-frame groups of " +
+                                    std::to_string(framesPerKey) + " frames, so at most " +
+                                    std::to_string(groups) + " segments");
+    const std::int64_t firstGroup = groups * (k - 1) / n;
+    const std::int64_t endGroup = groups * k / n;
+    return {firstGroup * framesPerKey, std::min(endGroup * framesPerKey, totalFrames)};
+}
+
+}  // namespace pulsereel

@@ -1,0 +1,46 @@
+// Cutting a video into segments at key-frame boundaries.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "player/segment_plan.h"
+
+namespace {
+
+using pulsereel::FramesOfSegment;
+using pulsereel::ParseSegment;
+
+TEST(SegmentPlanTest, SegmentsAreWholeKeyFrameGroupsCoveringTheVideoOnce) {
+    struct Case {
+        std::int64_t total;
+        int n;
+        std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    };
+    const Case cases[] = {
+        {600, 1, {{0, 600}}},
+        {600, 3, {{0, 180}, {180, 360}, {360, 600}}},  // 7 groups, the last of 60 frames
+        {600, 7, {{0, 90}, {90, 180}, {180, 270}, {270, 360}, {360, 450}, {450, 540}, {540, 600}}},
+        {180, 2, {{0, 90}, {90, 180}}},
+        {91, 2, {{0, 90}, {90, 91}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " in " + std::to_string(c.n));
+        for (int k = 1; k <= c.n; ++k) {
+            const auto frames = FramesOfSegment(c.total, 90, k, c.n);
+            EXPECT_EQ(frames.first, c.ranges.at(k - 1).first) << k;
+            EXPECT_EQ(frames.end, c.ranges.at(k - 1).second) << k;
+            EXPECT_EQ(frames.first % 90, 0) << "each segment starts on a key frame";
+        }
+    }
+    EXPECT_THROW(FramesOfSegment(180, 90, 1, 3), std::invalid_argument)
+        << "two key-frame groups make at most two segments";
+}
+
+TEST(SegmentPlanTest, OnlyKOfNWithKFromOneToN) {
+    EXPECT_EQ(ParseSegment("1/4"), (std::pair{1, 4}));
+    EXPECT_EQ(ParseSegment("4/4"), (std::pair{4, 4}));
+    for (const char* wrong : {"0/4", "5/4", "1/0", "1", "/4", "1/", "a/4", "1/4x", " 1/4", "-1/4"})
+        EXPECT_FALSE(ParseSegment(wrong)) << wrong;
+}
+
+}  // namespace
