@@ -233,7 +233,8 @@ int RunRender(RenderOptions& options) {
     if (!input.photos.empty()) {
         stage::PhotoLoadOptions photoOptions;
         photoOptions.maxSize = ImageController::kMaximumPhotoSize;
-        stage::PhotoTexture::Prefetch(input.photos, photoOptions);
+        stage::PhotoTexture::Prefetch(input.photos, photoOptions,
+                                      ImageController::kResidency.initiallyResident());
     }
 
     // The desktop plays the device: the host simulator answers the plugin's calls.

@@ -100,6 +100,31 @@ TEST_F(ImageControllerTest, AnEmptyListIsLoggedAndTakesTheLoadingPanelDown) {
     EXPECT_EQ(callbacks, 0);
 }
 
+// More photos than the longest video can show: the first ones are taken and the log and the
+// toast say how many were left out.
+TEST_F(ImageControllerTest, AListLongerThanTheLongestVideoKeepsItsFirstPhotos) {
+    std::string paths = Photo("palette.png");
+    for (std::size_t i = 1; i < ImageController::kMaximumPhotos + 2; ++i)
+        paths += "?" + Photo(i == ImageController::kMaximumPhotos ? "palette.png" : "grey.jpg");
+    int callbacks = 0;
+    LoadAndWatchCounter(paths, callbacks);
+    EXPECT_EQ(record->imagesPath.size(), ImageController::kMaximumPhotos);
+    ASSERT_EQ(record->selectedImagesSprites.size(), ImageController::kMaximumPhotos);
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites[0]), (stage::Vector2{30, 20}));
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites.back()), (stage::Vector2{40, 24}));
+    EXPECT_TRUE(log.Contains(
+        "62 photos: a video shows at most 60 (120 s at 2 s a photo); the first 60 are taken, 2 "
+        "left out"));
+}
+
+TEST(ImageControllerLimit, RefusesOnlyWhatTheLongestVideoCannotShow) {
+    EXPECT_EQ(ImageController::kMaximumPhotos, 60u);
+    EXPECT_EQ(ImageController::TooManyPhotos(1), "");
+    EXPECT_EQ(ImageController::TooManyPhotos(60), "");
+    EXPECT_EQ(ImageController::TooManyPhotos(61),
+              "61 photos: a video shows at most 60 (120 s at 2 s a photo)");
+}
+
 TEST(ImageControllerPaths, SplitAtEveryMarkKeepingEmptyPieces) {
     using Paths = std::vector<std::string>;
     EXPECT_EQ(ImageController::SplitPaths("a.jpg?b.jpg?c.jpg"), (Paths{"a.jpg", "b.jpg", "c.jpg"}));
