@@ -430,8 +430,15 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
         const char* reason;
         std::string userData;
     };
+    std::string tooMany = broken.string();
+    for (int i = 1; i < 61; ++i) tooMany += "," + broken.string();
     const Case cases[] = {
         {"missing song", out, {"--song", (scratch / "absent.ogg").string()}, "the song", {}},
+        {"more photos than the longest video shows",
+         out,
+         {"--photos", tooMany},
+         "61 photos: a video shows at most 60 (120 s at 2 s a photo)",
+         {}},
         {"all photos broken",
          out,
          {"--photos", broken.string() + "," + broken.string()},
