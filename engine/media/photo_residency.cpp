@@ -9,7 +9,7 @@ std::shared_ptr<PhotoResidency> PhotoResidency::Create(PhotoResidencyOptions opt
 }
 
 void PhotoResidency::Add(const std::shared_ptr<ResidentPhotoTexture>& texture) {
-    texture->residency_ = weak_from_this();
+    texture->residency_ = shared_from_this();
     texture->index_ = entries_.size();
     entries_.push_back({texture});
     if (Holds(texture->index_)) {

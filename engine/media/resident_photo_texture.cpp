@@ -70,7 +70,7 @@ void ResidentPhotoTexture::Release() {
 }
 
 void ResidentPhotoTexture::NoteShown() {
-    if (auto residency = residency_.lock()) residency->Shown(index_);
+    if (residency_) residency_->Shown(index_);
 }
 
 unsigned ResidentPhotoTexture::glTexture() {

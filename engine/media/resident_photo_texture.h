@@ -66,8 +66,8 @@ class ResidentPhotoTexture final : public Texture {
     std::string path_;
     PhotoLoadOptions options_;
     std::future<TextureData> pending_;
-    std::weak_ptr<PhotoResidency> residency_;
-    std::size_t index_ = 0;  // the photo's place in its residency
+    std::shared_ptr<PhotoResidency> residency_;  // shared: the list lives as its photos do
+    std::size_t index_ = 0;                      // the photo's place in its residency
 };
 
 }  // namespace stage

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/resident_photo_texture.h"
+
 #include "tests/src/slideshow/photo_and_music_fixture.h"
 
 namespace photomusictest {
@@ -115,6 +117,23 @@ TEST_F(ImageControllerTest, AListLongerThanTheLongestVideoKeepsItsFirstPhotos) {
     EXPECT_TRUE(log.Contains(
         "62 photos: a video shows at most 60 (120 s at 2 s a photo); the first 60 are taken, 2 "
         "left out"));
+
+    // Only the first slides keep their pixels; a draw further on moves the window there, as
+    // long as the sprites live (the loader that made them has finished).
+    auto held = [&] {
+        std::vector<std::size_t> indices;
+        for (std::size_t i = 0; i < record->selectedImagesSprites.size(); ++i) {
+            auto& texture = dynamic_cast<stage::ResidentPhotoTexture&>(
+                *record->selectedImagesSprites[i]->texture());
+            if (texture.isResident() || texture.isLoading()) indices.push_back(i);
+        }
+        return indices;
+    };
+    EXPECT_EQ(held(), (std::vector<std::size_t>{0, 1, 2}));
+    Frames(1);
+    dynamic_cast<stage::ResidentPhotoTexture&>(*record->selectedImagesSprites[30]->texture())
+        .NoteShown();
+    EXPECT_EQ(held(), (std::vector<std::size_t>{0, 1, 29, 30, 31, 32}));
 }
 
 TEST(ImageControllerLimit, RefusesOnlyWhatTheLongestVideoCannotShow) {
