@@ -303,10 +303,22 @@ bool AudioStreamDecoder::DecodeNext(std::vector<float>& out) {
 std::int64_t AudioStreamDecoder::ScanFrames() {
     State& s = *state_;
     const AVRational timeBase = s.format->streams[s.stream]->time_base;
-    std::int64_t sourceFrames = 0;
+    const AVRational sourceBase{1, s.sourceRate};
+    // Two measures, since containers fill in one or the other: the sum of the packets'
+    // durations, and the span of their timestamps (Ogg Vorbis states its durations short and
+    // its timestamps right). The longer is the stream's.
+    std::int64_t summed = 0;
+    std::int64_t firstPts = AV_NOPTS_VALUE;
+    std::int64_t endPts = AV_NOPTS_VALUE;
+    std::int64_t skipped = 0;
     while (!s.ended && s.ReadPacket()) {
-        if (s.packet->duration > 0) {
-            sourceFrames += av_rescale_q(s.packet->duration, timeBase, {1, s.sourceRate});
+        const AVPacket& packet = *s.packet;
+        const std::int64_t duration = std::max<std::int64_t>(packet.duration, 0);
+        summed += duration;
+        if (packet.pts != AV_NOPTS_VALUE) {
+            if (firstPts == AV_NOPTS_VALUE || packet.pts < firstPts) firstPts = packet.pts;
+            if (endPts == AV_NOPTS_VALUE || packet.pts + duration > endPts)
+                endPts = packet.pts + duration;
         }
         // Encoder delay and padding the decoder drops (Opus pre-skip, MP3 gapless headers).
         std::size_t size = 0;
@@ -317,11 +329,14 @@ std::int64_t AudioStreamDecoder::ScanFrames() {
             std::uint32_t end = 0;
             std::memcpy(&start, skip, 4);
             std::memcpy(&end, skip + 4, 4);
-            sourceFrames -= static_cast<std::int64_t>(start) + end;
+            skipped += static_cast<std::int64_t>(start) + end;
         }
         av_packet_unref(s.packet.get());
     }
     s.ended = true;
+    std::int64_t length = summed;
+    if (firstPts != AV_NOPTS_VALUE) length = std::max(length, endPts - firstPts);
+    const std::int64_t sourceFrames = av_rescale_q(length, timeBase, sourceBase) - skipped;
     return std::max<std::int64_t>(0, av_rescale(sourceFrames, kRate, s.sourceRate));
 }
 

@@ -74,6 +74,16 @@ INSTANTIATE_TEST_SUITE_P(Files, StreamedClip,
                              return info.param.extension;
                          });
 
+// Ogg Vorbis states its packets' durations short (72 s of the 74.5 s of the shipped song) and
+// its timestamps right: the measured length is the decoded one all the same.
+TEST(StreamedClipLength, IsTheDecodedLengthWhereTheContainerUnderstatesItsPackets) {
+    const std::string song =
+        std::string(PULSEREEL_SOURCE_DIR) + "/content/sample/songs/speeditup.ogg";
+    const auto whole = AudioDecoder::DecodeFile(song);
+    const auto streamed = AudioDecoder::OpenFile(song);
+    EXPECT_NEAR(streamed->length(), whole->length(), 0.03);
+}
+
 class StreamedSource : public audiotest::AudioTest {};
 
 // A looping source wraps at the stream's end and starts it again from its first sample.
