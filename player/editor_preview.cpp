@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/content/asset_database.h"
+#include "engine/media/photo_residency.h"
 #include "engine/media/photo_texture.h"
 #include "engine/render/sprite.h"
 #include "src/editor/ui_manager.h"
@@ -73,8 +74,13 @@ void StartEditorPreview(const EditorPreviewOptions& options) {
         record->exportableTransition = player->repeatTranstionPrefab;
     }
 
+    if (std::string refusal = ImageController::TooManyPhotos(options.photos.size());
+        !refusal.empty())
+        throw std::runtime_error("--photos: " + refusal);
     record->imagesPath = options.photos;
     record->selectedImagesSprites.clear();
+    // As the editor's own loader keeps them: only the photos near the slide on show resident.
+    const auto residency = stage::PhotoResidency::Create(ImageController::kResidency);
     for (const std::string& path : options.photos) {
         stage::LoadedPhotoTexture photo = stage::PhotoTexture::Load(path);
         if (!photo.ok()) {
@@ -82,6 +88,8 @@ void StartEditorPreview(const EditorPreviewOptions& options) {
             continue;
         }
         record->selectedImagesSprites.push_back(stage::Sprite::FromTexture(photo.texture));
+        if (auto resident = std::dynamic_pointer_cast<stage::ResidentPhotoTexture>(photo.texture))
+            residency->Add(resident);
     }
     if (options.length > 0) record->slideCompleteDuration = options.length;
     // The photos are in, as the intake reports them once loaded: the music player's cover

@@ -311,10 +311,14 @@ int RunRender(RenderOptions& options) {
     struct DropPrefetchedPhotos {
         ~DropPrefetchedPhotos() { stage::PhotoTexture::DropPrefetched(); }
     } dropPrefetched;
+    // Refused before anything decodes; a user data file's list is checked with the rest of it.
+    if (std::string refusal = ImageController::TooManyPhotos(input.photos.size()); !refusal.empty())
+        return Fail("--photos: " + refusal);
     if (!input.photos.empty()) {
         stage::PhotoLoadOptions photoOptions;
         photoOptions.maxSize = ImageController::kMaximumPhotoSize;
-        stage::PhotoTexture::Prefetch(input.photos, photoOptions);
+        stage::PhotoTexture::Prefetch(input.photos, photoOptions,
+                                      ImageController::kResidency.initiallyResident());
     }
 
     // The desktop plays the device: the host simulator answers the plugin's calls.

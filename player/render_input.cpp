@@ -11,6 +11,7 @@
 
 #include "src/catalogue/particle_manager.h"
 #include "src/catalogue/transaction_manager.h"
+#include "src/slideshow/image_controller.h"
 
 namespace pulsereel {
 
@@ -178,6 +179,10 @@ UserDataMessage ComposeUserData(const RenderInput& input, const Catalogues& cata
     const ThemeData& data = out.data;
     if (!data.imagepath || data.imagepath->empty())
         throw RenderInputError("no photos: give --photos, or \"imagepath\" in the user data");
+    if (std::string refusal =
+            ImageController::TooManyPhotos(ImageController::SplitPaths(*data.imagepath).size());
+        !refusal.empty())
+        throw RenderInputError(source + ": " + refusal);
     if (!data.song || data.song->empty())
         throw RenderInputError("no song: give --song, or \"song\" in the user data");
     // Without a shape the editor keeps its portrait canvas; a wrong one is a mistake.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/audio/audio_clip_reader.h"
 #include "engine/audio/audio_decoder.h"
+#include "engine/audio/audio_settings.h"
 #include "engine/core/engine.h"
 
 namespace stage {
@@ -31,6 +33,18 @@ AudioClip::AudioClip(std::string name, std::vector<float> samples, int channels,
     sourceFrequency_ = frequency;
 }
 
+AudioClip::AudioClip(std::string name, AudioBytes bytes, std::int64_t frames)
+    : Asset(std::move(name)),
+      bytes_(std::move(bytes)),
+      streamed_(true),
+      frames_(frames),
+      channels_(AudioSettings::kOutputChannels),
+      frequency_(AudioSettings::kOutputSampleRate),
+      sourceChannels_(channels_),
+      sourceFrequency_(frequency_) {
+    if (frames < 0) throw std::invalid_argument("audio clip '" + this->name() + "': no length");
+}
+
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples,
                                              int channels, int frequency) {
     return std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, frequency);
@@ -38,6 +52,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float
 
 std::int64_t AudioClip::GetData(std::span<float> out, std::int64_t offsetFrames) const {
     if (offsetFrames < 0 || offsetFrames >= frames_) return 0;
+    if (streamed_) return AudioClipReader().Read(*this, out, offsetFrames);
     const std::int64_t room = static_cast<std::int64_t>(out.size()) / channels_;
     const std::int64_t count = std::min(room, frames_ - offsetFrames);
     std::copy_n(samples_.begin() + offsetFrames * channels_, count * channels_, out.begin());
@@ -46,16 +61,17 @@ std::int64_t AudioClip::GetData(std::span<float> out, std::int64_t offsetFrames)
 
 AsyncResult<std::shared_ptr<AudioClip>> AudioClip::LoadAsync(std::string path) {
     return Engine::Current().workers().Run([path = std::move(path)](AsyncOperation& operation) {
-        return AudioDecoder::DecodeFile(path, &operation);
+        return AudioDecoder::OpenFile(path, &operation);
     });
 }
 
 AsyncResult<std::shared_ptr<AudioClip>> AudioClip::LoadAsync(std::vector<std::uint8_t> bytes,
                                                              std::string name) {
-    return Engine::Current().workers().Run(
-        [bytes = std::move(bytes), name = std::move(name)](AsyncOperation& operation) {
-            return AudioDecoder::DecodeMemory(bytes, name, &operation);
-        });
+    return Engine::Current().workers().Run([bytes = std::move(bytes), name = std::move(name)](
+                                               AsyncOperation& operation) mutable {
+        return AudioDecoder::OpenMemory(
+            std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), name, &operation);
+    });
 }
 
 }  // namespace stage

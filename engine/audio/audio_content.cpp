@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <span>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_decoder.h"
@@ -17,10 +17,12 @@ void RegisterAudioContent() {
     std::call_once(once, [] {
         FieldCodecs::Global().RegisterAssetRef<AudioClip>("AudioClip");
         auto load = [](const AssetLoadRequest& request) -> std::shared_ptr<Asset> {
-            const std::span<const std::uint8_t> bytes(
-                reinterpret_cast<const std::uint8_t*>(request.bytes.data()), request.bytes.size());
+            const auto* first = reinterpret_cast<const std::uint8_t*>(request.bytes.data());
+            // The clip streams from its own copy of the file's bytes.
+            auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
+                first, first + request.bytes.size());
             try {
-                auto clip = AudioDecoder::DecodeMemory(bytes, request.path);
+                auto clip = AudioDecoder::OpenMemory(std::move(bytes), request.path);
                 clip->SetName(std::filesystem::path(request.path).stem().string());
                 return clip;
             } catch (const AudioDecodeError& e) {

@@ -106,6 +106,7 @@ void AudioSource::UnPause() {
 void AudioSource::Stop() {
     state_ = PlayState::Stopped;
     position_ = 0;
+    reader_.Close();  // a stopped source keeps no file open and no samples
 }
 
 bool AudioSource::isPlaying() const {
@@ -153,20 +154,30 @@ bool AudioSource::Render(std::span<float> out, int channels) {
     const std::int64_t clipFrames = current->samples();
     const int clipChannels = current->channels();
     const float gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    const float* data = current->data().data();
+    AudioClipReader& reader = reader_;
 
     std::int64_t written = 0;
+    bool wrappedEmpty = false;  // a wrap that found no sound at the start either
     while (written < frames) {
         if (position_ >= clipFrames) {
-            if (!loop || clipFrames == 0) {
+            if (!loop || clipFrames == 0 || wrappedEmpty) {
                 Stop();
                 break;
             }
             position_ = 0;
         }
-        const std::int64_t count = std::min(frames - written, clipFrames - position_);
+        const std::int64_t wanted = std::min(frames - written, clipFrames - position_);
+        scratch_.resize(static_cast<std::size_t>(wanted * clipChannels));
+        const std::int64_t count =
+            reader.Read(*current, std::span<float>(scratch_.data(), scratch_.size()), position_);
+        if (count == 0) {
+            // The stream ended before the length it measured: that is where the clip ends.
+            wrappedEmpty = position_ == 0;
+            position_ = clipFrames;
+            continue;
+        }
         float* target = out.data() + written * channels;
-        const float* from = data + position_ * clipChannels;
+        const float* from = scratch_.data();
         if (clipChannels == channels) {
             for (std::int64_t i = 0; i < count * channels; ++i) target[i] = from[i] * gain;
         } else if (clipChannels == 1) {

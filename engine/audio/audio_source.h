@@ -14,6 +14,9 @@
 // - playOnAwake plays the clip whenever the source becomes enabled on an active object,
 //   if it has a clip. Disabling the source, or deactivating its object, stops it.
 // - Assigning another clip stops the source.
+// - A streamed clip is decoded as it plays, a packet ahead; Play and every seek back open its
+//   file again, so a restart replays the very samples of the first pass. A stream that ends
+//   before its measured length ends the clip there (stop, or wrap when looping).
 // - The position only advances while an AudioSystem mixes: with no audio system, a source
 //   keeps its whole state (playing, position) and resumes producing sound when one exists.
 //
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_clip_reader.h"
 #include "engine/audio/audio_tap_list.h"
 #include "engine/core/component.h"
 #include "engine/core/per_instance.h"
@@ -97,6 +101,9 @@ class AudioSource : public Component {
     PerInstance<PlayState> state_;       // Stopped
     PerInstance<ObjectId> playingClip_;  // the clip Play started; another in `clip` stops it
     PerInstance<std::int64_t> position_;
+    // Where the clip is read: a streamed clip's decoder, opened again at every restart.
+    PerInstance<AudioClipReader> reader_;
+    PerInstance<std::vector<float>> scratch_;  // one block of the clip's samples
     PerInstance<AudioTapList> taps_;
     PerInstance<bool> registered_;
 };

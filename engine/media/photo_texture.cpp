@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/media/ordered_batch.h"
+#include "engine/media/resident_photo_texture.h"
 #include "engine/picture/picture_error.h"
 
 namespace stage {
@@ -74,12 +75,22 @@ std::optional<std::shared_future<LoadedPhotoTexture>> TakePrefetched(
     return std::nullopt;
 }
 
+// A photo past the ones to keep resident: checked, then let go of its pixels here, before
+// anyone has uploaded it.
+void ReleaseUnlessResident(LoadedPhotoTexture& photo, std::size_t index,
+                           std::size_t residentCount) {
+    if (index < residentCount) return;
+    if (auto* resident = dynamic_cast<ResidentPhotoTexture*>(photo.texture.get()))
+        resident->Release();
+}
+
 }  // namespace
 
-void PhotoTexture::Prefetch(const std::vector<std::string>& paths,
-                            const PhotoLoadOptions& options) {
+void PhotoTexture::Prefetch(const std::vector<std::string>& paths, const PhotoLoadOptions& options,
+                            std::size_t residentCount) {
     PrefetchTable& table = Table();
-    for (const std::string& path : paths) {
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const std::string& path = paths[index];
         Prefetched entry;
         entry.path = AbsolutePath(path);
         entry.maxSize = options.maxSize;
@@ -92,9 +103,11 @@ void PhotoTexture::Prefetch(const std::vector<std::string>& paths,
         }
         // The workers take jobs in order, so a load that waits for this one on a worker never
         // waits for a job queued behind it.
-        Engine::Current().workers().Submit([promise, path, options] {
+        Engine::Current().workers().Submit([promise, path, options, index, residentCount] {
             try {
-                promise->set_value(LoadFresh(path, options));
+                LoadedPhotoTexture photo = LoadFresh(path, options);
+                ReleaseUnlessResident(photo, index, residentCount);
+                promise->set_value(std::move(photo));
             } catch (...) {
                 promise->set_exception(std::current_exception());
             }
@@ -125,14 +138,19 @@ TextureOptions PhotoTexture::Options() {
     return options;
 }
 
-std::shared_ptr<Texture> PhotoTexture::FromPhoto(LoadedPhoto&& photo) {
+TextureData PhotoTexture::PixelsOf(LoadedPhoto&& photo) {
     if (!photo.ok() || photo.picture.empty())
         throw std::invalid_argument("no picture: " + photo.error);
     TextureData data;
     data.colorSpace = photo.picture.colorSpace;
     data.levels.push_back(std::move(photo.picture));
-    return Texture::Create(std::move(data), Options(),
-                           std::filesystem::path(photo.path).filename().string());
+    data.BuildMipmaps();
+    return data;
+}
+
+std::shared_ptr<Texture> PhotoTexture::FromPhoto(LoadedPhoto&& photo) {
+    std::string name = std::filesystem::path(photo.path).filename().string();
+    return Texture::Create(PixelsOf(std::move(photo)), Options(), std::move(name));
 }
 
 LoadedPhotoTexture PhotoTexture::Load(const std::string& path, const PhotoLoadOptions& options) {
@@ -151,7 +169,9 @@ LoadedPhotoTexture PhotoTexture::LoadFresh(const std::string& path,
     result.path = path;
     result.info = photo.info;
     result.error = photo.error;
-    if (photo.ok()) result.texture = FromPhoto(std::move(photo));
+    if (photo.ok())
+        result.texture =
+            std::make_shared<ResidentPhotoTexture>(PixelsOf(std::move(photo)), path, options);
     return result;
 }
 
@@ -165,10 +185,16 @@ AsyncResult<std::shared_ptr<Texture>> PhotoTexture::LoadAsync(const std::string&
 }
 
 AsyncResult<std::vector<LoadedPhotoTexture>> PhotoTexture::LoadBatch(
-    std::vector<std::string> paths, const PhotoLoadOptions& options, EachTexture each) {
+    std::vector<std::string> paths, const PhotoLoadOptions& options, EachTexture each,
+    std::size_t residentCount) {
     auto shared = std::make_shared<const std::vector<std::string>>(std::move(paths));
     return RunOrdered<LoadedPhotoTexture>(
-        shared->size(), [shared, options](std::size_t i) { return Load((*shared)[i], options); },
+        shared->size(),
+        [shared, options, residentCount](std::size_t i) {
+            LoadedPhotoTexture photo = Load((*shared)[i], options);
+            ReleaseUnlessResident(photo, i, residentCount);
+            return photo;
+        },
         [shared](std::size_t i) {
             LoadedPhotoTexture photo;
             photo.path = (*shared)[i];

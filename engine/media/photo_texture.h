@@ -6,6 +6,9 @@
 // all, on the worker that decoded the photo; the main thread only uploads it (explicitly,
 // or when it is first drawn).
 //
+// Photos loaded from a file (Load, LoadAsync, LoadBatch, Prefetch) are ResidentPhotoTextures:
+// a PhotoResidency can release their pixels and have them decoded again (see there).
+//
 // Failures are the loader's: no texture, and the reason in the engine log and the result.
 // Load and FromPhoto run on the calling thread; LoadAsync, LoadBatch and Prefetch are called on
 // the main thread and complete there (inbox phase).
@@ -33,6 +36,9 @@ struct LoadedPhotoTexture {
 class PhotoTexture {
   public:
     static TextureOptions Options();
+    // The photo's pixels as a photo texture holds them: the bitmap and its mip chain.
+    // Throws std::invalid_argument for a photo that failed to load.
+    static TextureData PixelsOf(LoadedPhoto&& photo);
     // Throws std::invalid_argument for a photo that failed to load.
     static std::shared_ptr<Texture> FromPhoto(LoadedPhoto&& photo);
     static LoadedPhotoTexture Load(const std::string& path, const PhotoLoadOptions& options = {});
@@ -46,17 +52,24 @@ class PhotoTexture {
     // wait. Load(), LoadAsync() and LoadBatch() of a prefetched path with the same options hand
     // over its result (waiting for it if need be) once, to the first that asks, unless the file
     // has changed since; anything else loads as usual. Main thread.
-    static void Prefetch(const std::vector<std::string>& paths, const PhotoLoadOptions& options);
+    // Photos from `residentCount` on come back checked but with their pixels released (see
+    // LoadBatch).
+    static void Prefetch(const std::vector<std::string>& paths, const PhotoLoadOptions& options,
+                         std::size_t residentCount = kAllResident);
     // Lets go of the prefetched photos nobody took (before the graphics device closes).
     static void DropPrefetched();
     // How many prefetched photos wait to be taken (tests).
     static std::size_t prefetchedCount();
 
     using EachTexture = std::function<void(std::size_t index, LoadedPhotoTexture& photo)>;
-    // As PhotoLoader::LoadBatch: in parallel, handed back strictly in path order.
+    static constexpr std::size_t kAllResident = static_cast<std::size_t>(-1);
+    // As PhotoLoader::LoadBatch: in parallel, handed back strictly in path order. The photos
+    // from `residentCount` on are decoded, so that each is known to load, and released on the
+    // worker that decoded them: a long list costs the workers' photos in flight, not one
+    // photo's pixels each (a PhotoResidency brings them back when they are shown).
     static AsyncResult<std::vector<LoadedPhotoTexture>> LoadBatch(
-        std::vector<std::string> paths, const PhotoLoadOptions& options = {},
-        EachTexture each = {});
+        std::vector<std::string> paths, const PhotoLoadOptions& options = {}, EachTexture each = {},
+        std::size_t residentCount = kAllResident);
 
   private:
     // Load() without looking for a prefetched result.

@@ -13,6 +13,9 @@ Texture::Texture(int width, int height, std::string name)
     : Asset(std::move(name)), width_(width), height_(height) {}
 
 Texture::Texture(Private, TextureData data, const TextureOptions& options, std::string name)
+    : Texture(std::move(data), options, std::move(name)) {}
+
+Texture::Texture(TextureData data, const TextureOptions& options, std::string name)
     : Asset(std::move(name)),
       width_(data.width()),
       height_(data.height()),
@@ -44,10 +47,21 @@ std::shared_ptr<Texture> Texture::FromPixels(PixelView pixels, ColorSpace colorS
 }
 
 Texture::~Texture() {
+    DeleteGlTexture();
+}
+
+void Texture::DeleteGlTexture() {
     if (glName_ && GraphicsDevice::IsLive(epoch_)) {
         GraphicsDevice::Current()->ForgetSampling(glName_);
         glDeleteTextures(1, &glName_);
     }
+    glName_ = 0;
+    glHasPixels_ = false;
+}
+
+void Texture::ReleasePixels() {
+    DeleteGlTexture();
+    data_.reset();
 }
 
 bool Texture::isUploaded() const {

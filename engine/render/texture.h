@@ -79,6 +79,11 @@ class Texture : public Asset {
 
   protected:
     Texture(int width, int height, std::string name);
+    // A texture over `data`, as Create makes it (for subclasses that manage their pixels).
+    Texture(TextureData data, const TextureOptions& options, std::string name);
+    // Lets go of the CPU pixels and of the GL texture, so that the next draw uploads again
+    // (main thread). The size, mip count and sampling stay.
+    void ReleasePixels();
     // For render textures: adopt a GL texture made by the subclass.
     void AdoptGlTexture(unsigned name, std::uint64_t epoch);
     void ApplySampling();
@@ -105,6 +110,7 @@ class Texture : public Asset {
 
   private:
     struct Private {};
+    void DeleteGlTexture();
 
   public:
     Texture(Private, TextureData data, const TextureOptions& options, std::string name);

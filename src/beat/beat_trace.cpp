@@ -34,7 +34,7 @@ double NearestDistance(const std::vector<double>& times, double t) {
 }  // namespace
 
 BeatTrace BeatTrace::Run(const std::string& path, const BeatTraceOptions& options) {
-    return Run(stage::AudioDecoder::DecodeFile(path), options);
+    return Run(stage::AudioDecoder::OpenFile(path), options);
 }
 
 BeatTrace BeatTrace::Run(std::shared_ptr<stage::AudioClip> clip, const BeatTraceOptions& options) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/anim/tweens.h"
+#include "engine/core/log.h"
 #include "engine/media/photo_texture.h"
 #include "engine/platform/application.h"
 #include "engine/ui/image.h"
@@ -41,6 +42,13 @@ struct DecodedPhotos {
 };
 
 }  // namespace
+
+std::string ImageController::TooManyPhotos(std::size_t count) {
+    if (count <= kMaximumPhotos) return {};
+    return std::to_string(count) + " photos: a video shows at most " +
+           std::to_string(kMaximumPhotos) + " (" + std::to_string(kLongestVideoSeconds) + " s at " +
+           std::to_string(static_cast<int>(AppConstant::VIDEODUARAION)) + " s a photo)";
+}
 
 void ImageController::Awake() {
     if (!instance) instance = *this;
@@ -94,7 +102,16 @@ void ImageController::SetImagesPath(const std::string& json,
             if (UIManager* ui = UIManager::instance.Get()) ui->HideLoadingPanel();
             return;
         }
-        ExportController::instance->imagesPath = SplitPaths(json);
+        std::vector<std::string> paths = SplitPaths(json);
+        if (std::string refusal = TooManyPhotos(paths.size()); !refusal.empty()) {
+            const std::size_t leftOut = paths.size() - kMaximumPhotos;
+            paths.resize(kMaximumPhotos);
+            const std::string notice = refusal + "; the first " + std::to_string(kMaximumPhotos) +
+                                       " are taken, " + std::to_string(leftOut) + " left out";
+            stage::Log::Warning(notice);
+            LoggerHelper::_ShowAndroidToastMessage(notice);
+        }
+        ExportController::instance->imagesPath = std::move(paths);
         StartTask(SetImageSprite(std::move(onImageLoadingComplated), generation));
     } catch (const std::exception& e) {
         LoggerHelper::Print(std::string("Found an error on ExportController SetImagesPath() ") +
@@ -136,13 +153,13 @@ stage::Task ImageController::SetImageSprite(std::function<void()> callback,
     decoded->photos.resize(count);
     stage::PhotoLoadOptions options;
     options.maxSize = kMaximumPhotoSize;
-    decoded->batch =
-        stage::PhotoTexture::LoadBatch(paths, options,
-                                       [weak = std::weak_ptr<DecodedPhotos>(decoded)](
-                                           std::size_t index, stage::LoadedPhotoTexture& photo) {
-                                           if (auto photos = weak.lock())
-                                               photos->photos.at(index) = std::move(photo);
-                                       });
+    decoded->batch = stage::PhotoTexture::LoadBatch(
+        paths, options,
+        [weak = std::weak_ptr<DecodedPhotos>(decoded)](std::size_t index,
+                                                       stage::LoadedPhotoTexture& photo) {
+            if (auto photos = weak.lock()) photos->photos.at(index) = std::move(photo);
+        },
+        kResidency.initiallyResident());
     // A superseded load leaves the workers the photos they have not started.
     struct CancelOnExit {
         std::shared_ptr<DecodedPhotos> decoded;
@@ -155,6 +172,7 @@ stage::Task ImageController::SetImageSprite(std::function<void()> callback,
     if (Superseded(generation)) co_return;
 
     std::vector<std::shared_ptr<stage::Sprite>> sprites;
+    const auto residency = stage::PhotoResidency::Create(kResidency);
     const bool lazy = stage::Application::isAndroid() && isLazyMode;
     for (std::size_t i = 0; i < count; ++i) {
         while (!decoded->photos[i] && !decoded->batch.isDone()) {
@@ -168,6 +186,9 @@ stage::Task ImageController::SetImageSprite(std::function<void()> callback,
             if (!photo.texture) LoggerHelper::Print("Couldn't load texture from " + paths[i]);
             if (!photo.texture) throw std::runtime_error(photo.error);
             sprites.push_back(stage::Sprite::FromTexture(photo.texture));
+            if (auto resident =
+                    std::dynamic_pointer_cast<stage::ResidentPhotoTexture>(photo.texture))
+                residency->Add(resident);
         } catch (const std::exception& e) {
             LoggerHelper::Print("Found an error on SetImageSprite() " + std::to_string(count) +
                                 " Error 1 : " + e.what());

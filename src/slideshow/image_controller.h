@@ -7,6 +7,12 @@
 // on its longer side. A photo that does not load is logged and skipped. At the end the editor
 // opens, `imageStatus` becomes Loaded and the caller's callback runs.
 //
+// Only the photos near the slide on show keep their pixels (a PhotoResidency over the list's
+// textures): the others are decoded to check that they load and then let go, and come back
+// on the workers shortly before their slide. A list longer than the longest video can show
+// (kMaximumPhotos: the longest length at the shortest time a photo gets) is cut to its first
+// kMaximumPhotos, and the log says how many were left out.
+//
 // Newest wins: a list that arrives while an older one is loading supersedes it. The older load
 // stops at its next step without writing sprites, setting the status or calling back, and the
 // newest calls back exactly once. The sprites stay in ExportController, so the render scene
@@ -19,7 +25,9 @@
 #include <vector>
 
 #include "engine/core/stage.h"
+#include "engine/media/photo_residency.h"
 #include "engine/render/sprite.h"
+#include "src/shared/app_constant.h"
 #include "src/shared/shared_types.h"
 
 class ImageController : public stage::Component {
@@ -33,6 +41,16 @@ class ImageController : public stage::Component {
 
     // The longest side a photo is decoded to, in pixels.
     static constexpr int kMaximumPhotoSize = 1080;
+    // The longest video, in seconds (the duration slider's end), and so the most photos it
+    // can show at the shortest slide time (AppConstant::VIDEODUARAION seconds a photo).
+    static constexpr int kLongestVideoSeconds = 120;
+    static constexpr std::size_t kMaximumPhotos =
+        static_cast<std::size_t>(kLongestVideoSeconds / AppConstant::VIDEODUARAION);
+    // Which photos keep their pixels around the slide on show.
+    static constexpr stage::PhotoResidencyOptions kResidency{};
+
+    // The refusal of a list of `count` photos, or empty when the longest video shows them all.
+    static std::string TooManyPhotos(std::size_t count);
 
     // Host message: a new photo list picked in the host app; the show restarts with it.
     void GetSelectedImgPath(const std::string& imgPath);

@@ -438,8 +438,28 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
         const char* reason;
         std::string userData;
     };
+    // 61 photos, one more than the longest video shows: as flags and in a user data file.
+    std::string tooMany = broken.string();
+    std::string tooManyInUserData = broken.string();
+    for (int i = 1; i < 61; ++i) {
+        tooMany += "," + broken.string();
+        tooManyInUserData += "?" + broken.string();
+    }
+    const fs::path crowded = scratch / "crowded.json";
+    std::ofstream(crowded) << "{\"imagepath\": \"" << tooManyInUserData << "\", \"song\": \""
+                           << kSong << "\"}";
     const Case cases[] = {
         {"missing song", out, {"--song", (scratch / "absent.ogg").string()}, "the song", {}},
+        {"more photos than the longest video shows",
+         out,
+         {"--photos", tooMany},
+         "61 photos: a video shows at most 60 (120 s at 2 s a photo)",
+         {}},
+        {"more photos in the user data than the longest video shows",
+         out,
+         {},
+         "61 photos: a video shows at most 60 (120 s at 2 s a photo)",
+         crowded.string()},
         {"all photos broken",
          out,
          {"--photos", broken.string() + "," + broken.string()},

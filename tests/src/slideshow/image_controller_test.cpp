@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/resident_photo_texture.h"
+
 #include "tests/src/slideshow/photo_and_music_fixture.h"
 
 namespace photomusictest {
@@ -98,6 +100,48 @@ TEST_F(ImageControllerTest, AnEmptyListIsLoggedAndTakesTheLoadingPanelDown) {
     EXPECT_FALSE(ui->imageCroppingPanel->activeSelf());
     EXPECT_EQ(photos->imageStatus, ImageStatus::Loading);
     EXPECT_EQ(callbacks, 0);
+}
+
+// More photos than the longest video can show: the first ones are taken and the log and the
+// toast say how many were left out.
+TEST_F(ImageControllerTest, AListLongerThanTheLongestVideoKeepsItsFirstPhotos) {
+    std::string paths = Photo("palette.png");
+    for (std::size_t i = 1; i < ImageController::kMaximumPhotos + 2; ++i)
+        paths += "?" + Photo(i == ImageController::kMaximumPhotos ? "palette.png" : "grey.jpg");
+    int callbacks = 0;
+    LoadAndWatchCounter(paths, callbacks);
+    EXPECT_EQ(record->imagesPath.size(), ImageController::kMaximumPhotos);
+    ASSERT_EQ(record->selectedImagesSprites.size(), ImageController::kMaximumPhotos);
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites[0]), (stage::Vector2{30, 20}));
+    EXPECT_EQ(SizeOf(*record->selectedImagesSprites.back()), (stage::Vector2{40, 24}));
+    EXPECT_TRUE(log.Contains(
+        "62 photos: a video shows at most 60 (120 s at 2 s a photo); the first 60 are taken, 2 "
+        "left out"));
+
+    // Only the first slides keep their pixels; a draw further on moves the window there, as
+    // long as the sprites live (the loader that made them has finished).
+    auto held = [&] {
+        std::vector<std::size_t> indices;
+        for (std::size_t i = 0; i < record->selectedImagesSprites.size(); ++i) {
+            auto& texture = dynamic_cast<stage::ResidentPhotoTexture&>(
+                *record->selectedImagesSprites[i]->texture());
+            if (texture.isResident() || texture.isLoading()) indices.push_back(i);
+        }
+        return indices;
+    };
+    EXPECT_EQ(held(), (std::vector<std::size_t>{0, 1, 2}));
+    Frames(1);
+    dynamic_cast<stage::ResidentPhotoTexture&>(*record->selectedImagesSprites[30]->texture())
+        .NoteShown();
+    EXPECT_EQ(held(), (std::vector<std::size_t>{0, 1, 29, 30, 31, 32}));
+}
+
+TEST(ImageControllerLimit, RefusesOnlyWhatTheLongestVideoCannotShow) {
+    EXPECT_EQ(ImageController::kMaximumPhotos, 60u);
+    EXPECT_EQ(ImageController::TooManyPhotos(1), "");
+    EXPECT_EQ(ImageController::TooManyPhotos(60), "");
+    EXPECT_EQ(ImageController::TooManyPhotos(61),
+              "61 photos: a video shows at most 60 (120 s at 2 s a photo)");
 }
 
 TEST(ImageControllerPaths, SplitAtEveryMarkKeepingEmptyPieces) {
