@@ -15,7 +15,9 @@
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/stage.h"
+#include "engine/media/photo_residency.h"
 #include "engine/media/photo_texture.h"
+#include "engine/media/resident_photo_texture.h"
 #include "engine/platform/ad_networks.h"
 #include "engine/platform/application.h"
 #include "engine/platform/java_interop.h"
@@ -146,15 +148,21 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     // Photos and song decode on the workers together.
     stage::PhotoLoadOptions photoOptions;
     photoOptions.maxSize = ImageController::kMaximumPhotoSize;
-    auto photos = stage::PhotoTexture::LoadBatch(record.photos, photoOptions);
+    // As the editor's loader keeps them: only the photos near the slide on show stay decoded.
+    auto photos = stage::PhotoTexture::LoadBatch(record.photos, photoOptions, {},
+                                                 ImageController::kResidency.initiallyResident());
     auto song = stage::AudioClip::LoadAsync(record.song);
     if (!FramesUntilDone(engine, photos)) return Fail("the photos: " + photos.error());
     std::size_t leftOut = 0;
+    const auto residency = stage::PhotoResidency::Create(ImageController::kResidency);
     for (stage::LoadedPhotoTexture& photo : photos.result()) {
-        if (photo.ok())
-            prepared.photos.push_back(stage::Sprite::FromTexture(photo.texture));
-        else
+        if (!photo.ok()) {
             ++leftOut;
+            continue;
+        }
+        prepared.photos.push_back(stage::Sprite::FromTexture(photo.texture));
+        if (auto resident = std::dynamic_pointer_cast<stage::ResidentPhotoTexture>(photo.texture))
+            residency->Add(resident);
     }
     if (prepared.photos.empty())
         return Fail("none of the " + std::to_string(record.photos.size()) +

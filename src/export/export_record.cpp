@@ -245,10 +245,8 @@ std::vector<std::string> ExportRecord::Faults() const {
         faults.push_back(field + ": " + what);
     };
     if (photos.empty()) fault("photos", "at least one photo");
-    if (photos.size() > kMostPhotos)
-        fault("photos", std::to_string(photos.size()) + " photos; a video shows at most " +
-                            std::to_string(kMostPhotos) + " (two seconds each in " +
-                            std::to_string(static_cast<int>(kLongestVideoSeconds)) + " s)");
+    if (const std::string tooMany = ImageController::TooManyPhotos(photos.size()); !tooMany.empty())
+        fault("photos", tooMany);
     for (std::size_t i = 0; i < photos.size(); ++i)
         if (photos[i].empty()) fault("photos[" + std::to_string(i) + "]", "an empty path");
     if (song.empty()) fault("song", "a song's path");
@@ -261,10 +259,10 @@ std::vector<std::string> ExportRecord::Faults() const {
     const float floor = AppConstant::VIDEODUARAION * static_cast<float>(photos.size());
     if (!std::isfinite(length) || length < 0)
         fault("length", "seconds, 0 or more");
-    else if (length > 0 && (length < floor || length > kLongestVideoSeconds))
+    else if (length > 0 && (length < floor || length > ImageController::kLongestVideoSeconds))
         fault("length", "between " + std::to_string(static_cast<int>(floor)) + " s (two seconds " +
                             "a photo) and " +
-                            std::to_string(static_cast<int>(kLongestVideoSeconds)) + " s");
+                            std::to_string(ImageController::kLongestVideoSeconds) + " s");
     if (!random && !randomPlan.empty()) fault("randomPlan", "only with random transitions");
     if (random && !randomPlan.empty() && photos.size() > 1 &&
         randomPlan.size() != photos.size() - 1)

@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/shared/shared_types.h"
+#include "src/slideshow/image_controller.h"
 
 // A record that does not read: every fault found, joined by "; ".
 class ExportRecordError : public std::runtime_error {
@@ -57,10 +58,6 @@ struct ThemeChoice {
 };
 
 struct ExportRecord {
-    // The most photos a video can show: the longest video at two seconds a photo.
-    static constexpr float kLongestVideoSeconds = 120;
-    static constexpr std::size_t kMostPhotos = 60;
-
     std::vector<std::string> photos;  // in slideshow order
     std::string song;
     CanvasMode canvas = CanvasMode::P;

@@ -98,11 +98,11 @@ TEST(ExportRecordTest, EachFaultIsNamedByItsFieldAndAllComeTogether) {
         }
     }
     ExportRecord many = Full();
-    many.photos.assign(ExportRecord::kMostPhotos + 1, "p.jpg");
+    many.photos.assign(ImageController::kMaximumPhotos + 1, "p.jpg");
     many.length = 0;
     many.randomPlan.clear();
     EXPECT_THAT(many.Faults(), ::testing::ElementsAre(
-                                   ::testing::HasSubstr("61 photos; a video shows at most 60")));
+                                   ::testing::HasSubstr("61 photos: a video shows at most 60")));
 }
 
 }  // namespace
