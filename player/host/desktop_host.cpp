@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_number.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -156,7 +157,12 @@ void DesktopHost::SetUserData(std::string json) {
 
 void DesktopHost::RememberInUserData(const char* field, const std::string& value) {
     if (userData_.empty()) return;
-    nlohmann::json data = nlohmann::json::parse(userData_, nullptr, false);
+    nlohmann::json data;
+    try {
+        data = stage::ParseJsonText<nlohmann::json>(userData_);
+    } catch (const stage::JsonTextError&) {
+        return;  // the editor's intake says what is wrong with it when it opens
+    }
     if (!data.is_object()) return;
     data[field] = value;
     userData_ = data.dump();
