@@ -23,6 +23,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/stage.h"
+#include "engine/core/utf8_text.h"
 #include "engine/media/photo_texture.h"
 #include "engine/platform/ad_networks.h"
 #include "engine/platform/application.h"
@@ -31,7 +32,9 @@
 #include "player/ad_presenter.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
+#include "player/decimal_number.h"
 #include "player/host/host_simulator.h"
+#include "player/photo_flags.h"
 #include "player/recording_breakdown.h"
 #include "player/render_choices.h"
 #include "player/render_input.h"
@@ -167,11 +170,25 @@ std::string UsageFault(RenderOptions& options) {
           std::pair{"--random", &options.random}})
         if (!value->empty())
             if (auto fault = oneOf(flag, *value, {"on", "off"}); !fault.empty()) return fault;
+    // Paths and the text travel to the editor in the host's records, which are UTF-8: say which
+    // one is not before a library refuses it in its own words.
+    auto notUtf8 = [](const std::string& what, const std::string& value) {
+        return what + " " + stage::EscapeNonUtf8(value) + ": not UTF-8 (" +
+               (what == "--text" ? "type it in UTF-8" : "rename it to a UTF-8 name") + ")";
+    };
+    for (const std::string& photo : options.photos)
+        if (!stage::IsUtf8(photo)) return notUtf8("the photo", photo);
+    if (!stage::IsUtf8(options.song)) return notUtf8("--song", options.song);
+    if (!stage::IsUtf8(options.output)) return notUtf8("-o", options.output);
+    if (!stage::IsUtf8(options.text)) return notUtf8("--text", options.text);
     if (!options.lengthText.empty()) {
-        char* end = nullptr;
-        const float length = std::strtof(options.lengthText.c_str(), &end);
-        if (end == options.lengthText.c_str() || *end != '\0' || !(length > 0) || length > 3600)
-            return "--length " + options.lengthText + ": seconds, more than 0 and at most 3600";
+        // strtof alone would take "0x10" as 16 and "inf" as a length.
+        const float length = pulsereel::IsDecimalNumber(options.lengthText)
+                                 ? std::strtof(options.lengthText.c_str(), nullptr)
+                                 : 0;
+        if (!(length > 0) || length > 3600)
+            return "--length " + options.lengthText +
+                   ": decimal seconds, more than 0 and at most 3600";
         options.length = length;
     }
     return {};
@@ -440,8 +457,7 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
                     "A user data JSON file as the host app sends it (song, imagepath, canvasMode, "
                     "transitionId, particleId)")
         ->check(CLI::ExistingFile);
-    sub->add_option("--photos", options->photos, "Photos A.jpg,B.jpg,... in slideshow order")
-        ->delimiter(',');
+    pulsereel::AddPhotoFlags(*sub, options->photos);
     sub->add_option("--song", options->song, "The song (MP3, AAC, OGG, WAV, FLAC)");
     sub->add_option(
         "--transition", options->transition,
