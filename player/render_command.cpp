@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ struct RenderOptions {
     std::string output;
     bool json = false;
     std::string content;
+    std::string logFile;
+    bool verbose = false;
 };
 
 // What the simulated host saw, and what the app told it.
@@ -199,6 +202,18 @@ int RunRender(RenderOptions& options) {
     if (const std::string fault = UsageFault(options); !fault.empty()) {
         std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
         return 2;
+    }
+    // The terminal shows the progress, the summary, warnings and errors; the app's whole log
+    // goes to --log FILE, and to the terminal as well with --verbose.
+    stage::Log::SetConsoleLevel(options.verbose ? stage::LogLevel::Debug
+                                                : stage::LogLevel::Warning);
+    if (!options.logFile.empty()) {
+        if (!std::ofstream(options.logFile, std::ios::app)) {
+            std::fprintf(stderr, "pulsereel render: --log %s: cannot be written\n",
+                         options.logFile.c_str());
+            return 2;
+        }
+        stage::Log::SetFile(options.logFile);
     }
     fs::path content;
     try {
@@ -480,6 +495,10 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_flag("--json", options->json,
                   "Print a JSON summary (path, size, frames, length, wallSeconds) on stdout");
     sub->add_option("--content", options->content, "The content folder");
+    sub->add_option("--log", options->logFile,
+                    "Append the app's whole log to this file (the terminal shows warnings and "
+                    "errors)");
+    sub->add_flag("--verbose", options->verbose, "Show the app's whole log on the terminal too");
     return [options] { return RunRender(*options); };
 }};
 

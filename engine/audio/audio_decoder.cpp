@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_settings.h"
 #include "engine/core/log.h"
+#include "engine/core/log_excerpt.h"
 #include "engine/ffmpeg/ffmpeg_support.h"
 
 extern "C" {
@@ -365,17 +366,18 @@ std::shared_ptr<AudioClip> AudioDecoder::DecodeFile(const std::string& path,
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status))
-        throw AudioDecodeError("audio file '" + path + "': not found");
+        throw AudioDecodeError("audio file '" + LogExcerpt(path) + "': not found");
     if (!std::filesystem::is_regular_file(status))
-        throw AudioDecodeError("audio file '" + path + "': not a file");
+        throw AudioDecodeError("audio file '" + LogExcerpt(path) + "': not a file");
     const std::uint64_t size = std::filesystem::file_size(path, error);
-    if (size == 0 && !error) throw AudioDecodeError("audio file '" + path + "': the file is empty");
+    if (size == 0 && !error)
+        throw AudioDecodeError("audio file '" + LogExcerpt(path) + "': the file is empty");
     if (!error) CheckRiffSize(ReadStart(path, 12), size, path);
 
     AVFormatContext* opened = nullptr;
     if (int e = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); e < 0) {
-        throw AudioDecodeError("audio file '" + path + "': not a readable audio file (" +
-                               ffmpeg::ErrorText(e) + ")");
+        throw AudioDecodeError("audio file '" + LogExcerpt(path) +
+                               "': not a readable audio file (" + ffmpeg::ErrorText(e) + ")");
     }
     ffmpeg::InputFormatPtr format(opened);
     auto clip = Decode(path, operation).Run(format.get());
