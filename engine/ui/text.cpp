@@ -1,9 +1,18 @@
 #include "engine/ui/text.h"
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/ui/font_library.h"
 
 namespace stage {
+namespace {
+
+// How far the target scale may move from the one a layout was made for before it is made
+// again: a beat's pulse (a few per cent) stays within it.
+constexpr float kScaleSlack = 0.1f;
+
+}  // namespace
 
 STAGE_REGISTER(Text) {
     type.Field("text", &Text::text_)
@@ -41,10 +50,20 @@ const TextLayoutResult& Text::Layout(float pixelsPerUnit) {
     settings.minSize = resizeTextMinSize;
     settings.maxSize = resizeTextMaxSize;
     Rect area = rect();
-    bool fresh = hasLayout_ && layout_.complete && settings == cachedSettings_ &&
+    // Beat pulses and tweens scale a text a little on every frame. Its glyphs rasterised for a
+    // scale within kScaleSlack of the one it was laid out for look the same, so the layout
+    // (shaping every word, best fit trying size after size) stays until the scale moves
+    // further, or the text, its settings, its rect or the atlas change.
+    const float laidOutFor = cachedSettings_.pixelsPerUnit;
+    const bool nearScale =
+        laidOutFor > 0 && std::fabs(pixelsPerUnit / laidOutFor - 1) <= kScaleSlack;
+    settings.pixelsPerUnit = laidOutFor;
+    bool fresh = hasLayout_ && layout_.complete && nearScale && settings == cachedSettings_ &&
                  area == cachedRect_ && layout_.atlasGeneration == library.atlas().generation();
+    settings.pixelsPerUnit = pixelsPerUnit;
     if (!fresh) {
         layout_ = LayoutText(library, settings, area);
+        ++layoutsMade_;
         cachedSettings_ = std::move(settings);
         cachedRect_ = area;
         hasLayout_ = true;

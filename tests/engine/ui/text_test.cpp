@@ -203,6 +203,32 @@ TEST_F(TextLayoutTest, ScriptsTheFirstFontLacksFallBackThroughTheChain) {
     EXPECT_GT(rightmost, Bounds(word).x + Bounds(word).width / 2);
 }
 
+// A beat pulse scales a title a few per cent on every frame: the layout stays, until the scale
+// moves further or the text changes.
+TEST_F(TextLayoutTest, ATextIsLaidOutAgainOnlyWhenItChangesOrItsScaleMovesFar) {
+    StartScreen(200, 100);
+    auto& label = MakeRect(MakeCanvas(), "Title", Rect(0, 0, 200, 100)).AddComponent<Text>();
+    label.SetFont(TestFont());
+    label.SetText("Happy birthday");
+    label.resizeTextForBestFit = true;
+    struct Step {
+        float pixelsPerUnit;
+        const char* text;
+        std::uint64_t layouts;
+    };
+    const Step steps[] = {
+        {1.00f, "Happy birthday", 1}, {1.06f, "Happy birthday", 1}, {0.95f, "Happy birthday", 1},
+        {1.00f, "Happy birthday", 1}, {1.30f, "Happy birthday", 2}, {1.35f, "Happy birthday", 2},
+        {1.35f, "Summer", 3},
+    };
+    for (const Step& step : steps) {
+        label.SetText(step.text);
+        const TextLayoutResult& layout = label.Layout(step.pixelsPerUnit);
+        EXPECT_FALSE(layout.glyphs.empty());
+        EXPECT_EQ(label.layoutsMade(), step.layouts) << step.pixelsPerUnit << " " << step.text;
+    }
+}
+
 // Pictures: a dark background, a text object over most of it.
 class TextGolden : public RenderTest {
   protected:
