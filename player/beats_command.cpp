@@ -118,13 +118,13 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
         ->check(CLI::ExistingFile);
     sub->add_option("--multiplier", options->multiplier,
                     "Factor applied to the bass rise (specturmMultipler)")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalNumber)
         ->capture_default_str();
     sub->add_option("--bias", options->bias, "Beat threshold")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalNumber)
         ->capture_default_str();
     sub->add_option("--fps", options->fps, "Frames per second")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalWholeNumber)
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
     sub->add_option("--kicks", options->kicksPath,

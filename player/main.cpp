@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     app.add_option("--scene", scene.scene, "Open this scene of content/scenes/ instead");
     app.add_flag("--headless", scene.headless, "Run without a window on the fixed 1/30 s clock");
     app.add_option("--frames", scene.frames, "Run this many frames, then stop (needed headless)")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalWholeNumber)
         ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", scene.screenshot, "Save the screen as PNG after the last frame");
     app.add_option("--size", size,
@@ -87,12 +87,12 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"fill", "nofill", "failure"}));
     app.add_option("--ad-latency", adSettings.latencySeconds,
                    "Seconds a simulated ad takes to load or fail (default 0.5)")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     app.add_option(
            "--ad-close-after", adSettings.autoCloseSeconds,
            "Seconds after which a shown full-screen ad closes itself (default: when closed)")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     app.add_option(
         "--content", scene.content,
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                    "Development: with --photos, the transition templates/transitions/NAME.json");
     app.add_option("--length", preview.length,
                    "Development: with --photos, the video's total length in seconds")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::PositiveNumber);
     app.add_option("--canvas", preview.canvas,
                    "Development: with --photos, the canvas shape P, S or L (default P)")

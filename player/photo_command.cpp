@@ -54,7 +54,7 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
     sub->add_option("IN", options->input, "A JPEG or PNG file")->required();
     sub->add_option("OUT", options->output, "The PNG file to write")->required();
     sub->add_option("--max", options->maxSize, "Longest side in pixels (0: full size)")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalWholeNumber)
         ->check(CLI::NonNegativeNumber);
     return [options] { return RunPhoto(*options); };
 }};

@@ -11,9 +11,11 @@ void AddPhotoFlags(CLI::App& app, std::vector<std::string>& photos, const std::s
            "--photos", append, helpPrefix + "Photos A.jpg,B.jpg,... in slideshow order")
         ->delimiter(',')
         ->trigger_on_parse();
-    app.add_option_function<std::vector<std::string>>(
-           "--photo", append,
+    // One path each time: what follows it is the next argument, not another photo.
+    app.add_option_function<std::string>(
+           "--photo", [&photos](const std::string& path) { photos.push_back(path); },
            helpPrefix + "One more photo: any path, a comma in it too (repeatable)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->trigger_on_parse();
 }
 

@@ -186,9 +186,10 @@ std::string UsageFault(RenderOptions& options) {
     if (!stage::IsUtf8(options.text)) return notUtf8("--text", options.text);
     if (!options.lengthText.empty()) {
         // strtof alone would take "0x10" as 16 and "inf" as a length.
-        const float length = pulsereel::IsDecimalNumber(options.lengthText)
-                                 ? std::strtof(options.lengthText.c_str(), nullptr)
-                                 : 0;
+        const float length =
+            pulsereel::IsDecimalNumber(options.lengthText, pulsereel::DecimalForm::Real)
+                ? std::strtof(options.lengthText.c_str(), nullptr)
+                : 0;
         if (!(length > 0) || length > 3600)
             return "--length " + options.lengthText +
                    ": decimal seconds, more than 0 and at most 3600";

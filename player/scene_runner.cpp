@@ -24,7 +24,7 @@ int ParseCount(const std::string& text, const std::string& what) {
     std::size_t used = 0;
     int value = 0;
     try {
-        if (IsDecimalNumber(text)) value = std::stoi(text, &used);
+        if (IsDecimalNumber(text, DecimalForm::Whole)) value = std::stoi(text, &used);
     } catch (const std::exception&) {
         used = 0;
     }
@@ -37,7 +37,7 @@ float ParseCoordinate(const std::string& text, const std::string& spec) {
     std::size_t used = 0;
     float value = 0;
     try {
-        if (IsDecimalNumber(text)) value = std::stof(text, &used);
+        if (IsDecimalNumber(text, DecimalForm::Real)) value = std::stof(text, &used);
     } catch (const std::exception&) {
         used = 0;
     }

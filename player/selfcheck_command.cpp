@@ -63,7 +63,7 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
                                    "Run the engine core headless for a few seconds and report");
     auto seconds = std::make_shared<double>(3.0);
     sub->add_option("--seconds", *seconds, "Simulated seconds to run")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::PositiveNumber);
     return [seconds] { return RunSelfcheck(*seconds); };
 }};

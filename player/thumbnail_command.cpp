@@ -138,7 +138,7 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
     sub->add_option("PHOTO", options->photo, "A JPEG or PNG file the slide shows")->required();
     sub->add_option("OUT", options->output, "The PNG file to write")->required();
     sub->add_option("--at", options->at, "Seconds after the slide is placed (default 1)")
-        ->check(pulsereel::DecimalNumber)
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     sub->add_option("--canvas", options->canvas,
                     "The composition's reference size, WIDTHxHEIGHT (default 1080x1080)");

@@ -25,43 +25,38 @@ std::string Parse(CLI::App& app, std::vector<std::string> arguments) {
 TEST(DecimalNumberTest, OnlyDecimalDigitsAreTakenAndLeadingZerosDoNotMakeOctal) {
     struct Case {
         const char* text;
-        const char* intValue;  // what an int option holds, or nullptr: refused
-        double realValue;
+        bool whole;    // taken by a count
+        bool real;     // taken by seconds
+        double value;  // what either holds when taken
     };
     const Case cases[] = {
-        {"16", "16", 16},      {"010", "10", 10},    {"-3", "-3", -3},     {"0", "0", 0},
-        {"2.5", nullptr, 2.5}, {".5", nullptr, 0.5}, {"0x10", nullptr, 0}, {"1e3", nullptr, 0},
-        {"inf", nullptr, 0},   {"nan", nullptr, 0},  {" 5", nullptr, 0},   {"+5", nullptr, 0},
-        {"5s", nullptr, 0},    {"", nullptr, 0},     {"-", nullptr, 0},    {"1.2.3", nullptr, 0}};
+        {"16", true, true, 16},   {"010", true, true, 10},     {"-3", true, true, -3},
+        {"0", true, true, 0},     {"007.5", false, true, 7.5}, {"2.5", false, true, 2.5},
+        {".5", false, true, 0.5}, {"0x10", false, false, 0},   {"1e3", false, false, 0},
+        {"inf", false, false, 0}, {"nan", false, false, 0},    {" 5", false, false, 0},
+        {"+5", false, false, 0},  {"5s", false, false, 0},     {"", false, false, 0},
+        {"-", false, false, 0},   {"1.2.3", false, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const bool decimal = c.realValue != 0 || std::string(c.text) == "0";
-        EXPECT_EQ(pulsereel::IsDecimalNumber(c.text), decimal);
+        EXPECT_EQ(pulsereel::IsDecimalNumber(c.text, pulsereel::DecimalForm::Whole), c.whole);
+        EXPECT_EQ(pulsereel::IsDecimalNumber(c.text, pulsereel::DecimalForm::Real), c.real);
 
-        CLI::App app;
+        CLI::App countApp;
         int count = -100;
+        countApp.add_option("--count", count)->transform(pulsereel::DecimalWholeNumber);
+        const std::string countFault = Parse(countApp, {"--count", c.text});
+        EXPECT_EQ(countFault.empty(), c.whole) << countFault;
+        EXPECT_EQ(count, c.whole ? static_cast<int>(c.value) : -100);
+
+        CLI::App secondsApp;
         double seconds = -100;
-        app.add_option("--count", count)->check(pulsereel::DecimalNumber);
-        app.add_option("--seconds", seconds)->check(pulsereel::DecimalNumber);
-        const std::string countFault = Parse(app, {"--count", c.text});
-        if (c.intValue) {
-            EXPECT_EQ(countFault, "");
-            EXPECT_EQ(count, std::stoi(c.intValue));
-        } else {
-            EXPECT_NE(countFault, "");
-            EXPECT_EQ(count, -100);
-        }
-        CLI::App again;
-        again.add_option("--seconds", seconds)->check(pulsereel::DecimalNumber);
-        const std::string secondsFault = Parse(again, {"--seconds", c.text});
-        if (decimal) {
-            EXPECT_EQ(secondsFault, "");
-            EXPECT_DOUBLE_EQ(seconds, c.realValue);
-        } else {
+        secondsApp.add_option("--seconds", seconds)->transform(pulsereel::DecimalNumber);
+        const std::string secondsFault = Parse(secondsApp, {"--seconds", c.text});
+        EXPECT_DOUBLE_EQ(seconds, c.real ? c.value : -100);
+        if (!c.real)
             EXPECT_NE(secondsFault.find(std::string(c.text) + " is not a decimal number"),
                       std::string::npos)
                 << secondsFault;
-        }
     }
 }
 
@@ -69,11 +64,14 @@ TEST(PhotoFlagsTest, ListsAndSinglePathsKeepTheirOrderAndCommasInSinglePaths) {
     CLI::App app;
     std::vector<std::string> photos;
     pulsereel::AddPhotoFlags(app, photos);
+    std::string userData;
+    app.add_option("USERDATA", userData);
     ASSERT_EQ(Parse(app, {"--photo", "first, with a comma.jpg", "--photos", "a.jpg,b.jpg",
-                          "--photo", "c.jpg", "--photos", "d.jpg"}),
+                          "--photo", "c.jpg", "--photos", "d.jpg", "--photo", "e.jpg", "ud.json"}),
               "");
     EXPECT_EQ(photos, (std::vector<std::string>{"first, with a comma.jpg", "a.jpg", "b.jpg",
-                                                "c.jpg", "d.jpg"}));
+                                                "c.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_EQ(userData, "ud.json") << "--photo takes one path";
 }
 
 }  // namespace
