@@ -9,6 +9,7 @@
 #include "engine/content/json_number.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/log_excerpt.h"
 
 namespace pulsereel {
 
@@ -115,7 +116,7 @@ DesktopHost::DesktopHost(stage::Engine& engine, HostSimulator& host)
             std::string hint;
             if (call.method == "ChoosePhotos") hint = " (drop photos onto the window)";
             if (call.method == "ChooseMusic") hint = " (drop a song onto the window)";
-            stage::Log::Info("host: " + call.Describe() + hint);
+            stage::Log::Info("host: " + stage::LogExcerpt(call.Describe()) + hint);
         });
 }
 
@@ -129,7 +130,8 @@ void DesktopHost::DropFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         // The photo list is one text joined by "?", so a path holding one would split.
         if (path.find('?') != std::string::npos) {
-            stage::Log::Warning("host: dropped file ignored, its path holds a '?': " + path);
+            stage::Log::Warning("host: dropped file ignored, its path holds a '?': " +
+                                stage::LogExcerpt(path));
             continue;
         }
         const std::string extension = Lower(std::filesystem::path(path).extension().string());
@@ -138,7 +140,8 @@ void DesktopHost::DropFiles(const std::vector<std::string>& paths) {
         else if (IsSong(extension))
             song = path;
         else
-            stage::Log::Warning("host: dropped file is neither a photo nor a song: " + path);
+            stage::Log::Warning("host: dropped file is neither a photo nor a song: " +
+                                stage::LogExcerpt(path));
     }
     if (!photos.empty()) {
         photos_ = photos;

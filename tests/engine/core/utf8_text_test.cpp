@@ -59,7 +59,7 @@ TEST(LogExcerptTest, LongValuesAreCutWithTheirLengthAndEveryMessageIsBounded) {
     LogCapture capture;
     Log::Info("song: " + huge);
     ASSERT_EQ(capture.entries().size(), 1u);
-    const std::string& logged = capture.entries()[0].message;
+    const std::string logged = capture.entries()[0].message;
     EXPECT_LE(logged.size(), kMaxLogMessage + 64);
     EXPECT_TRUE(IsUtf8(logged));
     EXPECT_NE(logged.find("... (the message was 52428806 bytes)"), std::string::npos);
