@@ -82,9 +82,10 @@ class JsonTextError : public std::runtime_error {
     std::string reason_;
 };
 
-// Arrays and objects nested in one another, at most. The deepest shipped scene nests 21;
-// no record of the host's comes near it.
-inline constexpr std::size_t kMaxJsonDepth = 128;
+// Arrays and objects nested in one another, at most. Object trees in content may be 256
+// objects deep (ObjectTreeReader), two levels each (an object and its children); the deepest
+// shipped scene nests 21, and no record of the host's comes near either.
+inline constexpr std::size_t kMaxJsonDepth = 1024;
 
 namespace detail {
 // Throws the JsonTextError for the library's refusal `e` of `text`.

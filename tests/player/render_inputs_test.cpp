@@ -83,7 +83,7 @@ TEST_F(RenderInputsTest, InputThatIsNotWhatItLooksLikeIsRefusedByName) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err.substr(0, 2000);
         EXPECT_FALSE(fs::exists(scratch / "out.mp4"));
         if (c.exitCode == 1)
-            EXPECT_NE(run.err.find("arrays and objects nested more than 128 levels deep"),
+            EXPECT_NE(run.err.find("arrays and objects nested more than 1024 levels deep"),
                       std::string::npos);
     }
 }

@@ -162,7 +162,7 @@ TEST(JsonDepthTest, TextNestedPastTheLimitIsRefusedWhereItGoesTooDeep) {
     EXPECT_NO_THROW(ParseJsonText<Json>(Nested(kMaxJsonDepth, "\"\\\"" + brackets + "\"")));
     // Many shallow values side by side are no deeper than one.
     std::string wide = "[";
-    for (int i = 0; i < 10000; ++i) wide += Nested(kMaxJsonDepth - 1) + ",";
+    for (int i = 0; i < 100; ++i) wide += Nested(kMaxJsonDepth - 1) + ",";
     wide += "0]";
     EXPECT_NO_THROW(ParseJsonText<nlohmann::json>(wide));
 
@@ -171,10 +171,10 @@ TEST(JsonDepthTest, TextNestedPastTheLimitIsRefusedWhereItGoesTooDeep) {
         std::size_t line, column;
     };
     const Case cases[] = {
-        // The 129th opener follows 64 "[" and 64 "{\"k\":".
-        {Nested(kMaxJsonDepth + 1), 1, 385},
+        // The 1025th opener follows 512 "[" and 512 "{\"k\":".
+        {Nested(kMaxJsonDepth + 1), 1, 3073},
         // A record with a deep member on its second line; the record's own brace is a level.
-        {"{\"song\": \"s.mp3\",\n \"x\": " + Nested(100000) + "}", 2, 386},
+        {"{\"song\": \"s.mp3\",\n \"x\": " + Nested(100000) + "}", 2, 3074},
         // Unclosed brackets are refused before the parser would see the missing end.
         {std::string(kMaxJsonDepth + 1, '['), 1, kMaxJsonDepth + 1},
     };
@@ -186,7 +186,7 @@ TEST(JsonDepthTest, TextNestedPastTheLimitIsRefusedWhereItGoesTooDeep) {
         } catch (const JsonTextError& e) {
             EXPECT_EQ(e.line(), c.line);
             EXPECT_EQ(e.column(), c.column);
-            EXPECT_EQ(e.reason(), "arrays and objects nested more than 128 levels deep");
+            EXPECT_EQ(e.reason(), "arrays and objects nested more than 1024 levels deep");
         }
     }
 }

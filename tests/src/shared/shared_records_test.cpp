@@ -112,7 +112,7 @@ TEST(RecordDepthTest, DeeplyNestedRecordsAreRefusedAsTheyAreRead) {
             ADD_FAILURE() << records[i].first << ": read";
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(records[i].first), std::string::npos);
-            EXPECT_NE(std::string(e.what()).find("nested more than 128 levels deep"),
+            EXPECT_NE(std::string(e.what()).find("nested more than 1024 levels deep"),
                       std::string::npos)
                 << e.what();
         }
