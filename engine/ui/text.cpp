@@ -34,6 +34,10 @@ Texture* Text::mainTexture() const {
 }
 
 const TextLayoutResult& Text::Layout(float pixelsPerUnit) {
+    return LayoutFor(pixelsPerUnit, ScaleMatch::Exact);
+}
+
+const TextLayoutResult& Text::LayoutFor(float pixelsPerUnit, ScaleMatch match) {
     FontLibrary& library = Engine::Current().Service<FontLibrary>();
     const Font* chain = font_.Get();
     if (!chain) chain = Font::Default().get();
@@ -50,13 +54,16 @@ const TextLayoutResult& Text::Layout(float pixelsPerUnit) {
     settings.minSize = resizeTextMinSize;
     settings.maxSize = resizeTextMaxSize;
     Rect area = rect();
-    // Beat pulses and tweens scale a text a little on every frame. Its glyphs rasterised for a
-    // scale within kScaleSlack of the one it was laid out for look the same, so the layout
+    // Beat pulses and tweens scale a text a little on every frame. Drawn, its glyphs rasterised
+    // for a scale within kScaleSlack of the one it was laid out for look the same, so the layout
     // (shaping every word, best fit trying size after size) stays until the scale moves
-    // further, or the text, its settings, its rect or the atlas change.
+    // further, or the text, its settings, its rect or the atlas change. A measurement asks for
+    // its own scale exactly.
     const float laidOutFor = cachedSettings_.pixelsPerUnit;
     const bool nearScale =
-        laidOutFor > 0 && std::fabs(pixelsPerUnit / laidOutFor - 1) <= kScaleSlack;
+        match == ScaleMatch::Exact
+            ? pixelsPerUnit == laidOutFor
+            : laidOutFor > 0 && std::fabs(pixelsPerUnit / laidOutFor - 1) <= kScaleSlack;
     settings.pixelsPerUnit = laidOutFor;
     bool fresh = hasLayout_ && layout_.complete && nearScale && settings == cachedSettings_ &&
                  area == cachedRect_ && layout_.atlasGeneration == library.atlas().generation();
@@ -73,7 +80,7 @@ const TextLayoutResult& Text::Layout(float pixelsPerUnit) {
 
 void Text::PopulateMesh(UiMesh& mesh, const GraphicContext& context) {
     Engine::Current().Service<FontLibrary>().BeginFrame();
-    const TextLayoutResult& layout = Layout(context.pixelsPerUnit);
+    const TextLayoutResult& layout = LayoutFor(context.pixelsPerUnit, ScaleMatch::Near);
     for (const PlacedGlyph& glyph : layout.glyphs) {
         Color c = glyph.color ? Color(1, 1, 1, color_.a) : color_;
         mesh.AddRect(glyph.quad, glyph.uv, c);

@@ -50,10 +50,14 @@ class Text : public Graphic {
 
     Texture* mainTexture() const override;
     void PopulateMesh(UiMesh& mesh, const GraphicContext& context) override;
-    // Lays out for a target scale now (PopulateMesh does this itself).
+    // Lays out for exactly this target scale now (PopulateMesh does this itself, keeping a
+    // layout made for a scale near the one it draws at).
     const TextLayoutResult& Layout(float pixelsPerUnit);
 
   private:
+    enum class ScaleMatch { Exact, Near };
+    const TextLayoutResult& LayoutFor(float pixelsPerUnit, ScaleMatch match);
+
     std::string text_;
     Ref<Font> font_;
     TextSettings cachedSettings_;

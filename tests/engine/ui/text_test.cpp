@@ -11,6 +11,7 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
+#include "engine/ui/ui_mesh.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace stage::testing {
@@ -203,8 +204,8 @@ TEST_F(TextLayoutTest, ScriptsTheFirstFontLacksFallBackThroughTheChain) {
     EXPECT_GT(rightmost, Bounds(word).x + Bounds(word).width / 2);
 }
 
-// A beat pulse scales a title a few per cent on every frame: the layout stays, until the scale
-// moves further or the text changes.
+// A beat pulse scales a title a few per cent on every frame: drawn, it keeps its layout until
+// the scale moves further or the text changes.
 TEST_F(TextLayoutTest, ATextIsLaidOutAgainOnlyWhenItChangesOrItsScaleMovesFar) {
     StartScreen(200, 100);
     auto& label = MakeRect(MakeCanvas(), "Title", Rect(0, 0, 200, 100)).AddComponent<Text>();
@@ -223,10 +224,14 @@ TEST_F(TextLayoutTest, ATextIsLaidOutAgainOnlyWhenItChangesOrItsScaleMovesFar) {
     };
     for (const Step& step : steps) {
         label.SetText(step.text);
-        const TextLayoutResult& layout = label.Layout(step.pixelsPerUnit);
-        EXPECT_FALSE(layout.glyphs.empty());
+        UiMesh mesh;
+        label.PopulateMesh(mesh, GraphicContext{step.pixelsPerUnit});
+        EXPECT_FALSE(mesh.empty());
         EXPECT_EQ(label.layoutsMade(), step.layouts) << step.pixelsPerUnit << " " << step.text;
     }
+    // A measurement at another scale lays it out for that scale.
+    label.Layout(1.36f);
+    EXPECT_EQ(label.layoutsMade(), 4u);
 }
 
 // Pictures: a dark background, a text object over most of it.
