@@ -1,16 +1,17 @@
 // `pulsereel pack DIR -o FILE`: builds a content bundle from a folder of content files,
-// after checking that every template in it loads. `pulsereel pack --list FILE` shows what a
-// bundle holds: its name, its templates and every entry with its size and kind.
+// after checking that every template in it loads. FILE is checked before anything is read
+// (output_path.h: never one of the folder's files, a folder or a device). `pulsereel pack --list
+// FILE` shows what a bundle holds: its name, its templates and every entry with its size and kind.
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine/content/bundle.h"
 #include "engine/content/bundle_writer.h"
 #include "engine/content/read_context.h"
+#include "engine/content/regular_file.h"
 #include "engine/content/zip_reader.h"
 #include "player/commands.h"
+#include "player/output_path.h"
 
 namespace {
 
@@ -25,8 +26,16 @@ int RunPack(const PackOptions& options) {
         std::fprintf(stderr, "pack: give a folder and -o FILE, or --list FILE\n");
         return 2;
     }
+    std::filesystem::path target;
     try {
-        stage::PackReport report = stage::PackBundle(options.folder, options.output);
+        target =
+            pulsereel::CheckedOutputPath(options.output, pulsereel::FilesUnder(options.folder));
+    } catch (const pulsereel::OutputPathError& e) {
+        std::fprintf(stderr, "pack: -o %s\n", e.what());
+        return 2;
+    }
+    try {
+        stage::PackReport report = stage::PackBundle(options.folder, target);
         std::printf("packed %s: bundle '%s', %zu entries, %ju bytes\n", options.output.c_str(),
                     report.name.c_str(), report.entries.size(), report.bytes);
         for (auto& [name, path] : report.templates)
@@ -54,12 +63,11 @@ std::string KindOf(const stage::ZipEntry& entry) {
 
 int RunList(const std::string& file) {
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw stage::ContentError(file, "cannot be opened");
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
+        // A device or a FIFO named here would be read for ever; the cap is the one bundles
+        // are opened with.
+        const std::string bytes = stage::ReadRegularFile(file, stage::ZipLimits{}.maxArchiveBytes);
         const std::string source = "bundle " + file;
-        std::vector<stage::ZipEntry> entries = stage::ReadZip(bytes.str(), source);
+        std::vector<stage::ZipEntry> entries = stage::ReadZip(bytes, source);
         const stage::ZipEntry* manifestEntry = nullptr;
         for (const auto& entry : entries)
             if (entry.path == "manifest.json") manifestEntry = &entry;

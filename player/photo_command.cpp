@@ -1,14 +1,22 @@
 // `pulsereel photo IN OUT.png [--max 1080]`: runs the photo loader on one file and saves
 // what it made, so that content makers and bug reports can see exactly what the slideshow
-// would show (size cap, EXIF orientation, colour conversion).
+// would show (size cap, EXIF orientation, colour conversion). OUT is checked before the photo
+// is read (output_path.h: never the input, a folder or a device) and written whole or not at
+// all.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "engine/media/pending_file.h"
 #include "engine/media/photo_loader.h"
 #include "engine/picture/png_codec.h"
 #include "player/commands.h"
 #include "player/decimal_number.h"
+#include "player/output_path.h"
 
 namespace {
 
@@ -29,12 +37,33 @@ const char* FormatName(stage::PhotoFormat format) {
     }
 }
 
+// Writes `bytes` beside `target` out of sight and renames the whole file onto it.
+void WriteWhole(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& target) {
+    stage::PendingFile file = stage::PendingFile::Create(target.parent_path());
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0)
+            throw std::runtime_error(target.string() +
+                                     ": cannot write the file: " + std::strerror(errno));
+        done += static_cast<std::size_t>(put);
+    }
+    file.Publish(target);
+}
+
 int RunPhoto(const PhotoOptions& options) {
+    std::filesystem::path target;
+    try {
+        target = pulsereel::CheckedOutputPath(options.output, {options.input});
+    } catch (const pulsereel::OutputPathError& e) {
+        std::fprintf(stderr, "photo: OUT %s\n", e.what());
+        return 2;
+    }
     // The loader logs the reason of a failure itself; the exit code tells scripts.
     const stage::LoadedPhoto photo = stage::PhotoLoader::Load(options.input, {options.maxSize});
     if (!photo.ok()) return 1;
     try {
-        stage::WritePngFile(photo.picture, options.output);
+        WriteWhole(stage::EncodePng(photo.picture), target);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "photo: %s\n", e.what());
         return 1;

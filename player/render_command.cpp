@@ -5,7 +5,9 @@
 // Capture.OnStopCapturing and is asked for "playerscreen". The engine runs on its fixed clock
 // with the offline audio output, so the video is frame-exact (30 frames a second of show) and
 // is made as fast as the machine allows. Exit 0 with the video, 1 when the export failed (the
-// reason on stderr), 2 for a usage error.
+// reason on stderr), 2 for a usage error (an output it must not write among them, refused
+// before anything is rendered), 128 + the signal when SIGTERM, SIGINT or SIGHUP stopped it (the
+// recording given up and its file deleted).
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,18 +38,21 @@
 #include "player/content_folder.h"
 #include "player/decimal_number.h"
 #include "player/host/host_simulator.h"
+#include "player/output_path.h"
 #include "player/photo_flags.h"
+#include "player/record_from_input.h"
+#include "player/record_render.h"
 #include "player/recording_breakdown.h"
 #include "player/render_choices.h"
 #include "player/render_input.h"
 #include "player/render_intake.h"
 #include "player/render_progress.h"
 #include "player/scene_runner.h"
+#include "player/stop_signals.h"
 #include "src/editor/ui_manager.h"
 #include "src/export/capture.h"
 #include "src/export/editor_export.h"
 #include "src/export/export_controller.h"
-#include "src/export/video_file_move.h"
 #include "src/shared/app_constant.h"
 #include "src/slideshow/image_controller.h"
 
@@ -83,13 +89,20 @@ struct RenderOptions {
     std::string content;
     std::string logFile;
     bool verbose = false;
+    bool silentHost = false;
+    std::string record;      // --record FILE: render this record
+    std::string saveRecord;  // --save-record FILE
+    std::uint64_t seed = 0;
 };
 
 // What the simulated host saw, and what the app told it.
 struct HostRecord {
     std::string completedPath;
+    // The frames in the written file, read when the host hears of it; -1 before.
+    std::int64_t framesWritten = -1;
     bool handedOver = false;
     std::string failure;
+    std::string moveFailure;  // why the video is not where it was asked for
 };
 
 std::string Text(const pulsereel::HostCall& call) {
@@ -130,6 +143,26 @@ pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& 
     return input;
 }
 
+// The files the run reads: the user data file, the photos and the song (from the flags or the
+// user data).
+std::vector<std::string> InputFiles(const pulsereel::RenderInput& input) {
+    std::vector<std::string> files = input.photos;
+    if (!input.userDataFile.empty()) files.push_back(input.userDataFile);
+    if (input.song) files.push_back(*input.song);
+    if (!input.userDataText.empty()) {
+        try {
+            const ThemeData data = ReadThemeData(input.userDataText);
+            if (input.photos.empty() && data.imagepath)
+                for (const std::string& photo : ImageController::SplitPaths(*data.imagepath))
+                    files.push_back(photo);
+            if (!input.song && data.song) files.push_back(*data.song);
+        } catch (const std::exception&) {
+            // ReadUserDataFile has read it already; nothing more to compare with.
+        }
+    }
+    return files;
+}
+
 bool ActiveSceneIs(stage::Engine& engine, const char* name) {
     return engine.scenes().activeScene().name() == name;
 }
@@ -139,6 +172,7 @@ struct RunScope {
     stage::Engine& engine;
     ~RunScope() {
         Capture::onExportFailed = {};
+        Capture::requestedVideoPath.clear();
         stage::AdNetworks::Clear();
         stage::JavaInterop::Install(nullptr);
         stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
@@ -198,6 +232,37 @@ std::string UsageFault(RenderOptions& options) {
     return {};
 }
 
+// Straight from a record, without the splash and the editor: a record file, or the one the
+// flags describe when it is to be saved.
+int RunFromRecord(RenderOptions& options) {
+    pulsereel::RecordRenderOptions recordOptions{options.content, options.output,
+                                                 options.saveRecord, options.json};
+    if (!options.record.empty()) {
+        const std::string file = options.record;
+        return pulsereel::RunRecordRender(
+            [file](const BuiltInCatalogue&) {
+                std::ifstream in(file, std::ios::binary);
+                if (!in) throw std::runtime_error("cannot read the record " + file);
+                std::stringstream text;
+                text << in.rdbuf();
+                try {
+                    return ExportRecord::FromText(text.str());
+                } catch (const ExportRecordError& e) {
+                    throw std::runtime_error(file + ": " + e.what());
+                }
+            },
+            recordOptions);
+    }
+    const fs::path content = pulsereel::ExistingContentFolder(options.content);
+    const pulsereel::RenderInput input = BuildInput(options, content);
+    const std::uint64_t seed = options.seed;
+    return pulsereel::RunRecordRender(
+        [input, seed](const BuiltInCatalogue& catalogue) {
+            return pulsereel::RecordFromInput(input, catalogue, seed);
+        },
+        recordOptions);
+}
+
 int RunRender(RenderOptions& options) {
     const auto wallStart = std::chrono::steady_clock::now();
     if (const std::string fault = UsageFault(options); !fault.empty()) {
@@ -216,6 +281,13 @@ int RunRender(RenderOptions& options) {
         }
         stage::Log::SetFile(options.logFile);
     }
+    if (!options.record.empty() || !options.saveRecord.empty()) {
+        try {
+            return RunFromRecord(options);
+        } catch (const std::exception& e) {
+            return Fail(e.what());
+        }
+    }
     fs::path content;
     try {
         content = pulsereel::ExistingContentFolder(options.content);
@@ -232,7 +304,12 @@ int RunRender(RenderOptions& options) {
     fs::path target;
     fs::path videoFolder;
     if (!options.output.empty()) {
-        target = fs::absolute(options.output);
+        try {
+            target = pulsereel::CheckedOutputPath(options.output, InputFiles(input));
+        } catch (const pulsereel::OutputPathError& e) {
+            std::fprintf(stderr, "pulsereel render: -o %s\n", e.what());
+            return 2;
+        }
         videoFolder = target.parent_path();
     } else {
         videoFolder = DefaultVideoFolder();
@@ -240,6 +317,8 @@ int RunRender(RenderOptions& options) {
         fs::create_directories(videoFolder, ignored);
     }
 
+    // Made before the engine, so that it goes after it: a stop lets every object go as usual.
+    pulsereel::StopSignals stopSignals;
     stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
     // The offline output mixes exactly the sound of each frame's time step, so the recording's
     // sound is frame-exact and nothing waits for a device.
@@ -253,6 +332,7 @@ int RunRender(RenderOptions& options) {
     stage::ContentSceneLoader loader(engine.Service<stage::AssetDatabase>());
     engine.scenes().SetLoader(&loader);
     RunScope scope{engine};
+    Capture::requestedVideoPath = target.string();
     try {
         engine.Service<stage::RenderSystem>().StartHeadless(kScreenWidth, kScreenHeight);
     } catch (const std::exception& e) {
@@ -284,9 +364,14 @@ int RunRender(RenderOptions& options) {
     host->OnCall("POPVideoStart", [&host](const pulsereel::HostCall&) {
         host->SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen");
     });
-    host->OnCall("videoComplete", [&host, &seen](const pulsereel::HostCall& call) {
+    host->OnCall("videoComplete", [&host, &seen, &options](const pulsereel::HostCall& call) {
         seen.completedPath = Text(call);
-        host->SendHostMessage("Capture", "OnStopCapturing");
+        if (const Capture* capture = Capture::instance.Get()) {
+            seen.moveFailure = capture->moveFailure;
+            if (capture->videoRecorder)
+                seen.framesWritten = capture->videoRecorder->framesEncoded();
+        }
+        if (!options.silentHost) host->SendHostMessage("Capture", "OnStopCapturing");
     });
     host->OnCall("playerscreen", [&seen](const pulsereel::HostCall&) { seen.handedOver = true; });
     Capture::onExportFailed = [&seen](const std::string& reason) { seen.failure = reason; };
@@ -316,7 +401,7 @@ int RunRender(RenderOptions& options) {
     std::int64_t framesDone = 0;
     for (std::int64_t frame = 0; frame < frameLimit; ++frame) {
         engine.RunFrame();
-        if (!seen.failure.empty() || seen.handedOver) break;
+        if (!seen.failure.empty() || seen.handedOver || stopSignals.received()) break;
         switch (phase) {
             case Phase::Launch:
                 // One frame after the editor is built, all its components have started.
@@ -403,51 +488,62 @@ int RunRender(RenderOptions& options) {
         }
     }
     if (progress) progress->Finish(seen.completedPath.empty() ? framesDone : totalFrames);
+    if (const int signal = stopSignals.received()) {
+        // The engine goes on the way out, and with it the recording and its file.
+        std::fprintf(stderr, "pulsereel render: stopped by %s; %s\n",
+                     pulsereel::StopSignals::Name(signal).c_str(),
+                     seen.completedPath.empty()
+                         ? "no video was made"
+                         : ("the video was already written to " + seen.completedPath).c_str());
+        return pulsereel::StopSignals::ExitCode(signal);
+    }
     if (!seen.failure.empty()) return Fail("the export failed: " + seen.failure);
     if (seen.completedPath.empty())
         return Fail(phase == Phase::Recording ? "the recording did not finish"
                                               : "the export did not start");
 
-    fs::path video = seen.completedPath;
-    if (!target.empty() && video != target) {
-        try {
-            MoveVideoFile(video, target);
-            video = target;
-        } catch (const std::exception& e) {
-            return Fail(std::string(e.what()) + "; the video is at " + seen.completedPath);
-        }
+    const fs::path video = seen.completedPath;
+    if ((!target.empty() && video != target) || video.parent_path() != videoFolder) {
+        // The whole video is kept where the recorder wrote it, under a name of its own.
+        const std::string reason =
+            (seen.moveFailure.empty() ? "the video could not be put into " + videoFolder.string()
+                                      : seen.moveFailure) +
+            "; the video is at " + video.string();
+        if (options.json)
+            std::printf(
+                "%s\n",
+                nlohmann::json{{"error", reason}, {"keptVideo", video.string()}}.dump().c_str());
+        return Fail(reason);
     }
-    if (video.parent_path() != videoFolder)
-        return Fail("the video could not be put into " + videoFolder.string() + "; it is at " +
-                    video.string());
     std::error_code error;
     const auto size = fs::file_size(video, error);
     if (error) return Fail("the video " + video.string() + " is missing: " + error.message());
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    // The summary tells what the file holds, which is what the user gets.
+    const std::int64_t frames = seen.framesWritten >= 0 ? seen.framesWritten : totalFrames;
     if (options.json) {
         // The plugin calls in the order the host saw them.
         std::vector<std::string> calls;
         for (const pulsereel::HostCall& call : host->calls()) calls.push_back(call.method);
-        nlohmann::json summary = {
-            {"path", video.string()},
-            {"size", size},
-            {"frames", totalFrames},
-            {"length", static_cast<double>(totalFrames) / AppConstant::TARGETFPS},
-            {"wallSeconds", wall},
-            {"hostCalls", calls},
-            {"seconds",
-             {{"launch", since(Clock::time_point(wallStart), editorAt)},
-              {"input", since(editorAt, inputDoneAt)},
-              {"recording", since(recordingAt, stoppedAt)},
-              {"finishing", since(stoppedAt, Clock::now())}}},
-            {"recordingPhases", breakdown.ToJson()}};
+        nlohmann::json summary = {{"path", video.string()},
+                                  {"size", size},
+                                  {"frames", frames},
+                                  {"length", static_cast<double>(frames) / AppConstant::TARGETFPS},
+                                  {"wallSeconds", wall},
+                                  {"hostCalls", calls},
+                                  {"seconds",
+                                   {{"launch", since(Clock::time_point(wallStart), editorAt)},
+                                    {"input", since(editorAt, inputDoneAt)},
+                                    {"recording", since(recordingAt, stoppedAt)},
+                                    {"finishing", since(stoppedAt, Clock::now())}}},
+                                  {"recordingPhases", breakdown.ToJson()}};
         std::printf("%s\n", summary.dump().c_str());
     } else {
         std::fprintf(stderr,
                      "pulsereel render: %s (%lld frames, %.1f s of video, made in %.1f s)\n",
-                     video.c_str(), static_cast<long long>(totalFrames),
-                     static_cast<double>(totalFrames) / AppConstant::TARGETFPS, wall);
+                     video.c_str(), static_cast<long long>(frames),
+                     static_cast<double>(frames) / AppConstant::TARGETFPS, wall);
     }
     return 0;
 }
@@ -500,6 +596,17 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
                     "Append the app's whole log to this file (the terminal shows warnings and "
                     "errors)");
     sub->add_flag("--verbose", options->verbose, "Show the app's whole log on the terminal too");
+    sub->add_option("--record", options->record,
+                    "Render this export record (JSON) straight in the render scene, without the "
+                    "splash and the editor");
+    sub->add_option("--save-record", options->saveRecord,
+                    "Write the export record that the other options describe to FILE, then "
+                    "render it straight from the record");
+    sub->add_option("--seed", options->seed, "The seed of the record's random choices (default 0)")
+        ->transform(pulsereel::DecimalWholeNumber);
+    sub->add_flag("--silent-host", options->silentHost,
+                  "The simulated host never answers the finished video (Capture.OnStopCapturing), "
+                  "as a host that hangs would; the render scene goes on after its own wait");
     return [options] { return RunRender(*options); };
 }};
 

@@ -9,12 +9,15 @@
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/engine.h"
+#include "engine/core/frame_pacer.h"
+#include "engine/platform/application.h"
 #include "engine/render/pixel_readback.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_script.h"
 #include "player/content_folder.h"
 #include "player/decimal_number.h"
+#include "player/stop_signals.h"
 #include "player/window.h"
 
 namespace pulsereel {
@@ -104,6 +107,10 @@ int RunScene(const SceneRunOptions& options) {
         clock = std::make_unique<stage::FixedClock>(1.0 / 30.0);
     else
         clock = std::make_unique<stage::RealClock>();
+    // Made before the engine and the window, so that the window's library keeps its hands off
+    // these signals and the objects go as usual on a stop (an export under way deletes its
+    // recording).
+    StopSignals stopSignals;
     stage::Engine engine(std::move(clock));
     // Made after the engine and gone before it, as the audio system must be.
     std::optional<stage::AudioSystem> sound;
@@ -175,8 +182,17 @@ int RunScene(const SceneRunOptions& options) {
             script.PlanTap(tap.frame, tap.objectName);
         }
     }
+    // A window draws at the display's pace, not as fast as it can: where the swap does not
+    // wait for the display, the pacer sleeps out the rest of each frame.
+    const int refreshRate = window ? window->refreshRate() : 0;
+    stage::FramePacer pacer(stage::FramePacer::WindowRate(refreshRate, -1));
     for (int frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
-        if (window && !PumpWindowEvents(events)) break;
+        if (window) {
+            pacer.SetFramesPerSecond(
+                stage::FramePacer::WindowRate(refreshRate, stage::Application::targetFrameRate()));
+            pacer.WaitForNextFrame();
+            if (!PumpWindowEvents(events)) break;
+        }
         try {
             script.SendPlanned(frame);
         } catch (const std::exception& e) {
@@ -211,6 +227,10 @@ int RunScene(const SceneRunOptions& options) {
             std::printf("%s\n", shot.c_str());
         }
         if (engine.quitRequested()) break;
+        if (const int signal = stopSignals.received()) {
+            std::fprintf(stderr, "pulsereel: stopped by %s\n", StopSignals::Name(signal).c_str());
+            return StopSignals::ExitCode(signal);
+        }
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,8 +13,25 @@
 
 namespace pulsereel {
 
+namespace {
+
+// Where there is no GPU (a server, Xvfb), GL is Mesa's software rasteriser, which splits
+// every draw over one thread per core. The editor's screen is dozens of small draws a frame,
+// and handing each to fifteen threads costs far more than drawing it: under Xvfb at 540×960,
+// 60 frames a second, fifteen threads took 10.5 CPU-seconds per 10 s and one thread 5.3. One
+// thread per started megapixel of window keeps the frame rate. GPU drivers do not read the
+// variable, and a value the user set is kept.
+void LimitSoftwareRasteriserThreads(int width, int height) {
+    const long pixels = static_cast<long>(width) * height;
+    const long threads = std::clamp(pixels / 1'000'000 + 1, 1L, 4L);
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
+}  // namespace
+
 std::unique_ptr<WindowContext> WindowContext::Open(const std::string& title, int width,
                                                    int height) {
+    LimitSoftwareRasteriserThreads(width, height);
     // EGL gives the same kind of GL ES context as the headless renderer uses.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -57,6 +76,12 @@ void WindowContext::Present() {
 
 void WindowContext::PresentNow() {
     SDL_GL_SwapWindow(window_);
+}
+
+int WindowContext::refreshRate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+    return mode.refresh_rate;
 }
 
 int WindowContext::screenWidth() const {

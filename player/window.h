@@ -48,6 +48,9 @@ class WindowContext final : public stage::GraphicsContext {
     int screenHeight() const override;
     std::string description() const override { return description_; }
 
+    // The refresh rate of the display the window is on, in Hz; 0 when it reports none.
+    int refreshRate() const;
+
     void HoldPresent(bool hold) { holdPresent_ = hold; }
     void PresentNow();
 

@@ -22,15 +22,18 @@ render_args() {
         --text "'Summer memories'"
 }
 
-# The FFmpeg slideshow: each photo scaled to cover 720x1280, a slow zoom over its slide, a
-# 0.5 s cross-fade into the next one, a title over the whole show, x264 veryfast at the
-# recorder's bit rate and key-frame interval, AAC sound from the song's start.
+# The FFmpeg slideshow, as someone who knows FFmpeg writes it: each photo decoded once,
+# scaled and cropped once to twice the frame (1440x2560), zoompan making the clip's frames
+# from that one picture (d = the clip's frames) with a slow zoom, a 0.5 s cross-fade into the
+# next clip, a title over the whole show, x264 veryfast at the recorder's bit rate and
+# key-frame interval, AAC sound from the song's start.
 ffmpeg_args() {
     local inputs=() graph="" last="" i=0 offset
+    local clip_frames=$(((slide + 1) * 30))
     for photo in "${photos[@]}"; do
-        inputs+=(-loop 1 -framerate 30 -t $((slide + 1)) -i "$photo")
+        inputs+=(-i "$photo")
         graph+="[$i:v]scale=1440:2560:force_original_aspect_ratio=increase,crop=1440:2560,"
-        graph+="zoompan=z='1+0.0008*on':d=1:s=720x1280:fps=30,trim=duration=$((slide + 1)),setpts=PTS-STARTPTS,format=yuv420p[v$i];"
+        graph+="zoompan=z='1+0.0008*on':d=$clip_frames:s=720x1280:fps=30,setpts=PTS-STARTPTS,format=yuv420p[v$i];"
         i=$((i + 1))
     done
     last="[v0]"

@@ -2,7 +2,8 @@
 # Every target of the export's throughput, measured side by side in one run, on all cores and
 # held to two (taskset -c 0,1), medians of RUNS whole-process runs (/usr/bin/time -v):
 #   - `pulsereel render` of the whole-run show (20 s, ten 4-20 MP photos, 720x1280, the song)
-#     at least 2x faster than the FFmpeg command-line slideshow of it (whole_run.sh's);
+#     at least 3x faster than the FFmpeg command-line slideshow of it (whole_run.sh's), written
+#     as someone who knows FFmpeg writes it (common.sh);
 #   - on two cores under 13.3 s (1.5x real time);
 #   - at most 1.3x the wall time of libx264 alone on the same frames with the same settings
 #     (x264_alone on the recorder's frame dump, through the recorder's own writer);
@@ -120,7 +121,7 @@ row "pulsereel render wall, s" "${pw[all]}" "${pw[two]}"
 row "ffmpeg slideshow wall, s" "${fw[all]}" "${fw[two]}"
 row "x264 alone wall, s (preset)" "${xw[all]} (${recorder_preset[all]})" "${xw[two]} (${recorder_preset[two]})"
 a=$(ratio "${fw[all]}" "${pw[all]}"); b=$(ratio "${fw[two]}" "${pw[two]}")
-row "ffmpeg / pulsereel (>= 2x all cores)" "${a}x $(verdict "$a" 2 '>=')" "${b}x"
+row "ffmpeg / pulsereel (>= 3x all cores)" "${a}x $(verdict "$a" 3 '>=')" "${b}x"
 row "pulsereel wall (< 13.3 s two cores)" "${pw[all]} s" "${pw[two]} s $(verdict "${pw[two]}" 13.3 '<')"
 a=$(ratio "${pw[all]}" "${xw[all]}"); b=$(ratio "${pw[two]}" "${xw[two]}")
 row "pulsereel / x264 alone (<= 1.3x)" "${a}x $(verdict "$a" 1.3 '<=')" "${b}x $(verdict "$b" 1.3 '<=')"

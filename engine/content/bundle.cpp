@@ -1,12 +1,11 @@
 #include "engine/content/bundle.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/content/asset_loaders.h"
 #include "engine/content/background_preparation.h"
+#include "engine/content/regular_file.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -46,20 +45,6 @@ class ZipSource final : public ContentSource {
 namespace {
 
 constexpr const char* kManifest = "manifest.json";
-
-std::string ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(file, error);
-    if (error) throw ContentError(file.string(), "cannot be read: " + error.message());
-    if (size > limit)
-        throw ContentError(file.string(),
-                           "the file is larger than " + std::to_string(limit >> 20) + " MB");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ContentError(file.string(), "cannot be opened");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-}
 
 struct CheckedBundle {
     std::vector<ZipEntry> entries;
@@ -140,7 +125,7 @@ std::string Bundle::Describe() const {
 
 Ref<Bundle> Bundle::Open(const std::filesystem::path& file, const ZipLimits& limits) {
     if (Ref<Bundle> open = BundleCache::Main().Find(file)) return open;
-    std::string bytes = ReadWholeFile(file, limits.maxArchiveBytes);
+    std::string bytes = ReadRegularFile(file, limits.maxArchiveBytes);
     CheckedBundle checked = Check(bytes, "bundle " + file.filename().string(), limits);
     return BundleCache::Main().Add(
         std::make_shared<Bundle>(file, std::move(checked.entries), std::move(checked.manifest)));
@@ -155,7 +140,7 @@ AsyncResult<Ref<Bundle>> Bundle::OpenAsync(const std::filesystem::path& file,
         return result;
     }
     auto checking = Engine::Current().workers().Run([file, limits](AsyncOperation&) {
-        std::string bytes = ReadWholeFile(file, limits.maxArchiveBytes);
+        std::string bytes = ReadRegularFile(file, limits.maxArchiveBytes);
         return std::make_shared<CheckedBundle>(
             Check(bytes, "bundle " + file.filename().string(), limits));
     });

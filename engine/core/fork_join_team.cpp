@@ -55,17 +55,31 @@ void ForkJoinTeam::Run(unsigned parts, const std::function<void(unsigned, unsign
     }
     TakeParts(0);
     // The helpers hold a pointer to the job: wait for them all, whatever happened.
-    for (unsigned spins = 0; members > 1 && pending_.load(std::memory_order_acquire) != 0;)
-        if (++spins < 4096)
-            Pause();
-        else
-            std::this_thread::yield();
+    if (members > 1) WaitForHelpers();
     std::exception_ptr failure;
     {
         std::lock_guard lock(mutex_);
         std::swap(failure, failure_);
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+void ForkJoinTeam::WaitForHelpers() {
+    // The last parts usually end within microseconds of the caller's: watch for that, as the
+    // helpers watch for jobs, then sleep until the last helper says it is done, so that a part
+    // that runs long (or a helper the system put aside) costs no CPU here.
+    const auto until = std::chrono::steady_clock::now() + watch_;
+    for (unsigned spins = 0; pending_.load(std::memory_order_acquire) != 0;) {
+        Pause();
+        if (++spins % 64 != 0 || std::chrono::steady_clock::now() < until) continue;
+        std::unique_lock lock(mutex_);
+        // Sequentially consistent with the helpers' count: either the last helper sees this
+        // flag (and wakes the caller), or the caller sees the count at zero (and does not sleep).
+        ownerWaiting_.store(true);
+        joined_.wait(lock, [&] { return pending_.load() == 0; });
+        ownerWaiting_.store(false);
+        return;
+    }
 }
 
 void ForkJoinTeam::TakeParts(unsigned member) {
@@ -106,7 +120,10 @@ void ForkJoinTeam::Loop(unsigned member) {
         // be setting up the next job; only the state word may be read.
         if (member >= (state & kMemberMask)) continue;
         TakeParts(member);
-        pending_.fetch_sub(1, std::memory_order_acq_rel);
+        if (pending_.fetch_sub(1) == 1 && ownerWaiting_.load()) {
+            { std::lock_guard lock(mutex_); }
+            joined_.notify_one();
+        }
     }
 }
 

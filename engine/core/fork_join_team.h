@@ -2,12 +2,14 @@
 //
 // The CPU compositor splits each batch it draws into bands of rows, one band a thread, and
 // waits for all of them before the next batch: dozens of short jobs a frame, each a few
-// hundred microseconds. Handing those to a queue-and-condition-variable pool costs a kernel
-// wake-up per thread per job, paid by the thread that hands them out (on a virtual machine
-// about as long as a small batch takes to draw), and the woken threads start late. Here the
-// team's threads watch for the next job for a short while after each one (spinning, with the
-// CPU's pause hint) and only then go to sleep; a job that comes while they watch starts at
-// once and costs the caller no system call. The caller takes parts too.
+// hundred microseconds. The team hands a job to its threads with one atomic word, and the
+// caller takes parts too. Between jobs the threads may watch for the next one for a while
+// (spinning, with the CPU's pause hint) before they sleep, so that a job that comes while they
+// watch starts without a wake-up; the caller waits for the helpers' last parts the same way.
+// By default nobody watches: on a shared machine the watching threads took CPU time from the
+// encoder and the other threads of a render, and without it an export took 0.87 of the wall
+// time and 0.78 of the CPU time it took with a 200 µs watch (whole-run medians). Nobody spins
+// for longer than the watch, so a team with nothing to do costs no CPU.
 //
 // Run() is called from one thread at a time (the team's owner); the parts run at once, so the
 // job must be safe to call from several threads at once with different parts.
@@ -30,7 +32,7 @@ class ForkJoinTeam {
     // `helpers` threads besides the caller's; `watch` is how long each watches for the next
     // job before it sleeps.
     explicit ForkJoinTeam(unsigned helpers,
-                          std::chrono::microseconds watch = std::chrono::microseconds(200));
+                          std::chrono::microseconds watch = std::chrono::microseconds(0));
     ~ForkJoinTeam();
     ForkJoinTeam(const ForkJoinTeam&) = delete;
     ForkJoinTeam& operator=(const ForkJoinTeam&) = delete;
@@ -49,6 +51,8 @@ class ForkJoinTeam {
     void Loop(unsigned member);
     // Runs parts until none is left (any member).
     void TakeParts(unsigned member);
+    // The caller's wait until every helper that takes part has finished.
+    void WaitForHelpers();
 
     // The job's generation (bits 8 and up) and how many members take part (the low 8 bits),
     // in one word so that a helper reads both at once.
@@ -60,8 +64,10 @@ class ForkJoinTeam {
     std::atomic<bool> stopping_{false};
     std::chrono::microseconds watch_;
 
-    std::mutex mutex_;  // guards sleeping and failure_
-    std::condition_variable wake_;
+    std::mutex mutex_;                // guards sleeping and failure_
+    std::condition_variable wake_;    // helpers wait here for a job
+    std::condition_variable joined_;  // the caller waits here for the helpers
+    std::atomic<bool> ownerWaiting_{false};
     std::atomic<unsigned> sleepers_{0};
     std::exception_ptr failure_;
     std::vector<std::thread> threads_;

@@ -1,8 +1,10 @@
 #include "engine/media/mp4_recorder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "engine/media/mp4_writer.h"
 #include "engine/media/recording_timeline.h"
 #include "engine/picture/rgba_to_yuv.h"
+#include "engine/platform/application.h"
 
 namespace stage {
 namespace {
@@ -78,24 +81,49 @@ std::string DumpPath(const RecorderSettings& settings) {
     return path ? path : "";
 }
 
-std::string NewTemporaryPath() {
-    static std::atomic<int> counter{0};
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path folder = fs::temp_directory_path(ec);
-    if (ec) folder = "/tmp";
-    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-    return (folder / ("recording-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) +
-                      "-" + std::to_string(counter++) + ".mp4"))
-        .string();
+// A folder of the user's own: another user can neither read the recordings nor put a link
+// in their place.
+std::filesystem::path MakePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return folder;
 }
 
 }  // namespace
 
+std::filesystem::path Mp4Recorder::DefaultFolder() {
+    namespace fs = std::filesystem;
+    fs::path base;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+        base = cache;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = fs::path(home) / ".cache";
+    if (!base.empty())
+        if (fs::path folder = MakePrivateFolder(base / Application::productName() / "recordings");
+            !folder.empty())
+            return folder;
+    return MakePrivateFolder(Application::temporaryCachePath() / "recordings");
+}
+
+namespace {}  // namespace
+
 Mp4Recorder::Mp4Recorder(RecorderSettings settings)
-    : settings_(std::move(settings)),
-      path_(settings_.outputPath.empty() ? NewTemporaryPath() : settings_.outputPath),
-      queue_(QueueBytes(settings_)) {
+    : settings_(std::move(settings)), path_(settings_.outputPath), queue_(QueueBytes(settings_)) {
+    if (path_.empty()) {
+        // Made here, so that path() holds from the start; a failure ends the recording on the
+        // encoder thread like any other.
+        const std::filesystem::path folder = settings_.outputFolder.empty()
+                                                 ? DefaultFolder()
+                                                 : std::filesystem::path(settings_.outputFolder);
+        try {
+            pending_.emplace(PendingFile::Create(folder));
+            path_ = pending_->hiddenPath().string();
+        } catch (const std::exception& e) {
+            pendingError_ = e.what();
+            path_ = folder.string();
+        }
+    }
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -103,6 +131,7 @@ Mp4Recorder::~Mp4Recorder() {
     if (!finishRequested_) abandoned_ = true;
     queue_.Close();
     if (thread_.joinable()) thread_.join();
+    // A finished file nobody moved away goes with the recorder (pending_'s destructor).
 }
 
 std::string Mp4Recorder::error() const {
@@ -187,8 +216,16 @@ AsyncResult<std::string> Mp4Recorder::FinishWriting() {
 
 void Mp4Recorder::Run() {
     std::unique_ptr<Mp4Writer> writer;
+    // A failed or abandoned recording leaves no partial file behind.
+    auto dropFile = [&] {
+        writer.reset();
+        if (pending_) pending_->Discard();
+    };
     try {
-        writer = std::make_unique<Mp4Writer>(settings_, path_);
+        if (!pendingError_.empty())
+            throw RecorderError(RecorderStopReason::CannotCreate, pendingError_);
+        writer = pending_ ? std::make_unique<Mp4Writer>(settings_, *pending_)
+                          : std::make_unique<Mp4Writer>(settings_, path_);
     } catch (const RecorderError& e) {
         Fail(e.reason(), std::string("cannot start the recording: ") + e.what());
     } catch (const std::exception& e) {
@@ -253,6 +290,7 @@ void Mp4Recorder::Run() {
                             std::vector<float>(static_cast<std::size_t>(missing) * channels, 0.0f));
                     }
                     writer->Finish();
+                    if (pending_) pending_->Name();
                 } catch (const RecorderError& e) {
                     Fail(e.reason(), e.what());
                 } catch (const std::exception& e) {
@@ -269,14 +307,14 @@ void Mp4Recorder::Run() {
                     [operation, path = path_]() mutable { operation.Complete(path); },
                     "recorder finish");
             } else {
-                writer.reset();  // removes the partial file
+                dropFile();
                 finish->inbox->Post([operation, reason]() mutable { operation.Fail(reason); },
                                     "recorder finish");
             }
             continue;  // the queue closes when the recorder goes away
         }
         if (failed_ || abandoned_) {
-            writer.reset();  // a failed recording leaves no partial file behind
+            dropFile();
             continue;
         }
         try {
@@ -313,7 +351,8 @@ void Mp4Recorder::Run() {
             Fail(RecorderStopReason::EncoderFailed, e.what());
         }
     }
-    // Leaving without a finished file (abandoned, or failed): the writer deletes it.
+    // Leaving without a finished file (abandoned, or failed): it goes.
+    if (!writer || !writer->finished()) dropFile();
 }
 
 }  // namespace stage

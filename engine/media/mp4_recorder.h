@@ -1,4 +1,4 @@
-// stage — the MP4 recorder: frames and sound in, an MP4 file in the temporary folder out.
+// stage — the MP4 recorder: frames and sound in, an MP4 file out.
 //
 // Created with its settings (size, frame rate, sample rate, channels, video bit rate, key
 // frame interval in seconds). Producers commit video frames (YUV 4:2:0 in BT.709 limited
@@ -6,6 +6,12 @@
 // path or CommitFrame's RGBA form, are converted on the encoder thread) and interleaved
 // float sound, each with a timestamp in seconds on the recording's clock (RecordingClock).
 // FinishWriting ends the recording and yields the path of the written file.
+//
+// The file: unless the settings name one, the recording is a pending file (pending_file.h) in
+// settings.outputFolder or in the recorder's own folder (DefaultFolder): it has no name while
+// it is written, so that a kill leaves nothing, and gets a hidden name when it is finished.
+// That hidden name is what FinishWriting yields; moving the file away from it is the caller's
+// business, and what still lies under it when the recorder goes is removed with it.
 //
 // Timing (RecordingTimeline): the first video frame is time zero of the file, for picture
 // and sound alike; frame timestamps become frame numbers at the constant rate, a taken
@@ -30,8 +36,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -40,6 +48,7 @@
 
 #include "engine/core/async_operation.h"
 #include "engine/media/bounded_queue.h"
+#include "engine/media/pending_file.h"
 #include "engine/media/recorder_error.h"
 #include "engine/media/recorder_settings.h"
 #include "engine/media/recording_times.h"
@@ -57,8 +66,11 @@ class Mp4Recorder {
     Mp4Recorder& operator=(const Mp4Recorder&) = delete;
 
     const RecorderSettings& settings() const { return settings_; }
-    // The file being written (in the temporary folder unless the settings name one).
+    // The file being written: the settings' path, or the pending file's hidden name.
     const std::string& path() const { return path_; }
+    // Where recordings are made when the settings name no folder: the user's cache folder
+    // ($XDG_CACHE_HOME or ~/.cache)/<product name>/recordings, made on first use.
+    static std::filesystem::path DefaultFolder();
 
     // Planes, or RGBA rows that the encoder thread converts (YuvFrame::kind).
     void CommitFrame(YuvFrame frame, double timestamp);
@@ -110,6 +122,9 @@ class Mp4Recorder {
     bool accepting() const;
 
     RecorderSettings settings_;
+    // The pending file and why it could not be made; the encoder thread's once it runs.
+    std::optional<PendingFile> pending_;
+    std::string pendingError_;
     std::string path_;
     std::shared_ptr<RecordingTimes> times_ = std::make_shared<RecordingTimes>();
     BoundedQueue<Item> queue_;

@@ -37,7 +37,14 @@ void Mp4Writer::Throw(RecorderStopReason reason, const std::string& what, int er
 }
 
 Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path)
-    : settings_(settings), path_(path), s_(std::make_unique<Streams>()) {
+    : Mp4Writer(settings, path, path, true) {}
+
+Mp4Writer::Mp4Writer(const RecorderSettings& settings, const PendingFile& file)
+    : Mp4Writer(settings, file.openPath(), file.hiddenPath().string(), false) {}
+
+Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path,
+                     const std::string& name, bool ownsFile)
+    : settings_(settings), path_(name), ownsFile_(ownsFile), s_(std::make_unique<Streams>()) {
     if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 || settings.height % 2) {
         throw RecorderError(RecorderStopReason::CannotCreate,
                             "the frame size must be positive and even, not " +
@@ -162,7 +169,8 @@ Mp4Writer::~Mp4Writer() {
         // names a device or anything else but a file is left alone.
         s_.reset();
         std::error_code error;
-        if (std::filesystem::is_regular_file(path_, error)) std::filesystem::remove(path_, error);
+        if (ownsFile_ && std::filesystem::is_regular_file(path_, error))
+            std::filesystem::remove(path_, error);
     }
 }
 

@@ -10,7 +10,8 @@
 // throws RecorderError naming what failed and FFmpeg's reason, with its stop reason: set-up
 // failures are CannotCreate, a full disk (ENOSPC) NoSpace, other file errors WriteFailed,
 // encoder errors EncoderFailed. After a failure the writer is unusable; destroying it closes
-// and removes the partial file (a regular file only: never a device given as the path).
+// and removes the partial file (a regular file only: never a device given as the path). A
+// pending file is its owner's to remove: the writer only writes it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/pending_file.h"
 #include "engine/media/recorder_error.h"
 #include "engine/media/recorder_settings.h"
 #include "engine/picture/yuv_frame.h"
@@ -29,6 +31,8 @@ class Mp4Writer {
   public:
     // Opens the encoders and creates the file.
     Mp4Writer(const RecorderSettings& settings, const std::string& path);
+    // Writes into `file` (through its open path), named in messages by its hidden name.
+    Mp4Writer(const RecorderSettings& settings, const PendingFile& file);
     ~Mp4Writer();
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;
@@ -42,6 +46,7 @@ class Mp4Writer {
     void Finish();
 
     const std::string& path() const { return path_; }
+    bool finished() const { return finished_; }
     // The encoder's settings in x264's words (preset, threads, bit rate, key frame interval),
     // for benches and logs.
     std::string videoSettings() const;
@@ -54,8 +59,12 @@ class Mp4Writer {
     void Drain(bool video, bool flushing);
     [[noreturn]] void Throw(RecorderStopReason reason, const std::string& what, int error) const;
 
+    Mp4Writer(const RecorderSettings& settings, const std::string& openPath,
+              const std::string& name, bool ownsFile);
+
     RecorderSettings settings_;
-    std::string path_;
+    std::string path_;  // the name in messages
+    bool ownsFile_ = true;
     std::unique_ptr<Streams> s_;
     std::vector<std::vector<float>> pendingAudio_;  // per channel, less than one encoder frame
     std::int64_t videoFrames_ = 0;

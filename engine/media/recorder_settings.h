@@ -47,8 +47,12 @@ struct RecorderSettings {
     // would choose, but at most six (X264ThreadsFor); 0 leaves the choice to x264.
     int encoderThreads = X264ThreadsForThisProcess();
 
-    // Where to write; empty: a new file in the system's temporary folder.
+    // The file to write, as it is (benches, tests); empty: a pending file (pending_file.h) in
+    // `outputFolder`, unseen until the recording is finished.
     std::string outputPath;
+    // Where the pending file is made: the folder the video is meant for, so that putting it in
+    // place is one rename; empty: the recorder's own folder (Mp4Recorder::DefaultFolder).
+    std::string outputFolder;
 
     // Where to write every frame the encoder is given, as raw YUV 4:2:0 planes one frame
     // after another (what bench/export times libx264 alone on and measures SSIM against);

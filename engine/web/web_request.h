@@ -13,7 +13,7 @@
 //   got a final status other than 2xx. The request counts as finished: the error page is the
 //   body of a request into memory; a download saves nothing (see GetFile).
 // - ConnectionError: no answer: refused, unreachable, name not found, TLS verification
-//   failed, timed out, too many redirects, a missing file:// file.
+//   failed, timed out, too slow (see below), too many redirects, a missing file:// file.
 // - DataProcessingError: the answer came but could not be used: the download file could
 //   not be written or moved into place, or the audio could not be decoded.
 // `error()` says why in words for every outcome but Success; the operation fails (with the
@@ -21,7 +21,9 @@
 //
 // Redirects are followed (up to 10, http and https only). TLS peers and host names are
 // verified against the system's certificates. A request gives up after `timeoutSeconds`
-// (0: never) and when it cannot connect within `connectTimeoutSeconds`.
+// (0: never) and when it cannot connect within `connectTimeoutSeconds`. A server that keeps
+// the connection open but sends less than `lowSpeedBytesPerSecond` for `lowSpeedSeconds` in
+// a row is given up on too, so a trickle cannot hold a caller for the whole timeout.
 // Release() abandons a running request (it never completes) and frees the body.
 #pragma once
 
@@ -48,6 +50,10 @@ enum class WebRequestResult {
 struct WebRequestOptions {
     double timeoutSeconds = 120;
     double connectTimeoutSeconds = 20;
+    // The floor under which a transfer counts as stalled; 0 seconds turns the check off.
+    // A link this slow would take over half an hour for a 2 MB song.
+    long lowSpeedBytesPerSecond = 1024;
+    long lowSpeedSeconds = 10;
 };
 
 class WebRequest {

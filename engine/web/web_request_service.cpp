@@ -153,6 +153,10 @@ void WebRequestService::Run() {
             if (s.options.connectTimeoutSeconds > 0)
                 curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                                  static_cast<long>(s.options.connectTimeoutSeconds * 1000));
+            if (s.options.lowSpeedSeconds > 0) {
+                curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, s.options.lowSpeedBytesPerSecond);
+                curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, s.options.lowSpeedSeconds);
+            }
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
             curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);

@@ -6,6 +6,11 @@
 // condition), logs both networks' load state, then shows the ad, whose close runs the
 // continuation, or runs the continuation at once when nothing loaded or no network is chosen.
 // The continuation runs exactly once.
+//
+// Nothing waits for good: a network that has not answered within kAnswerTimeout real seconds
+// of the request counts as having nothing to show, and a show that puts nothing on screen
+// (an ad the network no longer holds) continues at once, since no close would ever come. An
+// ad that is on screen still waits for the viewer to close it.
 #pragma once
 
 #include <functional>
@@ -16,6 +21,9 @@
 
 class AdGate {
   public:
+    // How long a flow waits for an ad network's answer to a load (real seconds).
+    static constexpr double kAnswerTimeout = 5;
+
     AdGate() = default;
 
     void Begin(ADSPlatform interAd, stage::GameObject& owner, std::function<void()> continuation);
@@ -23,12 +31,21 @@ class AdGate {
 
     bool responded() const { return state_ && state_->responded; }
     bool continued() const { return state_ && state_->continued; }
+    // True once kAnswerTimeout real seconds have passed since Begin without an answer.
+    bool timedOut() const;
+
+    // Logs "AD status GOOGLE : {0} FACEBOOK : {1}" with both handlers' load flags.
+    static void LogAdStatus();
+    // Shows the interstitial of `interAd` when its handler reports one loaded. True when an ad
+    // is on screen afterwards; false (logged when a show was tried) when the flow must go on.
+    static bool ShowLoadedInterstitial(ADSPlatform interAd, std::function<void()> onAdClosed);
 
   private:
     struct State {
         ADSPlatform interAd = ADSPlatform::N;
         bool responded = false;
         bool continued = false;
+        double requestedAt = 0;
         std::function<void()> continuation;
         void Continue();
     };

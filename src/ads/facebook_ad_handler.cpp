@@ -143,8 +143,9 @@ void FaceBookADHandler::LoadInterstitial(stage::GameObject& gmobj, Callback onFa
     interstitialAd->Load();
 }
 
-void FaceBookADHandler::ShowInterstitialAd(Callback onAdClosed) {
+bool FaceBookADHandler::ShowInterstitialAd(Callback onAdClosed) {
     LoggerHelper::Print("Show FB inter Ad.!");
     OnInterAdClosed = std::move(onAdClosed);
     if (interstitialAd) interstitialAd->Show();
+    return interstitialAd && interstitialAd->isShowing();
 }

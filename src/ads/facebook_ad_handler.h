@@ -34,7 +34,8 @@ class FaceBookADHandler : public stage::Component {
     void DestroyBanner();
     void LoadInterstitial(stage::GameObject& gmobj, Callback onFailedToLoad, Callback onLoaded,
                           Callback onClosed);
-    void ShowInterstitialAd(Callback onAdClosed);
+    // True when the interstitial is on screen after the call (see GoogleADHandlers).
+    bool ShowInterstitialAd(Callback onAdClosed);
 
   protected:
     void Awake() override;

@@ -134,7 +134,7 @@ void GoogleADHandlers::RequestInterstitialAd(Callback onFailedToLoad, Callback o
     interstitial->Load();
 }
 
-void GoogleADHandlers::ShowInterstitialAd(Callback onAdClosed) {
+bool GoogleADHandlers::ShowInterstitialAd(Callback onAdClosed) {
     LoggerHelper::Print("Show google inter ads..");
     OnInterAdClosed = std::move(onAdClosed);
     if (interstitial && interstitial->isLoaded()) {
@@ -142,6 +142,7 @@ void GoogleADHandlers::ShowInterstitialAd(Callback onAdClosed) {
     } else {
         LoggerHelper::Print("Google Inter ad is not loaded...");
     }
+    return interstitial && interstitial->isShowing();
 }
 
 void GoogleADHandlers::RequestRewardBasedVideo(Callback onFailedToLoad, Callback onLoaded,

@@ -37,7 +37,9 @@ class GoogleADHandlers : public stage::Component {
     void RequestBanner(stage::AdSize adSize, Callback onLoad = {});
     void DestroyBanner();
     void RequestInterstitialAd(Callback onFailedToLoad, Callback onLoaded, Callback onClosed);
-    void ShowInterstitialAd(Callback onAdClosed);
+    // True when the interstitial is on screen after the call: a flow that waits for its close
+    // must go on by itself when nothing was shown, since no close will come.
+    bool ShowInterstitialAd(Callback onAdClosed);
     void RequestRewardBasedVideo(Callback onFailedToLoad, Callback onLoaded, Callback onClosed,
                                  Callback onRewarded);
     void ShowRewardAd();

@@ -2,6 +2,7 @@
 
 #include "engine/platform/application.h"
 #include "engine/platform/runtime_permissions.h"
+#include "src/ads/ad_gate.h"
 #include "src/ads/ad_settings.h"
 #include "src/ads/facebook_ad_handler.h"
 #include "src/ads/google_ad_handlers.h"
@@ -71,6 +72,7 @@ stage::Task LaunchApp::CallingLaunchApp() {
 }
 
 void LaunchApp::RequestInterstitial() {
+    adRequestedAt_ = stage::Time::realtimeSinceStartup();
     switch (interAd) {
         case ADSPlatform::F:
             FaceBookADHandler::instance->LoadInterstitial(
@@ -91,31 +93,33 @@ void LaunchApp::RequestInterstitial() {
 void LaunchApp::LoadPreviewAndroidScreen() {
     isAPICallFinished = true;
     Print("LoadPreviewAndroidScreen");
+    if (waiting_ || previewOpened_) {
+        Print("The go-ahead has already arrived");
+        return;
+    }
+    waiting_ = true;
     StartTask(ProceedFurther());
+}
+
+bool LaunchApp::adAnswerOverdue() const {
+    return stage::Time::realtimeSinceStartup() - adRequestedAt_ >= AdGate::kAnswerTimeout;
 }
 
 stage::Task LaunchApp::ProceedFurther() {
     Print("ProceedFurther 1");
-    while (!(isADResponseReceived && isAPICallFinished)) co_await stage::NextFrame{};
+    while (!((isADResponseReceived || adAnswerOverdue()) && isAPICallFinished))
+        co_await stage::NextFrame{};
     Print("ProceedFurther 2");
-
-    GoogleADHandlers* google = GoogleADHandlers::instance.Get();
-    FaceBookADHandler* facebook = FaceBookADHandler::instance.Get();
-    const bool googleLoaded = google && google->isInterstitialLoaded;
-    const bool facebookLoaded = facebook && facebook->isInterstitialLoaded;
-    Print(std::string("AD status GOOGLE : ") + AdSettings::Flag(googleLoaded) +
-          " FACEBOOK : " + AdSettings::Flag(facebookLoaded));
-
+    if (!isADResponseReceived) {
+        Print("No answer from the ad network: going on without an ad");
+        OpenPreviewScene();
+        co_return;
+    }
+    AdGate::LogAdStatus();
     // The handlers report the close through the callback given with the request
     // (OnAdClosed); the one given here is kept by the handler but not called.
-    if (interAd == ADSPlatform::F && facebookLoaded) {
-        facebook->ShowInterstitialAd(Weakly(*this, &LaunchApp::OpenPreviewScene));
+    if (AdGate::ShowLoadedInterstitial(interAd, Weakly(*this, &LaunchApp::OpenPreviewScene)))
         co_return;
-    }
-    if (interAd == ADSPlatform::G && googleLoaded) {
-        google->ShowInterstitialAd(Weakly(*this, &LaunchApp::OpenPreviewScene));
-        co_return;
-    }
     if (interAd != ADSPlatform::F && interAd != ADSPlatform::G) isADResponseReceived = true;
     OpenPreviewScene();
 }
@@ -176,6 +180,9 @@ void LaunchApp::OnAdClosed() {
 }
 
 void LaunchApp::OpenPreviewScene() {
+    // A late ad close after the editor was asked for must not ask again.
+    if (previewOpened_) return;
+    previewOpened_ = true;
     stage::Engine::Current().scenes().LoadScene(AppConstant::PREVIEW);
     PackageManager::instance->CallStaticAndroidMethod("CallHome");
 }

@@ -3,11 +3,12 @@
 // host's go-ahead and the ad network's answer are both in (after the ad, if one loaded).
 //
 // The go-ahead is the host message LoadPreviewAndroidScreen; off Android the launch task
-// sends it to itself 3 s after the start. Each go-ahead starts its own wait, so a repeated
-// one asks for the editor twice, which the scene manager folds into one load. The host may
-// also show the no-internet and update dialogs at any time; their buttons are bound in the
-// scene. A failed ad load counts as the network's answer; a loaded ad opens the editor when
-// it is closed.
+// sends it to itself 3 s after the start. The first go-ahead starts the wait; a repeated one
+// is logged and changes nothing, so the editor is asked for, and "CallHome" sent, once. The
+// host may also show the no-internet and update dialogs at any time; their buttons are bound
+// in the scene. A failed ad load counts as the network's answer, and so does no answer within
+// the ad gate's timeout; a loaded ad opens the editor when it is closed, and one that does not
+// show opens it at once.
 //
 // Main thread. The ad callbacks hold the splash weakly: an answer that arrives after the
 // splash is gone does nothing.
@@ -15,6 +16,7 @@
 
 #include <string>
 
+#include "engine/core/per_instance.h"
 #include "engine/core/stage.h"
 #include "engine/ui/text.h"
 #include "src/shared/shared_types.h"
@@ -68,4 +70,9 @@ class LaunchApp : public stage::Component {
     stage::Task CallingLaunchApp();
     stage::Task ProceedFurther();
     void RequestInterstitial();
+    bool adAnswerOverdue() const;
+
+    stage::PerInstance<double> adRequestedAt_;
+    stage::PerInstance<bool> waiting_;
+    stage::PerInstance<bool> previewOpened_;
 };

@@ -31,8 +31,10 @@ class EffectAttacher : public stage::Component {
         configure(effect);
         effect._IsAffectedToUserSetting = _IsAffectedToUserSetting;
         if (_IsAffectedToUserSetting)
-            if (ParticleEffectData* data = _TemplateData.Get())
+            if (ParticleEffectData* data = _TemplateData.Get()) {
                 (data->AllUsedSynchronizablePlugins.*list).emplace_back(&effect);
+                data->ApplyUserParticleSettings();
+            }
         return effect;
     }
 };

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "engine/anim/tweens.h"
+#include "src/catalogue/lazy_thumbnail.h"
+#include "src/catalogue/web_catalogue_limits.h"
 #include "src/editor/ui_manager.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
@@ -46,6 +48,10 @@ void TakeInWebCatalogue(const std::string& json, const WebIntakeTexts& texts,
                         const stage::Ref<stage::GameObject>& row,
                         const std::function<void(WebEntry&)>& bindClick) {
     if (json.empty()) return;
+    if (std::string refusal = RefusalOfCatalogueText(json); !refusal.empty()) {
+        LoggerHelper::Print(refusal);
+        return;
+    }
     LoggerHelper::Print(texts.received + json);
     std::vector<WebBundle> records;
     try {
@@ -54,9 +60,16 @@ void TakeInWebCatalogue(const std::string& json, const WebIntakeTexts& texts,
         LoggerHelper::Print(std::string("The web catalogue is not a list of entries: ") + e.what());
         return;
     }
+    BoundWebCatalogue(records, kMaxWebEntries,
+                      [](const std::string& what) { LoggerHelper::Print(what); });
+    std::size_t full = 0;  // entries left out because the row already holds the most it may
     for (WebBundle& record : records) {
         auto same = std::find_if(entries.begin(), entries.end(),
                                  [&](const WebEntry& entry) { return entry.id == record.Id; });
+        if (same == entries.end() && entries.size() >= kMaxWebEntries) {
+            ++full;
+            continue;
+        }
         if (same != entries.end()) {
             LoggerHelper::Print(texts.removing + std::to_string(record.Id));
             if (ThemeButtons* old = same->button.Get()) stage::Engine::Destroy(old->gameObject());
@@ -66,15 +79,12 @@ void TakeInWebCatalogue(const std::string& json, const WebIntakeTexts& texts,
             ThemeButtons& button = MakeButton(buttonTemplate, row);
             SetLabel(button, record.Name);
             button.gameObject().SetName(record.Name);
-            WebEntry entry{record.Id, record, button, nullptr};
-            // A thumbnail that cannot be shown costs only the icon: the button still works.
-            try {
-                entry.thumbnail = Utility::LoadSpriteAtOnce(record.ThumbnailPath);
-                if (stage::Image* icon = button.icon.Get()) icon->SetSprite(entry.thumbnail);
-            } catch (const std::exception& e) {
-                LoggerHelper::Print("No thumbnail for " + record.Name + ": " + e.what());
-            }
-            entries.push_back(std::move(entry));
+            // The thumbnail comes when the button comes into view.
+            auto& thumbnail = button.gameObject().AddComponent<LazyThumbnail>();
+            thumbnail.path = record.ThumbnailPath;
+            thumbnail.label = record.Name;
+            thumbnail.icon = button.icon;
+            entries.push_back(WebEntry{record.Id, record, button});
             bindClick(entries.back());
             button.gameObject().SetSiblingIndex(1);
         } catch (const std::exception& e) {
@@ -82,6 +92,10 @@ void TakeInWebCatalogue(const std::string& json, const WebIntakeTexts& texts,
                                 e.what());
         }
     }
+    if (full > 0)
+        LoggerHelper::Print("The row holds the most web entries it may (" +
+                            std::to_string(kMaxWebEntries) + "); " + std::to_string(full) +
+                            " more are left out");
 }
 
 std::string TemplateNameOf(const WebBundle& record) {

@@ -26,13 +26,11 @@ struct BuiltInEntry {
     stage::Ref<ThemeButtons> button;
 };
 
-// One button of a web catalogue. The entry owns the decoded thumbnail, which the icon only
-// refers to.
+// One button of a web catalogue. Its thumbnail belongs to the button (LazyThumbnail).
 struct WebEntry {
     int id = 0;
     WebBundle record;
     stage::Ref<ThemeButtons> button;
-    std::shared_ptr<stage::Sprite> thumbnail;
 };
 
 namespace catalogue {
@@ -58,8 +56,10 @@ struct WebIntakeTexts {
 
 // Takes in a web catalogue: one button per entry, each moved to position 1 of the row, an
 // entry with an id already shown replacing the old button. Text that is not a catalogue is
-// logged and changes nothing. An entry whose thumbnail is missing or does not decode keeps
-// its button, label and click without an icon (logged); the entries after it still come.
+// logged and changes nothing; so is one over the size limit, and entries, names and paths
+// past theirs are dropped or cut with a log line (web_catalogue_limits.h). Thumbnails load
+// when their buttons come into view; an entry whose thumbnail is missing or does not decode
+// keeps its button, label and click without an icon (logged).
 void TakeInWebCatalogue(const std::string& json, const WebIntakeTexts& texts,
                         std::vector<WebEntry>& entries,
                         const stage::Ref<stage::Template>& buttonTemplate,

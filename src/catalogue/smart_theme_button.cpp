@@ -8,6 +8,7 @@
 #include "engine/web/web_request.h"
 #include "src/catalogue/download_cache.h"
 #include "src/catalogue/player_prefs_helper.h"
+#include "src/catalogue/thumbnail_loader.h"
 #include "src/editor/ui_manager.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
@@ -61,7 +62,7 @@ void SmartThemeButton::Start() {
 }
 
 void SmartThemeButton::StartToLoadThumb() {
-    if (!isBundle || thumbnailTask) return;
+    if (!isBundle || thumbnailTask || stage::Time::time() < nextThumbnailTryAt_) return;
     UIManager* ui = UIManager::instance.Get();
     stage::Transform* checkPoint = ui ? ui->pointCheck.Get() : nullptr;
     if (!checkPoint) return;
@@ -106,12 +107,27 @@ stage::Task SmartThemeButton::LoadWebThumbnail(std::string file) {
         downloadcache::DiscardPartial(file);
         LoggerHelper::Print(DownloadFailure("Texture", webBundle->Id, request.error()));
         request.Release();
-        // The next check within reach starts a new download.
         thumbnailTask = {};
+        ThumbnailFailed();
         co_return;
     }
     request.Release();
     OnThumbnailDownloded();
+}
+
+void SmartThemeButton::ThumbnailFailed() {
+    thumbnailFailures_ += 1;
+    if (thumbnailFailures_ < kThumbnailTries) {
+        // A check within reach after the wait starts a new download.
+        nextThumbnailTryAt_ =
+            stage::Time::time() + kThumbnailFirstRetry * (1 << (thumbnailFailures_ - 1));
+        return;
+    }
+    CancelInvoke("StartToLoadThumb");
+    if (stage::Image* image = icon.Get()) image->SetColor(kThumbnailFailedTint);
+    LoggerHelper::Print("The thumbnail of " + std::to_string(webBundle->Id) +
+                        " could not be downloaded in " + std::to_string(kThumbnailTries) +
+                        " tries; no more are made");
 }
 
 void SmartThemeButton::OnThumbnailDownloded() {
@@ -126,10 +142,20 @@ void SmartThemeButton::OnThumbnailDownloded() {
 
 void SmartThemeButton::SetImageThumbnail(const std::string& path) {
     if (!Utility::FileChk(path, false)) return;
-    std::shared_ptr<stage::Sprite> sprite = Utility::LoadSprite(path);
-    if (!sprite) return;
-    thumbnail_ = sprite;
-    if (stage::Image* image = icon.Get()) image->SetSprite(thumbnail_);
+    // Read (bounded) and decoded on the workers; the icon changes when the picture is ready.
+    auto loading = catalogue::LoadThumbnailAsync(path);
+    stage::Ref<SmartThemeButton> self(this);
+    loading.OnCompleted([self, loading, path] {
+        SmartThemeButton* button = self.Get();
+        if (!button) return;
+        if (loading.failed()) {
+            stage::Log::Error("thumbnail " + loading.error());
+            LoggerHelper::Print("Texture is null.! File Path is : " + path);
+            return;
+        }
+        button->thumbnail_ = stage::Sprite::FromTexture(loading.result());
+        if (stage::Image* image = button->icon.Get()) image->SetSprite(button->thumbnail_);
+    });
 }
 
 void SmartThemeButton::StartDownloadAssetBundle() {

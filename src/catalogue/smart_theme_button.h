@@ -6,9 +6,12 @@
 //
 // A download either finishes with the server's answer or fails: a connection error, an HTTP
 // error status or an address that names no plain cache file is a failure that marks nothing
-// and deletes what arrived, and the button can try again (a thumbnail on the next check, a
-// bundle with its download button back). One button runs one thumbnail and one bundle download
-// at a time; a second press while its bundle downloads, or after it finished, does nothing.
+// and deletes what arrived, and the button can try again: a bundle with its download button
+// back; a thumbnail on a later check, each retry waiting twice as long as the one before
+// (1 s, 2 s, 4 s), and after kThumbnailTries failed tries not again: the button then keeps
+// its error state (status ERROR, the icon tinted kThumbnailFailedTint). One button runs one
+// thumbnail and one bundle download at a time; a second press while its bundle downloads, or after
+// it finished, does nothing.
 //
 // `webBundle` is assigned by the button's owner before the button starts. Main thread.
 #pragma once
@@ -18,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/color.h"
+#include "engine/core/per_instance.h"
 #include "engine/core/stage.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/button.h"
@@ -32,6 +37,12 @@ class SmartThemeButton : public stage::Component {
   public:
     // How near the check point a button must come before it fetches its thumbnail.
     static constexpr float kThumbnailDistance = 810;
+    // How often a failing thumbnail download is tried in all, and the wait before the first
+    // retry (game seconds; doubled after each further failure).
+    static constexpr int kThumbnailTries = 4;
+    static constexpr double kThumbnailFirstRetry = 1;
+    // The icon's colour once the thumbnail has been given up.
+    static constexpr stage::Color kThumbnailFailedTint{1, 0.55f, 0.55f, 0.6f};
 
     stage::Ref<stage::Button> mainButton;
     stage::Ref<stage::Image> icon;
@@ -71,5 +82,10 @@ class SmartThemeButton : public stage::Component {
     stage::Task StartDownloadAsset(std::string file);
     void ShowDownloadButton();
 
+    // A thumbnail download failed: plans the next try, or gives up after the last.
+    void ThumbnailFailed();
+
     std::shared_ptr<stage::Sprite> thumbnail_;  // what `icon` shows
+    stage::PerInstance<int> thumbnailFailures_;
+    stage::PerInstance<double> nextThumbnailTryAt_;  // game time
 };

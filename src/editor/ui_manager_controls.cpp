@@ -203,7 +203,8 @@ void UIManager::ApplyBeatSettingForParticles() {
     try {
         ExportController& record = Record();
         record.beatValue = std::fabs(sliderBeat->value());
-        record.ApplyPaticlesSettings(*plugins);
+        record.beatValueChosen = true;
+        record.ApplyUserParticleSettings(*plugins);
     } catch (const std::exception& e) {
         stage::Log::Error(std::string("Found an error on ApplyBeatSettingForParticles() ") +
                           e.what());
@@ -213,18 +214,10 @@ void UIManager::ApplyBeatSettingForParticles() {
 void UIManager::SimulationController() {
     SynchronizablePlugins* plugins = LiveParticlePlugins();
     if (!plugins) return;
-    const float value = sliderSimulation->value();
-    const float magnitude = std::fabs(value);
-    Record().simulationValue = value;
-    for (const stage::Ref<SynchronizeParticle>& entry : plugins->_SynchronizeParticle)
-        if (SynchronizeParticle* effect = entry.Get())
-            if (effect->_IsAffectedToUserSetting) effect->max = magnitude;
-    for (const stage::Ref<SynchronizeParticleNoice>& entry : plugins->_SynchronizeParticleNoice)
-        if (SynchronizeParticleNoice* effect = entry.Get())
-            if (effect->_IsAffectedToUserSetting) {
-                effect->bias = magnitude;
-                effect->_beatNoice = {magnitude, magnitude, magnitude};
-            }
+    ExportController& record = Record();
+    record.simulationValue = sliderSimulation->value();
+    record.simulationValueChosen = true;
+    record.ApplyUserParticleSettings(*plugins);
 }
 
 // --- duration

@@ -54,8 +54,13 @@ void UIManager::Start() {
     // The beat slider writes the simulation value too: it starts as the simulation slider
     // shows it, so that the first beat change does not stop the particles with a value the
     // user never chose.
+    ExportController& record = *ExportController::instance;
     if (stage::Slider* simulation = sliderSimulation.Get())
-        ExportController::instance->simulationValue = simulation->value();
+        record.simulationValue = simulation->value();
+    // The sliders stand where the scene puts them, so particle objects show their templates'
+    // values until the user moves one.
+    record.beatValueChosen = false;
+    record.simulationValueChosen = false;
     RequestBanner();
 }
 

@@ -1,5 +1,6 @@
 #include "src/export/apply_export_setting.h"
 
+#include "engine/core/random.h"
 #include "engine/core/rect_transform.h"
 #include "engine/store/settings_store.h"
 #include "src/beat/synchronize_scale.h"
@@ -32,6 +33,9 @@ void ApplyExportSetting::Awake() {
 }
 
 void ApplyExportSetting::Start() {
+    // Everything random from here on (the particle systems' seeds) follows the record, so
+    // the same record gives the same frames in every run and process.
+    stage::Random::InitState(ExportController::instance->seed);
     SetAudioClip();
     projector->ActiveCurrentSettedCanvas();
     SetMotionSettings();

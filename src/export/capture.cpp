@@ -111,11 +111,11 @@ void Capture::Start() {
 }
 
 void Capture::OnDestroy() {
-    // A recording still running when the scene goes is given up: its inputs stop feeding and
-    // the recorder deletes its partial file. The render texture goes with the scene.
+    // A recording still running or finishing when the scene goes is given up: its inputs stop
+    // feeding and the recorder deletes its file. The render texture goes with the scene.
     if (audioInput) audioInput->Dispose();
     if (cameraInput) cameraInput->Dispose();
-    if (videoRecorder && !videoRecorder->finishing()) videoRecorder->Abandon();
+    if (videoRecorder && !delivered_) videoRecorder->Abandon();
     if (renderTexture_) renderTexture_->Release();
     renderTexture_.reset();
 }
@@ -138,7 +138,6 @@ void Capture::LoadAd() {
     } catch (const std::exception& e) {
         Print(std::string("Found an error on LoadAd() ") + e.what());
     }
-    adRequestedAt_ = stage::Time::realtimeSinceStartup();
     gate_.Begin(interAd, gameObject(), Weakly(*this, &Capture::GoToShareScreen));
     if (interAd != ADSPlatform::G && interAd != ADSPlatform::F) {
         isADResponseReceived = true;
@@ -198,6 +197,8 @@ void Capture::StartCapturing() {
             stage::AudioSettings::ChannelCount(stage::AudioSettings::speakerMode());
         settings.videoBitRate = kVideoBitRate;
         settings.keyFrameInterval = kKeyFrameSeconds;
+        if (!requestedVideoPath.empty())
+            settings.outputFolder = fs::path(requestedVideoPath).parent_path().string();
         videoRecorder = std::make_unique<stage::Mp4Recorder>(settings);
         cameraInput =
             std::make_unique<stage::RecorderCameraInput>(*videoRecorder, *recordingClock, *cam);
@@ -219,6 +220,10 @@ void Capture::StopCapturing() {
 }
 
 std::string Capture::GetVideoSavePath() {
+    if (!requestedVideoPath.empty()) {
+        if (stage::Application::isAndroid()) videopath = requestedVideoPath;
+        return requestedVideoPath;
+    }
     if (stage::Application::isAndroid()) {
         if (videoDir.empty())
             throw std::runtime_error("the host named no video folder (getDirectoryDCIM)");
@@ -262,16 +267,22 @@ stage::Task Capture::FinishRecording() {
         try {
             MoveVideoFile(written, finalPath);
         } catch (const std::exception& e) {
-            // The host hears of the file where it really is, never of a path without one.
+            // The host hears of the file where it really is, never of a path without one; it
+            // leaves the recorder's temporary name, which a later sweep would take.
             Print(std::string("Found an error on StopCapturing() :- ") + e.what());
-            finalPath = written;
-            videopath = written;
+            moveFailure = e.what();
+            finalPath = KeepVideoFile(written, VideoFileName()).string();
+            videopath = finalPath;
         }
+        delivered_ = true;
         if (recordableAudio) recordableAudio->SetMute(true);
         Print("Recording is stopped.! Video path is : " + finalPath);
         ExportController::instance->DoCleanUp();
         PackageManager::instance->CallStaticAndroidMethod("videoComplete", finalPath);
-        if (!stage::Application::isAndroid()) GoToShareScreen();
+        if (!stage::Application::isAndroid())
+            GoToShareScreen();
+        else
+            StartTask(AwaitHostAnswer());
     } catch (const std::exception& e) {
         Print(std::string("Found an error on : Stop Capturing") + e.what());
     }
@@ -294,6 +305,11 @@ void Capture::FailExport(const std::string& reason) {
 }
 
 void Capture::OnStopCapturing() {
+    // The host's answer and the hand-over's own deadline may both arrive: one is enough.
+    if (isAndroidCallbackReceived) {
+        Print("OnStopCapturing has already been handled");
+        return;
+    }
     if (DialogManager* dialog = DialogManager::instance.Get()) {
         if (dialog->renderingDialog) dialog->renderingDialog->SetActive(false);
         if (dialog->loadingPanel) dialog->loadingPanel->SetActive(true);
@@ -302,24 +318,27 @@ void Capture::OnStopCapturing() {
     StartTask(ManageRateDialog());
 }
 
+stage::Task Capture::AwaitHostAnswer() {
+    co_await stage::WaitForSecondsRealtime{kHostAnswerTimeout};
+    if (isAndroidCallbackReceived || handedOver_) co_return;
+    // The video is complete and the host has its path; a host that stays silent must not
+    // hold the render scene for good.
+    Print("No answer from the host to videoComplete: going on");
+    OnStopCapturing();
+}
+
 stage::Task Capture::ManageRateDialog() {
-    // An ad network that never answers holds the hand-over only so long.
     auto answered = [this] {
         if (gate_.responded()) isADResponseReceived = true;
         return isADResponseReceived;
     };
-    while (
-        !(isAndroidCallbackReceived &&
-          (answered() || stage::Time::realtimeSinceStartup() - adRequestedAt_ >= kAdAnswerTimeout)))
+    // An ad network that never answers holds the hand-over only so long.
+    while (!(isAndroidCallbackReceived && (answered() || gate_.timedOut())))
         co_await stage::NextFrame{};
     if (DialogManager* dialog = DialogManager::instance.Get())
         if (dialog->loadingPanel) dialog->loadingPanel->SetActive(false);
-    if (!answered()) {
-        Print("No answer from the ad network: going on without an ad");
-        GoToShareScreen();
-        co_return;
-    }
-    // The gate runs GoToShareScreen at once when no ad loaded; a shown ad runs it when closed.
+    // The gate runs GoToShareScreen at once when no ad loaded, none showed or the network did
+    // not answer; a shown ad runs it when closed.
     co_await gate_.Wait();
 }
 

@@ -2,12 +2,13 @@
 // at the chosen resolution, handed to the host app's video folder.
 //
 // The slideshow player starts it (onRenderStart) and stops it (onRenderEnd), so a recording
-// lasts exactly the show. The recorder writes into the temporary folder; the file enters the
-// video folder only whole (VideoFileMove), and the host is told about a file only where a
-// finished one is. Then the flow waits for the host's answer (OnStopCapturing) and for the
-// interstitial, opens the host's player screen and goes back to the editor. An export that
-// cannot produce a file tells the user, says why in `failure`, and goes back to the editor
-// without "videoComplete".
+// lasts exactly the show. The recorder writes into its own folder, or beside a requested path;
+// the file enters the video folder only whole (VideoFileMove), and the host is told about a
+// file only where a finished one is. A video that cannot be moved is kept under a name of its
+// own where it was written, and the host is told that path. Then the flow waits, each for a
+// bounded time, for the host's answer (OnStopCapturing) and the interstitial, opens the host's
+// player screen and goes back to the editor. An export that cannot produce a file tells the
+// user, says why in `failure`, and goes back to the editor without "videoComplete".
 //
 // The last Capture made is `instance`. The recording's render texture and recorder objects
 // belong to the component and go with the scene. Main thread; the file is finished by the
@@ -45,12 +46,16 @@ class Capture : public stage::Component {
     // Told once when an export ends without a video, with the reason (the desktop render
     // command reports it; on a device the user sees the toast).
     static inline std::function<void(const std::string& reason)> onExportFailed;
+    // Where a desktop host wants the video (the render command's -o); empty: the video folder,
+    // under VideoFileName(). The recording is then made beside it and renamed onto it.
+    static inline std::string requestedVideoPath;
 
     // Bit rate and key-frame interval of every recording.
     static constexpr int kVideoBitRate = 5'909'760;
     static constexpr double kKeyFrameSeconds = 3;
-    // How long the hand-over waits for an ad network that does not answer (real seconds).
-    static constexpr double kAdAnswerTimeout = 5;
+    // How long the hand-over waits for the host's OnStopCapturing after "videoComplete"
+    // before it goes on as if the answer had come (real seconds).
+    static constexpr double kHostAnswerTimeout = 10;
 
     ADSPlatform interAd = ADSPlatform::N;
     ADSPlatform bannerAd = ADSPlatform::N;
@@ -68,6 +73,9 @@ class Capture : public stage::Component {
     bool isAndroidCallbackReceived = false;
     // Why the export produced no video; empty while all is well.
     std::string failure;
+    // Why the video stayed where the recorder wrote it (videopath says where); empty when it
+    // was moved.
+    std::string moveFailure;
 
     bool isCapturing() const { return capturing_; }
 
@@ -96,11 +104,13 @@ class Capture : public stage::Component {
   private:
     stage::Task FinishRecording();
     stage::Task ManageRateDialog();
+    stage::Task AwaitHostAnswer();
     void FailExport(const std::string& reason);
 
     stage::PerInstance<bool> capturing_;
+    // The finished file was taken from the recorder (moved or kept).
+    stage::PerInstance<bool> delivered_;
     stage::PerInstance<bool> handedOver_;
-    double adRequestedAt_ = 0;
     std::string creationError_;
     stage::PerInstance<std::shared_ptr<stage::RenderTexture>> renderTexture_;
     // The random plan's transitions, held for the recording: the show's queue names them only

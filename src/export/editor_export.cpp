@@ -35,7 +35,6 @@ void EditorExport::Export() {
         if (GoogleADHandlers* google = GoogleADHandlers::instance.Get()) google->DestroyBanner();
     }
     editor.isADResponseReceived = false;
-    adRequestedAt_ = stage::Time::realtimeSinceStartup();
     gate_.Begin(editor.interAd, gameObject(), [self = stage::Ref<EditorExport>(*this)] {
         if (EditorExport* live = self.Get()) live->GoToRenderingScreen();
     });
@@ -48,17 +47,10 @@ void EditorExport::Export() {
 }
 
 stage::Task EditorExport::ShowAd() {
-    // An ad network that never answers holds the export only so long.
-    while (!gate_.responded() &&
-           stage::Time::realtimeSinceStartup() - adRequestedAt_ < kAdAnswerTimeout)
-        co_await stage::NextFrame{};
-    if (UIManager* editor = UIManager::instance.Get()) editor->isADResponseReceived = false;
-    if (!gate_.responded()) {
-        LoggerHelper::Print("No answer from the ad network: going on without an ad");
-        GoToRenderingScreen();
-        co_return;
-    }
+    // The gate goes on without an ad when the network does not answer in time, or when a
+    // loaded ad does not show.
     co_await gate_.Wait();
+    if (UIManager* editor = UIManager::instance.Get()) editor->isADResponseReceived = false;
 }
 
 void EditorExport::GoToRenderingScreen() {

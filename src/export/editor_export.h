@@ -19,7 +19,6 @@ class EditorExport : public stage::Component {
 
   public:
     static inline stage::Ref<EditorExport> instance;
-    static constexpr double kAdAnswerTimeout = 5;
 
     void Export();
     void GoToRenderingScreen();
@@ -32,6 +31,5 @@ class EditorExport : public stage::Component {
     stage::Task ShowAd();
 
     stage::PerInstance<bool> exporting_;
-    double adRequestedAt_ = 0;
     stage::PerInstance<AdGate> gate_;
 };

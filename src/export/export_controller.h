@@ -12,6 +12,7 @@
 // bundle. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ class ExportController : public stage::Component {
     float grayScaleLevel = 0;
     stage::Color imgAlpha = stage::Color::white();
     std::deque<RandomTransition> lstOfRandomAnimation;  // used front to back
+    // The seed of the render's random choices (the particle systems' own seeds among them):
+    // one record and one seed give the same video in every run.
+    std::uint64_t seed = 0;
 
     bool isRandomTransitionEnabled() const { return _isRandomEnabled; }
     void SetRandomTransitionEnabled(bool enabled) { _isRandomEnabled = enabled; }
@@ -74,6 +78,22 @@ class ExportController : public stage::Component {
     // Writes the editor's beat and simulation values into a particle object's registered
     // beat effects (the speed effects always, the others only when they follow the editor).
     void ApplyPaticlesSettings(SynchronizablePlugins& currentParticle);
+    // The simulation slider's writes: the flagged speed effects' peak and the flagged noise
+    // effects' threshold and beat noise take the value's magnitude.
+    void ApplySimulationSettings(SynchronizablePlugins& currentParticle);
+    // What the user set on the beat and simulation sliders in this visit to the editor, written
+    // into one particle object: the beat slider's writes, then the simulation slider's, each
+    // only once the user has moved that slider. The editor's sliders, a particle object that
+    // starts or registers an effect (a newly chosen one in the editor, the render scene's copy)
+    // all go through here, so every particle object shows the same settings whatever order
+    // the sliders were moved in, and the video shows what the preview showed.
+    void ApplyUserParticleSettings(SynchronizablePlugins& currentParticle);
+
+    // Whether the user moved the beat or the simulation slider in this visit to the editor;
+    // until then particle objects keep the values of their templates. A new visit starts with
+    // the sliders where the scene puts them, and with both false.
+    bool beatValueChosen = false;
+    bool simulationValueChosen = false;
 
   protected:
     void Awake() override;

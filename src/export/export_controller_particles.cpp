@@ -1,5 +1,5 @@
-// ExportController::ApplyPaticlesSettings: the editor's beat slider reaching the live
-// particle object's effects through its registry.
+// ExportController::ApplyPaticlesSettings and ApplySimulationSettings: the editor's beat and
+// simulation sliders reaching a particle object's effects through its registry.
 #include <cmath>
 #include <exception>
 
@@ -65,4 +65,23 @@ void ExportController::ApplyPaticlesSettings(SynchronizablePlugins& currentParti
     } catch (const std::exception& e) {
         LoggerHelper::Print(std::string("Found an erorr on ApplyPaticlesSettings()") + e.what());
     }
+}
+
+void ExportController::ApplySimulationSettings(SynchronizablePlugins& currentParticle) {
+    const float magnitude = std::fabs(simulationValue);
+    for (const stage::Ref<SynchronizeParticle>& entry : currentParticle._SynchronizeParticle)
+        if (SynchronizeParticle* effect = entry.Get())
+            if (effect->_IsAffectedToUserSetting) effect->max = magnitude;
+    for (const stage::Ref<SynchronizeParticleNoice>& entry :
+         currentParticle._SynchronizeParticleNoice)
+        if (SynchronizeParticleNoice* effect = entry.Get())
+            if (effect->_IsAffectedToUserSetting) {
+                effect->bias = magnitude;
+                effect->_beatNoice = {magnitude, magnitude, magnitude};
+            }
+}
+
+void ExportController::ApplyUserParticleSettings(SynchronizablePlugins& currentParticle) {
+    if (beatValueChosen) ApplyPaticlesSettings(currentParticle);
+    if (simulationValueChosen) ApplySimulationSettings(currentParticle);
 }

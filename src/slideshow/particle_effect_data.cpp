@@ -32,6 +32,7 @@ void ParticleEffectData::Awake() {
 void ParticleEffectData::Start() {
     instance = *this;
     ApplyLastSettings();
+    ApplyUserParticleSettings();
     const ExportController& record = *ExportController::instance;
     if (!record.inputedText.empty()) SetText(record.inputedText);
     ShowVariantFor(record.currentCanvasMode);
@@ -57,6 +58,11 @@ void ParticleEffectData::ShowVariantFor(CanvasMode mode) {
             return;
     }
     LoggerHelper::Print("Not Found valid ParticleEffectData Canvas type.!");
+}
+
+void ParticleEffectData::ApplyUserParticleSettings() {
+    if (ExportController* record = ExportController::instance.Get())
+        record->ApplyUserParticleSettings(AllUsedSynchronizablePlugins);
 }
 
 void ParticleEffectData::ApplyLastSettings() {

@@ -5,9 +5,10 @@
 // scene the object's editable texts, its tinted images and its registry of beat effects, which
 // the attachers inside the object append to when they start.
 //
-// The user's settings live in ExportController, not here: a new particle object shows them as
-// soon as it starts, and resetting this object's images leaves the record as it is. Between the
-// creation of a new particle object and its start `instance` is empty. Main thread.
+// The user's settings live in ExportController, not here: a new particle object shows them
+// (text, tint, grayscale, and the beat and simulation sliders' values once the user moved
+// them) as soon as it starts, and resetting this object's images leaves the record as it is.
+// Between the creation of a new particle object and its start `instance` is empty. Main thread.
 #pragma once
 
 #include <string>
@@ -35,6 +36,10 @@ class ParticleEffectData : public stage::Component {
 
     // The record's tint, then its grayscale amount.
     void ApplyLastSettings();
+    // The user's beat and simulation slider values from the record, into the registry's
+    // effects. Runs when the object starts and whenever an attacher registers an effect (parts
+    // of the object start when they are first shown), so no effect misses them.
+    void ApplyUserParticleSettings();
     // Every editable text shows `text`.
     void SetText(const std::string& text);
     // Every image takes `value` as its colour (red, green, blue and alpha).

@@ -87,12 +87,20 @@ void TransitionManagerOptimized::CancelInvokeSlideShow() {
 
 void TransitionManagerOptimized::SetVideoDuration() {
     ExportController& record = *ExportController::instance;
-    const std::size_t count = record.imagesPath.size();
+    // The show has one slide per photo that loaded, so the slides share the length among
+    // those: a photo that failed shortens no video. Until any has loaded, the paths count.
+    const std::size_t count = record.selectedImagesSprites.empty()
+                                  ? record.imagesPath.size()
+                                  : record.selectedImagesSprites.size();
+    const float minimum = AppConstant::VIDEODUARAION * static_cast<float>(count);
     // Without photos there is no slide time to derive: the timing stays as it was, so no
     // division by zero reaches the record.
     if (count > 0) {
         if (record.slideCompleteDuration == 0)
             record.slideCompleteDuration = slideChangeTime * static_cast<float>(count);
+        // More photos than the length can give their two seconds each raise the length to
+        // that floor, so the record, the slider and its label tell one length.
+        if (record.slideCompleteDuration < minimum) record.slideCompleteDuration = minimum;
         slideChangeTime = record.slideCompleteDuration / static_cast<float>(count);
         record.slideDuration = slideChangeTime;
     }
@@ -101,7 +109,6 @@ void TransitionManagerOptimized::SetVideoDuration() {
         record.SetVideoLength(TotalSeconds);
         if (ActiveSceneIs(AppConstant::PREVIEW)) {
             UIManager& editor = *UIManager::instance;
-            const float minimum = 2.0f * static_cast<float>(count);
             SetSliderSilently(*editor.durationSlider, minimum, TotalSeconds);
             editor.minCurrentDuration->SetText(std::to_string(static_cast<long long>(minimum)) +
                                                "s");

@@ -2,6 +2,8 @@
 // player with --host taps through one export of its user data (the editor, SD, Export), records
 // it in the render scene, hands the video to the host and comes back to the editor; the MP4
 // is checked where the host keeps its videos, and the host's log names it.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,26 @@ TEST_F(ExportWalkthroughTest, TheHostsUserDataGoesFromTheEditorToAVideoAndBackTo
         EXPECT_EQ(shot.width, 540);
         EXPECT_EQ(shot.height, 960);
     }
+}
+
+// The player stopped by SIGTERM while the editor's export records: it says so, exits with 128
+// + the signal, and neither the host's video folder nor the recorder's own holds anything.
+TEST_F(ExportWalkthroughTest, AStopDuringTheExportLeavesNoRecording) {
+    const fs::path videos = scratch / "videos", recordings = scratch / "cache";
+    ::setenv("XDG_CACHE_HOME", recordings.c_str(), 1);
+    pulsereeltest::BackgroundPlayer player(
+        PULSEREEL_PLAYER,
+        {"--host", "--headless", "--frames", "3000", "--ads", "nofill", "--export-walkthrough",
+         (scratch / "shots").string(), "--video-folder", videos.string(), "--content", kContent},
+        scratch / "err.txt");
+    ASSERT_TRUE(player.WaitForError("Started Recoding...")) << player.Error();
+    ::kill(player.pid, SIGTERM);
+    const int status = player.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << player.Error();
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_NE(player.Error().find("pulsereel: stopped by SIGTERM"), std::string::npos);
+    EXPECT_TRUE(FilesIn(videos).empty());
+    EXPECT_TRUE(FilesIn(recordings / "Pulsereel" / "recordings").empty());
 }
 
 TEST_F(ExportWalkthroughTest, ItsOptionsGoWithTheHostAndAFolderThatCannotBeMadeIsAnError) {

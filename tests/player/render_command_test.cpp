@@ -5,6 +5,7 @@
 // where the host looks.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -31,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using pulsereeltest::BackgroundPlayer;
 using pulsereeltest::PlayerRun;
 
 const std::string kContent = std::string(PULSEREEL_SOURCE_DIR) + "/content";
@@ -49,12 +52,14 @@ class RenderCommandTest : public ::testing::Test {
         // The player keeps its stored settings under the home folder: each test has its own.
         ::setenv("HOME", (scratch / "home").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (scratch / "home" / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (scratch / "home" / "cache").c_str(), 1);
     }
     ~RenderCommandTest() override { fs::remove_all(scratch); }
 
     // A short show of two photos at the shortest length the editor's duration slider allows
-    // (two seconds a photo); `extra` holds flag and value pairs that add to the show's or take
-    // the place of its own. With a user data file, the photos and the song are the file's.
+    // (two seconds a photo); `extra` holds flag and value pairs (an empty value for a switch)
+    // that add to the show's or take the place of its own. With a user data file, the photos and
+    // the song are the file's.
     PlayerRun Render(const std::string& output, std::vector<std::string> extra = {},
                      const std::string& userData = {}) {
         std::vector<std::pair<std::string, std::string>> flags = {{"--length", "4"}};
@@ -72,9 +77,14 @@ class RenderCommandTest : public ::testing::Test {
         std::vector<std::string> arguments = {"render", "--content", kContent,
                                               "-o",     output,      "--json"};
         if (!userData.empty()) arguments.push_back(userData);
-        for (const auto& [flag, value] : flags) arguments.insert(arguments.end(), {flag, value});
+        // A flag with an empty value is a switch.
+        for (const auto& [flag, value] : flags) {
+            arguments.push_back(flag);
+            if (!value.empty()) arguments.push_back(value);
+        }
         // Runs side by side keep their streams apart.
-        const fs::path streams = scratch / ("streams-" + fs::path(output).filename().string());
+        const fs::path streams =
+            scratch / ("streams-" + fs::path(output).filename().string().substr(0, 100));
         fs::create_directories(streams);
         return pulsereeltest::RunPlayer(PULSEREEL_PLAYER, arguments, streams);
     }
@@ -414,13 +424,11 @@ TEST_F(RenderCommandTest, MotionOnDriftsTheCompositionAndMotionOffHoldsIt) {
     EXPECT_NEAR(moved[1].Mean(0, 220, 600, 350, 630), still[1].Mean(0, 220, 600, 350, 630), 3.0);
 }
 
-// Inputs the export cannot use, and a video folder it cannot write: a clear reason, exit 1,
-// and no video or partial file where the host looks.
+// Inputs the export cannot use: a clear reason, exit 1, and no video or partial file where the
+// host looks.
 TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
     const fs::path broken = scratch / "broken.jpg";
     std::ofstream(broken) << "not a picture";
-    const fs::path notAFolder = scratch / "plain-file";
-    std::ofstream(notAFolder) << "x";
     fs::create_directories(scratch / "videos");
     const std::string out = (scratch / "videos" / "out.mp4").string();
     struct Case {
@@ -436,11 +444,6 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
          out,
          {"--photos", broken.string() + "," + broken.string()},
          "none of the 2 photos could be loaded",
-         {}},
-        {"unwritable video folder",
-         (notAFolder / "out.mp4").string(),
-         {"--resolution", "SD"},
-         "the video is at ",
          {}},
         {"an id no catalogue has",
          out,
@@ -459,13 +462,6 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_TRUE(FilesIn(scratch / "videos").empty());
-        // A finished video that could not be placed is named where it is; it is removed here.
-        const std::size_t at = run.err.find("the video is at ");
-        if (at != std::string::npos) {
-            const std::string left = run.err.substr(at + 16, run.err.find('\n', at) - at - 16);
-            EXPECT_TRUE(fs::exists(left)) << left;
-            fs::remove(left);
-        }
     }
     for (const std::vector<std::string>& wrong :
          {std::vector<std::string>{"--canvas", "X"}, std::vector<std::string>{"--canvsa", "S"}}) {
@@ -474,45 +470,204 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
     }
 }
 
-// A render killed halfway leaves no video, whole or partial, in the video folder.
-TEST_F(RenderCommandTest, AKillInTheMiddleLeavesNoVideoBehind) {
+// A photo that cannot be loaded is left out, and the video still has the length the user chose:
+// the photos that loaded share it. The summary tells what the file holds.
+TEST_F(RenderCommandTest, APhotoLeftOutKeepsTheChosenLengthAndTheSummaryTellsTheFile) {
+    const std::string out = (scratch / "left-out.mp4").string();
+    PlayerRun run = Render(out, {"--photos",
+                                 kPhotos + "aqua.jpg," + (scratch / "absent.jpg").string() + "," +
+                                     kPhotos + "dune.jpg",
+                                 "--length", "6", "--resolution", "SD"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("1 of the 3 photos could not be loaded"), std::string::npos) << run.err;
+    const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
+    ASSERT_TRUE(probe.error.empty()) << probe.error;
+    EXPECT_EQ(probe.video.packets, 180) << "6 s at 30 frames a second";
+    EXPECT_NEAR(probe.video.duration, 6.0, 1.0 / 30);
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["frames"], probe.video.packets);
+    EXPECT_NEAR(summary["length"].get<double>(), probe.video.duration, 1.0 / 30);
+}
+
+// A host that never answers the finished video does not hold the render scene for good: it
+// goes on to the player screen after its own wait, with the video complete.
+TEST_F(RenderCommandTest, AHostThatNeverAnswersTheVideoIsWaitedForOnlySoLong) {
+    const std::string out = (scratch / "silent.mp4").string();
+    PlayerRun run = Render(out, {"--resolution", "SD", "--silent-host", ""});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    const std::vector<std::string> calls = summary["hostCalls"].get<std::vector<std::string>>();
+    const auto complete = std::find(calls.begin(), calls.end(), "videoComplete");
+    ASSERT_NE(complete, calls.end());
+    EXPECT_NE(std::find(complete, calls.end(), "playerscreen"), calls.end())
+        << "the hand-over came without the host's answer";
+    EXPECT_NE(run.err.find("No answer from the host"), std::string::npos) << run.err;
+    EXPECT_EQ(stage::testing::ProbeMp4(out).video.packets, 120);
+}
+
+// Outputs the command must not write are refused before anything is rendered: exit 2, the
+// path and the reason on stderr, and whatever is at the path (an input, a FIFO, a device, a
+// folder) as it was.
+TEST_F(RenderCommandTest, AnOutputItMustNotWriteIsRefusedBeforeRendering) {
+    const fs::path videos = scratch / "videos";
+    fs::create_directories(videos / "sub");
+    const fs::path photo = scratch / "v.jpg", song = scratch / "song.ogg";
+    fs::copy_file(kPhotos + "aqua.jpg", photo);
+    fs::copy_file(kSong, song);
+    fs::create_symlink(photo, scratch / "link.jpg");
+    fs::create_hard_link(photo, scratch / "hard.jpg");
+    const std::string userData = UserDataFile("ud.json", "\"transitionId\": 1");
+    ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0644), 0);
+    std::ofstream(scratch / "plain-file") << "x";
+    const std::string ownPhotos = photo.string() + "," + kPhotos + "dune.jpg";
+    struct Case {
+        const char* name;
+        std::string output;
+        const char* reason;
+        std::vector<std::string> extra;
+        std::string userData;
+    };
+    const Case cases[] = {
+        {"a photo", photo.string(), "is the input", {"--photos", ownPhotos}, {}},
+        {"a photo spelt another way",
+         (videos / ".." / "v.jpg").string(),
+         "is the input",
+         {"--photos", ownPhotos},
+         {}},
+        {"a link to a photo",
+         (scratch / "link.jpg").string(),
+         "is the input",
+         {"--photos", ownPhotos},
+         {}},
+        {"a hard link to a photo",
+         (scratch / "hard.jpg").string(),
+         "is the input",
+         {"--photos", ownPhotos},
+         {}},
+        {"the song", song.string(), "is the input", {"--song", song.string()}, {}},
+        {"the user data", userData, "is the input", {}, userData},
+        {"a photo the user data names", kPhotos + "dune.jpg", "is the input", {}, userData},
+        {"a folder", videos.string(), "is a folder", {}, {}},
+        {"a folder with a slash", videos.string() + "/", "names a folder", {}, {}},
+        {"the root", "/", "names a folder", {}, {}},
+        {"a FIFO", (scratch / "fifo").string(), "is a FIFO", {}, {}},
+        {"a device", "/dev/null", "is a device", {}, {}},
+        {"a missing folder", (scratch / "absent" / "out.mp4").string(), "does not exist", {}, {}},
+        {"a file as the folder",
+         (scratch / "plain-file" / "out.mp4").string(),
+         "is not a folder",
+         {},
+         {}},
+        {"a name too long",
+         (videos / (std::string(300, 'n') + ".mp4")).string(),
+         "bytes long",
+         {},
+         {}},
+    };
+    const std::string photoBytes = pulsereeltest::ReadWholeFile(photo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlayerRun run = Render(c.output, c.extra, c.userData);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("-o " + c.output + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("rendering"), std::string::npos) << "it rendered: " << run.err;
+    }
+    EXPECT_EQ(pulsereeltest::ReadWholeFile(photo), photoBytes);
+    EXPECT_EQ(fs::file_size(song), fs::file_size(kSong));
+    EXPECT_TRUE(fs::is_fifo(scratch / "fifo"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(FilesIn(videos), std::vector<std::string>{"sub"});
+    EXPECT_EQ(FilesIn(scratch / "home" / "Videos"), std::vector<std::string>{});
+    if (::geteuid() != 0) {
+        // Root writes into any folder; anyone else is told up front.
+        fs::permissions(videos / "sub", fs::perms::owner_read | fs::perms::owner_exec);
+        const PlayerRun run = Render((videos / "sub" / "out.mp4").string());
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("cannot write into the folder"), std::string::npos) << run.err;
+        fs::permissions(videos / "sub", fs::perms::owner_all);
+    }
+}
+
+// A render under way, stopped by each signal, with -o and without: SIGTERM, SIGINT and SIGHUP
+// give the recording up (exit 128 + the signal, the reason on stderr), SIGKILL simply ends it.
+// Either way the video folder holds what it held before (an older video at -o, untouched) and
+// the recorder's own folder holds nothing.
+TEST_F(RenderCommandTest, AStopAtAnyMomentLeavesNothingBehind) {
+    struct Case {
+        int signal;
+        bool output;
+    };
+    const Case cases[] = {
+        {SIGTERM, true}, {SIGINT, true}, {SIGHUP, false}, {SIGKILL, true}, {SIGKILL, false}};
+    const fs::path recordings = scratch / "home" / "cache" / "Pulsereel" / "recordings";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.output ? " with -o" : " without -o"));
+        const fs::path videos = c.output ? scratch / "videos" : scratch / "home" / "Videos";
+        fs::remove_all(videos);
+        fs::create_directories(videos);
+        std::ofstream(videos / "out.mp4") << "an older video";
+        std::vector<std::string> arguments = {"render",
+                                              "--content",
+                                              kContent,
+                                              "--photos",
+                                              kPhotos + "aqua.jpg," + kPhotos + "dune.jpg",
+                                              "--song",
+                                              kSong,
+                                              "--length",
+                                              "4",
+                                              "--resolution",
+                                              "SD"};
+        if (c.output) arguments.insert(arguments.end(), {"-o", (videos / "out.mp4").string()});
+        BackgroundPlayer player(PULSEREEL_PLAYER, arguments, scratch / "err.txt");
+        // Stopped once the recording is under way (its progress line says so).
+        ASSERT_TRUE(player.WaitForError("rendering 20%")) << player.Error();
+        ::kill(player.pid, c.signal);
+        const int status = player.Wait();
+        if (c.signal == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << player.Error();
+            EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+            EXPECT_NE(player.Error().find(std::string("stopped by SIG")), std::string::npos)
+                << player.Error();
+            EXPECT_NE(player.Error().find("no video was made"), std::string::npos);
+        }
+        EXPECT_EQ(FilesIn(videos), std::vector<std::string>{"out.mp4"});
+        EXPECT_EQ(pulsereeltest::ReadWholeFile(videos / "out.mp4"), "an older video");
+        EXPECT_EQ(FilesIn(recordings), std::vector<std::string>{});
+    }
+}
+
+// A video that cannot be put at -o in the end (a folder took its place during the render) is
+// kept whole beside it under a name of its own, named on stderr and in --json.
+TEST_F(RenderCommandTest, AVideoThatCannotBePutInPlaceIsKeptAndNamed) {
     const fs::path videos = scratch / "videos";
     fs::create_directories(videos);
-    const fs::path log = scratch / "err.txt";
-    const std::vector<std::string> arguments = {PULSEREEL_PLAYER,
-                                                "render",
-                                                "--content",
-                                                kContent,
-                                                "--photos",
-                                                kPhotos + "aqua.jpg," + kPhotos + "dune.jpg",
-                                                "--song",
-                                                kSong,
-                                                "--length",
-                                                "6",
-                                                "-o",
-                                                (videos / "out.mp4").string()};
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Killed once the recording is under way (its progress line says so).
-    bool recording = false;
-    for (int i = 0; i < 3000 && !recording; ++i) {
-        recording = pulsereeltest::ReadWholeFile(log).find("rendering 30%") != std::string::npos;
-        if (!recording) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(recording) << pulsereeltest::ReadWholeFile(log);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(FilesIn(videos).empty());
+    const fs::path out = videos / "out.mp4";
+    BackgroundPlayer player(
+        PULSEREEL_PLAYER,
+        {"render", "--content", kContent, "--photos", kPhotos + "aqua.jpg," + kPhotos + "dune.jpg",
+         "--song", kSong, "--length", "6", "--resolution", "SD", "-o", out.string(), "--json"},
+        scratch / "err.txt", scratch / "out.txt");
+    ASSERT_TRUE(player.WaitForError("rendering 30%")) << player.Error();
+    fs::create_directories(out / "inside");
+    const int status = player.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << player.Error();
+    EXPECT_NE(player.Error().find(out.string() + " is a folder"), std::string::npos)
+        << player.Error();
+    const nlohmann::json summary =
+        nlohmann::json::parse(pulsereeltest::ReadWholeFile(scratch / "out.txt"));
+    const fs::path kept = summary["keptVideo"].get<std::string>();
+    EXPECT_NE(player.Error().find("the video is at " + kept.string()), std::string::npos);
+    EXPECT_EQ(kept.parent_path(), videos);
+    EXPECT_EQ(kept.filename().string().rfind("Pulsereel_", 0), 0u) << kept;
+    const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(kept);
+    ASSERT_TRUE(probe.error.empty()) << probe.error;
+    EXPECT_EQ(probe.video.packets, 180);
+    EXPECT_TRUE(fs::is_directory(out / "inside"));
+    EXPECT_EQ(FilesIn(videos).size(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // `pulsereel pack --list FILE`, with their exit codes and what they print.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,39 @@ TEST_F(PackCommandTest, FailuresSayWhatIsWrongAndWriteNothing) {
         EXPECT_THAT(run.err, ::testing::HasSubstr(c.message)) << c.arguments.back();
     }
     EXPECT_FALSE(std::filesystem::exists(Bundle()));
+}
+
+// The bundle file is checked before the folder is read: never one of the folder's own files
+// (under any name), a folder or a device.
+TEST_F(PackCommandTest, AnOutputItMustNotWriteIsRefusedBeforePacking) {
+    const std::filesystem::path readme = source.path() / "notes" / "readme.txt";
+    std::filesystem::create_hard_link(readme, output.path() / "readme-too.txt");
+    const std::pair<std::string, const char*> cases[] = {
+        {readme.string(), "is the input"},
+        {(output.path() / "readme-too.txt").string(), "is the input"},
+        {"/dev/null", "is a device"},
+        {output.path().string(), "is a folder"},
+        {(output.path() / "absent" / "x.bundle").string(), "does not exist"},
+    };
+    for (const auto& [target, reason] : cases) {
+        PlayerRun run = RunPlayer(output, {"pack", source.path().string(), "-o", target});
+        EXPECT_EQ(run.exitCode, 2) << target << "\n" << run.err;
+        EXPECT_THAT(run.err, ::testing::HasSubstr("pack: -o " + target + ": "));
+        EXPECT_THAT(run.err, ::testing::HasSubstr(reason));
+    }
+    EXPECT_EQ(pulsereeltest::ReadWholeFile(readme), "hello");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A device would be read without end and a FIFO would hold the command for ever.
+TEST_F(PackCommandTest, ListRefusesWhatIsNoRegularFile) {
+    const auto fifo = output.path() / "bundle-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {std::string("/dev/zero"), fifo.string()}) {
+        PlayerRun run = RunPlayer(output, {"pack", "--list", file});
+        EXPECT_EQ(run.exitCode, 1) << file << "\n" << run.err;
+        EXPECT_THAT(run.err, ::testing::HasSubstr("not a regular file")) << file;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// The fork-join team: every part of every job runs once, whatever the split, and a part that
-// throws neither loses the others nor leaves the team unusable.
+// The fork-join team: every part of every job runs once, whatever the split, a part that
+// throws neither loses the others nor leaves the team unusable, and waiting costs no CPU.
 #include <gtest/gtest.h>
+
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine/core/fork_join_team.h"
@@ -36,6 +39,28 @@ TEST(ForkJoinTeam, RunsEveryPartOnceWhateverTheSplit) {
             }
         }
     }
+}
+
+double CpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// The caller waiting for a long part and the helpers waiting for the next job both sleep:
+// neither burns a CPU for longer than the short watch.
+TEST(ForkJoinTeam, WaitsSleepRatherThanSpin) {
+    ForkJoinTeam team(3);
+    const double callerBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    team.Run(4, [](unsigned part, unsigned) {
+        if (part == 3) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    EXPECT_LT(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callerBefore, 0.1);
+
+    // An idle team: the whole process (this thread asleep too) hardly runs.
+    const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore, 0.1);
 }
 
 TEST(ForkJoinTeam, RethrowsAPartsFailureAfterTheOtherPartsRan) {

@@ -99,9 +99,8 @@ TEST_F(Mp4RecorderTest, ThreeSecondsOfPatternAndToneMakeAPlayableFile) {
         auto finished = Finish(recorder);
         ASSERT_FALSE(finished.failed()) << finished.error();
         const std::string path = finished.result();
-        EXPECT_EQ(std::filesystem::path(path).parent_path(),
-                  std::filesystem::temp_directory_path());
-        EXPECT_EQ(std::filesystem::path(path).extension(), ".mp4");
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), Mp4Recorder::DefaultFolder());
+        EXPECT_EQ(path, recorder.path());
 
         const Mp4Probe probe = ProbeMp4(path);
         ASSERT_TRUE(probe.error.empty()) << probe.error;
@@ -206,16 +205,34 @@ TEST_F(Mp4RecorderTest, AbandoningStopsAtOnceAndTheFinishSaysWhy) {
     EXPECT_LE(recorder.framesEncoded(), 10);
 }
 
-TEST_F(Mp4RecorderTest, AnAbandonedRecordingLeavesNoFile) {
+// In its folder a recording shows only once it is finished, under a hidden name; one that is
+// given up, or finished and never moved away, leaves the folder as it was.
+TEST_F(Mp4RecorderTest, ARecordingNobodyTookLeavesNoFile) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("recorder-folder-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
     RecorderSettings settings = PortraitSettings();
     settings.width = 64, settings.height = 64;
-    std::string path;
-    {
-        Mp4Recorder recorder(settings);
-        path = recorder.path();
-        for (int i = 0; i < 10; ++i) recorder.CommitFrame(MovingPattern(64, 64, i), i / 30.0);
+    settings.outputFolder = folder.string();
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finished" : "abandoned");
+        {
+            Mp4Recorder recorder(settings);
+            EXPECT_EQ(fs::path(recorder.path()).parent_path(), folder);
+            for (int i = 0; i < 10; ++i) recorder.CommitFrame(MovingPattern(64, 64, i), i / 30.0);
+            EXPECT_TRUE(fs::is_empty(folder));
+            if (finish) {
+                auto finished = Finish(recorder);
+                ASSERT_FALSE(finished.failed()) << finished.error();
+                EXPECT_TRUE(fs::exists(finished.result()));
+                EXPECT_EQ(fs::path(finished.result()).parent_path(), folder);
+                EXPECT_EQ(fs::path(finished.result()).filename().string()[0], '.');
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(folder));
     }
-    EXPECT_FALSE(std::filesystem::exists(path));
+    fs::remove_all(folder);
 }
 
 TEST_F(Mp4RecorderTest, RgbaFramesAreConvertedAndRecordedWithoutSound) {

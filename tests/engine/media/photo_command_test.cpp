@@ -1,7 +1,10 @@
 // The player's photo command, run as a content maker runs it: `pulsereel photo IN OUT.png
 // [--max N]`, with its exit code, what it prints and the PNG it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -61,11 +64,41 @@ TEST_F(PhotoCommandTest, AFileThatIsNoPictureFailsWithItsReason) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("not a JPEG or PNG picture"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(output));
+}
 
-    const PlayerRun unwritable =
-        Run({Fixture("grey.jpg"), (folder / "no-folder" / "x.png").string()});
-    EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_NE(unwritable.err.find("photo: "), std::string::npos) << unwritable.err;
+// OUT is checked before the photo is read, as every output of the player is: never the input
+// itself under any spelling, nothing but a file or a new name in a folder one may write.
+TEST_F(PhotoCommandTest, AnOutItMustNotWriteIsRefusedAndLeftAsItWas) {
+    const fs::path photo = folder / "a.jpg";
+    fs::copy_file(Fixture("grey.jpg"), photo);
+    fs::create_symlink(photo, folder / "link.jpg");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+    const std::string bytes = ReadWholeFile(photo);
+    const std::pair<std::string, const char*> cases[] = {
+        {photo.string(), "is the input"},
+        {(folder / "link.jpg").string(), "is the input"},
+        {(folder / "fifo").string(), "is a FIFO"},
+        {folder.string(), "is a folder"},
+        {(folder / "no-folder" / "x.png").string(), "does not exist"},
+    };
+    for (const auto& [output, reason] : cases) {
+        SCOPED_TRACE(output);
+        const PlayerRun run = Run({photo.string(), output});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("photo: OUT " + output + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadWholeFile(photo), bytes);
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
+    // A good OUT is replaced whole, with nothing left beside it.
+    const PlayerRun run = Run({photo.string(), (folder / "link.png").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "fifo", "link.jpg", "link.png",
+                                               "player-stderr.txt", "player-stdout.txt"}));
 }
 
 }  // namespace

@@ -108,6 +108,14 @@ class LoopbackServer {
             WaitForGate();
             res.set_content("late", "text/plain");
         });
+        // A byte every 50 ms: a server that keeps the line open but hardly sends.
+        server_.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "audio/mpeg",
+                                     [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                         return sink.write("x", 1);
+                                     });
+        });
         // One request per connection, so that stopping does not wait out idle keep-alives.
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -352,6 +360,27 @@ TEST_F(WebRequestTest, TimeoutIsAConnectionErrorAndReleaseAbandons) {
     EXPECT_FALSE(completed);
     EXPECT_FALSE(released.isDone());
     EXPECT_TRUE(released.data().empty());
+}
+
+TEST_F(WebRequestTest, ATransferUnderTheSpeedFloorFailsWithTheReason) {
+    WebRequestOptions options;
+    options.lowSpeedBytesPerSecond = 100;
+    options.lowSpeedSeconds = 1;
+    const auto started = std::chrono::steady_clock::now();
+    auto trickle = WebRequest::GetAudioClip(server.Url("/trickle"), options);
+    ASSERT_TRUE(Wait(trickle));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(trickle.result(), WebRequestResult::ConnectionError);
+    EXPECT_NE(trickle.error().find("too slow"), std::string::npos) << trickle.error();
+    // The whole body would take 50 s; the floor gives up after about one second under it.
+    EXPECT_LT(seconds, 10);
+
+    // A transfer above the floor is left alone.
+    auto fast = WebRequest::Get(server.Url("/gated"), options);
+    server.OpenGate();
+    ASSERT_TRUE(Wait(fast));
+    EXPECT_EQ(fast.result(), WebRequestResult::Success) << fast.error();
 }
 
 // Writes a self-signed certificate for 127.0.0.1 and its key as PEM files.

@@ -19,9 +19,9 @@ class Flow : public stage::Component {
   public:
     AdGate gate;
     int continued = 0;
-    void Run(ADSPlatform interAd) {
+    void Run(ADSPlatform interAd, std::function<bool()> extraCondition = {}) {
         gate.Begin(interAd, gameObject(), [this] { ++continued; });
-        StartTask(gate.Wait());
+        StartTask(gate.Wait(std::move(extraCondition)));
     }
 };
 
@@ -97,6 +97,38 @@ TEST_P(LoadedInterstitial, ContinuesExactlyOnceWhenTheShownAdIsClosed) {
     EXPECT_THAT(network.requests(), ::testing::Contains(::testing::HasSubstr("interstitial show")));
     Frames(15);
     EXPECT_EQ(flow->continued, 1);
+}
+
+TEST_P(LoadedInterstitial, ANetworkThatNeverAnswersLetsTheFlowGoOnAfterTheTimeout) {
+    stage::SimulatedAdNetwork& network = GetParam().interAd == ADSPlatform::G ? *google : *facebook;
+    network.settings().latencySeconds = 1e9;
+    flow->Run(GetParam().interAd);
+    Frames(static_cast<int>(AdGate::kAnswerTimeout * 10) - 2);
+    EXPECT_EQ(flow->continued, 0);
+    Frames(3);
+    EXPECT_EQ(flow->continued, 1);
+    EXPECT_TRUE(log.Contains("No answer from the ad network")) << log.Text();
+    EXPECT_THAT(network.requests(),
+                ::testing::Not(::testing::Contains(::testing::HasSubstr("interstitial show"))));
+}
+
+TEST_P(LoadedInterstitial, AShowThatPutsNothingOnScreenContinuesAtOnce) {
+    // The handler's flag says loaded, but the network holds no ad: the show only logs and no
+    // close will come, so the flow must not wait for one.
+    stage::SimulatedAdNetwork& network = GetParam().interAd == ADSPlatform::G ? *google : *facebook;
+    network.settings().interstitial = stage::AdFill::NoFill;
+    bool released = false;
+    flow->Run(GetParam().interAd, [&] { return released; });
+    Frames(5);
+    bool& loaded = GetParam().interAd == ADSPlatform::G
+                       ? GoogleADHandlers::instance->isInterstitialLoaded
+                       : FaceBookADHandler::instance->isInterstitialLoaded;
+    ASSERT_FALSE(loaded);
+    loaded = true;
+    released = true;
+    Frames(1);
+    EXPECT_EQ(flow->continued, 1);
+    EXPECT_TRUE(log.Contains("The interstitial did not show")) << log.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, LoadedInterstitial,

@@ -11,6 +11,7 @@
 #include "engine/platform/runtime_permissions.h"
 #include "engine/platform/simulated_ad_network.h"
 #include "player/host/host_simulator.h"
+#include "src/ads/ad_gate.h"
 #include "src/ads/facebook_ad_handler.h"
 #include "src/ads/google_ad_handlers.h"
 #include "src/app/launch_app.h"
@@ -182,15 +183,15 @@ TEST_F(LaunchTest, AsAndroidTheSplashWaitsForTheHostsGoAheadAndCallsHomeInTheSam
     EXPECT_EQ(host->CallsNamed("setTestMode").size(), 1u);
     EXPECT_TRUE(callHomeFrames.empty());
 
-    // A repeated go-ahead runs a second wait, and both ask for the editor in that frame.
+    // A repeated go-ahead is noted and changes nothing: one editor, one "CallHome".
     host->SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen");
     host->SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen");
     Frames(1);
     ASSERT_EQ(EditorLoads(), 1) << log.Text();
-    ASSERT_EQ(callHomeFrames.size(), 2u);
+    ASSERT_EQ(callHomeFrames.size(), 1u);
     EXPECT_EQ(callHomeFrames[0], scenes.builds[0].frame);
-    EXPECT_EQ(callHomeFrames[1], scenes.builds[0].frame);
     EXPECT_EQ(host->CallsNamed("CallHome")[0].Describe(), "CallHome(activity)");
+    EXPECT_TRUE(log.Contains("The go-ahead has already arrived")) << log.Text();
 }
 
 struct NetworkCase {
@@ -240,6 +241,36 @@ TEST_P(LaunchAd, AnAdThatIsNoLongerLoadedWhenTheWaitEndsIsNotShown) {
     Seconds(2.1);
     EXPECT_EQ(EditorLoads(), 1) << log.Text();
     EXPECT_FALSE(Shown(Network()));
+}
+
+TEST_P(LaunchAd, ANetworkThatNeverAnswersHoldsTheSplashOnlyUntilTheGatesTimeout) {
+    Network().settings().latencySeconds = 1e9;
+    Splash(GetParam().interAd);
+    Frames(1);
+    const double started = engine.time().time;
+    Seconds(AdGate::kAnswerTimeout - 0.2);
+    EXPECT_EQ(EditorLoads(), 0) << "the go-ahead came at 3 s; the answer is still awaited";
+    Seconds(0.4);
+    ASSERT_EQ(EditorLoads(), 1) << log.Text();
+    EXPECT_GE(scenes.builds[0].time - started, AdGate::kAnswerTimeout - kFrame - 1e-6);
+    EXPECT_TRUE(log.Contains("No answer from the ad network")) << log.Text();
+    EXPECT_FALSE(Shown(Network()));
+}
+
+TEST_P(LaunchAd, AShowThatPutsNothingOnScreenOpensTheEditorAtOnce) {
+    // The handler believes it has an ad that the network no longer holds: the show only
+    // logs, and no close will ever come.
+    Network().settings().interstitial = stage::AdFill::NoFill;
+    Splash(GetParam().interAd);
+    Seconds(1);
+    bool& loaded = GetParam().interAd == ADSPlatform::G
+                       ? GoogleADHandlers::instance->isInterstitialLoaded
+                       : FaceBookADHandler::instance->isInterstitialLoaded;
+    ASSERT_FALSE(loaded);
+    loaded = true;
+    Seconds(2.1);
+    EXPECT_TRUE(log.Contains("The interstitial did not show")) << log.Text();
+    EXPECT_EQ(EditorLoads(), 1) << log.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, LaunchAd,

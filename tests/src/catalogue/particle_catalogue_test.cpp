@@ -3,6 +3,7 @@
 // still under way.
 #include <nlohmann/json.hpp>
 
+#include "src/catalogue/lazy_thumbnail.h"
 #include "src/slideshow/particle_effect_data.h"
 #include "tests/src/catalogue/catalogue_fixture.h"
 
@@ -25,6 +26,17 @@ std::string Catalogue(const std::vector<WebBundle>& entries) {
 std::string LiveParticleName(const CatalogueRig& rig) {
     auto live = rig.LiveParticles();
     return live.size() == 1 ? live[0]->name() : "(" + std::to_string(live.size()) + " objects)";
+}
+
+// Whether every web button's thumbnail has been shown or has failed.
+bool ThumbnailsSettled(const CatalogueRig& rig) {
+    for (const WebEntry& entry : rig.particles->webEntries()) {
+        const LazyThumbnail* thumbnail = entry.button->gameObject().GetComponent<LazyThumbnail>();
+        if (thumbnail && (thumbnail->state() == LazyThumbnail::State::Waiting ||
+                          thumbnail->state() == LazyThumbnail::State::Loading))
+            return false;
+    }
+    return true;
 }
 
 TEST(ParticleCatalogueTest, ABuiltInSelectionRebuildsTheObjectRecordsItAndMovesTheMark) {
@@ -61,7 +73,9 @@ TEST(ParticleCatalogueTest, WebButtonsGoInAfterTheFirstChildAndARepeatedIdReplac
     ASSERT_EQ(rig.particleRow->childCount(), 5u);
     EXPECT_EQ(rig.particleRow->GetChild(1).name(), "Eleven");
     EXPECT_EQ(rig.particleRow->GetChild(2).name(), "Ten");
-    EXPECT_TRUE(rig.ParticleButton(1)->icon->sprite());
+    // The thumbnail comes a few frames later, decoded on the workers.
+    EXPECT_TRUE(
+        rig.FramesUntil([&] { return static_cast<bool>(rig.ParticleButton(1)->icon->sprite()); }));
 
     // Mark the old "Ten", then replace it: the scene's reference reads as none, not freed memory.
     ThemeButtons* oldTen = rig.ParticleButton(2);
@@ -85,6 +99,7 @@ TEST(ParticleCatalogueTest, ABadEntryDropsOnlyItsIconAndATextThatIsNoCatalogueCh
                    {22, "x.bundle", "", rig.WriteFile("none", "") + "-missing.png", false, "Gone"},
                    {23, "y.bundle", "", good, false, "Good two"}}));
     ASSERT_EQ(rig.particles->webEntries().size(), 4u);
+    ASSERT_TRUE(rig.FramesUntil([&] { return ThumbnailsSettled(rig); }));
     for (const char* name : {"Good one", "Broken", "Gone", "Good two"}) {
         stage::GameObject* button = rig.particleRow->Find(name);
         ASSERT_NE(button, nullptr) << name;

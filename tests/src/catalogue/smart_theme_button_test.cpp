@@ -200,7 +200,7 @@ TEST_F(SmartThemeButtonTest, ANearButtonFetchesItsThumbnailOnceAndAFarOneWaits) 
     ASSERT_TRUE(FramesUntil([&] { return near.thumbnailStatus == FileStatus::READY; }));
     EXPECT_EQ(near.webBundle->ThumbnailPath, (Cache("Thumbnails") / "pic.png").string());
     EXPECT_EQ(ReadAll(Cache("Thumbnails") / "pic.png"), ReadAll(Picture()));
-    EXPECT_TRUE(near.icon->sprite());
+    EXPECT_TRUE(FramesUntil([&] { return static_cast<bool>(near.icon->sprite()); }));
     for (int i = 0; i < 40; ++i) engine.RunFrame();
     EXPECT_EQ(server->thumbnailRequests.load(), 1) << "fetched once";
     EXPECT_EQ(far.thumbnailStatus, FileStatus::NONE);
@@ -219,6 +219,27 @@ TEST_F(SmartThemeButtonTest, AThumbnailAnsweredWith404IsAFailureAndIsTriedAgain)
     EXPECT_FALSE(button.icon->sprite());
     EXPECT_TRUE(log.Contains("Found an error while downloading lyrics Texture 4 || Error is : "));
     ASSERT_TRUE(FramesUntil([&] { return server->thumbnailRequests.load() >= 2; }));
+}
+
+// A thumbnail that keeps failing is retried with growing waits, then given up: the button
+// keeps its error state and asks no more.
+TEST_F(SmartThemeButtonTest, AThumbnailThatKeepsFailingBacksOffAndIsGivenUp) {
+    SmartThemeButton& button = Button({5, "", "", server->Url("/missing.png"), false, "Gone"});
+    std::vector<double> askedAt;
+    ASSERT_TRUE(FramesUntil([&] {
+        while (static_cast<int>(askedAt.size()) < server->thumbnailRequests.load())
+            askedAt.push_back(stage::Time::time());
+        return !askedAt.empty() && !button.IsInvoking("StartToLoadThumb");
+    }));
+    ASSERT_EQ(askedAt.size(), static_cast<std::size_t>(SmartThemeButton::kThumbnailTries));
+    for (std::size_t i = 2; i < askedAt.size(); ++i)
+        EXPECT_GT(askedAt[i] - askedAt[i - 1], askedAt[i - 1] - askedAt[i - 2]) << i;
+    EXPECT_GE(askedAt[1] - askedAt[0], SmartThemeButton::kThumbnailFirstRetry);
+    EXPECT_EQ(button.thumbnailStatus, FileStatus::ERROR);
+    EXPECT_EQ(button.icon->color(), SmartThemeButton::kThumbnailFailedTint);
+    EXPECT_TRUE(log.Contains("could not be downloaded in 4 tries")) << log.Text();
+    for (int i = 0; i < 10 * 30; ++i) engine.RunFrame();
+    EXPECT_EQ(server->thumbnailRequests.load(), SmartThemeButton::kThumbnailTries);
 }
 
 TEST_F(SmartThemeButtonTest, ABundleDownloadShowsProgressIgnoresASecondPressAndIsMarked) {

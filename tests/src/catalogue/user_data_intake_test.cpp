@@ -133,7 +133,9 @@ TEST(SampleFeedTest, OffTheDeviceTheSamplePlaysOneSecondAfterTheStart) {
     rig.Frames(2);
     EXPECT_TRUE(rig.log.Contains("OnLoadUserData is "));
     ASSERT_EQ(rig.particles->webEntries().size(), 2u) << "the sample particle catalogue came too";
-    EXPECT_TRUE(rig.particles->webEntries()[0].thumbnail) << "its thumbnails are found";
+    EXPECT_TRUE(rig.FramesUntil([&] {
+        return static_cast<bool>(rig.particles->webEntries()[0].button->icon->sprite());
+    })) << "its thumbnails are found";
     // Its photos, from the content folder, then the transition and the sample's web effect.
     ASSERT_TRUE(rig.FramesUntil([&] { return rig.buttons->particleAsset.Get() != nullptr; }));
     EXPECT_EQ(rig.record->selectedImagesSprites.size(), 5u);

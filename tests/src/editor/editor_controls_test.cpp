@@ -8,10 +8,13 @@
 #include "engine/anim/animator.h"
 #include "engine/core/random.h"
 #include "engine/ui/toggle.h"
+#include "src/beat/synchronize_color.h"
 #include "src/beat/synchronize_scale.h"
 #include "src/catalogue/button_generator.h"
+#include "src/catalogue/particle_manager.h"
 #include "src/catalogue/transaction_manager.h"
 #include "src/editor/ui_video_duration.h"
+#include "src/export/apply_export_setting.h"
 #include "src/export/watermark_manager.h"
 #include "tests/src/editor/editor_controls_fixture.h"
 
@@ -198,7 +201,8 @@ TEST_F(EditorControlsTest, ParticlesPanel) {
     EXPECT_FLOAT_EQ(live.ownNoise->bias, 7) << "an effect that keeps its own values";
 
     // The simulation slider: the record keeps the sign, the effects that follow the editor
-    // take the magnitude.
+    // take the magnitude. Once the beat slider has moved, its writes come again with every
+    // slider change, so the speed effects it reaches follow the magnitude too.
     live.ownSpeed->max = 7;
     simulation.SetMinValue(-4);
     struct Row {
@@ -210,7 +214,7 @@ TEST_F(EditorControlsTest, ParticlesPanel) {
         simulation.SetValue(row.value);
         EXPECT_FLOAT_EQ(Record().simulationValue, row.value);
         EXPECT_FLOAT_EQ(live.followsSpeed->max, row.magnitude);
-        EXPECT_FLOAT_EQ(live.ownSpeed->max, 7);
+        EXPECT_FLOAT_EQ(live.ownSpeed->max, row.magnitude);
         EXPECT_FLOAT_EQ(live.followsNoise->bias, row.magnitude);
         EXPECT_EQ(live.followsNoise->_beatNoice,
                   (stage::Vector3{row.magnitude, row.magnitude, row.magnitude}));
@@ -219,6 +223,85 @@ TEST_F(EditorControlsTest, ParticlesPanel) {
     simulation.SetValue(-2);
     beat.SetValue(12);
     EXPECT_FLOAT_EQ(live.followsSpeed->max, 2) << "the beat slider keeps the speed's magnitude";
+}
+
+// What the beat and simulation sliders write, as one list of numbers per particle object: each
+// speed effect's threshold and peak, each noise effect's threshold and beat noise, and every
+// other registered effect's threshold.
+std::vector<float> SliderWrittenValues(const SynchronizablePlugins& plugins) {
+    std::vector<float> values;
+    for (const auto& entry : plugins._SynchronizeParticle)
+        if (const SynchronizeParticle* effect = entry.Get())
+            values.insert(values.end(), {effect->bias, effect->max});
+    for (const auto& entry : plugins._SynchronizeParticleNoice)
+        if (const SynchronizeParticleNoice* effect = entry.Get())
+            values.insert(values.end(), {effect->bias, effect->_beatNoice.x});
+    for (const auto& entry : plugins._SynchronizeColors)
+        if (const SynchronizeColor* effect = entry.Get()) values.push_back(effect->bias);
+    for (const auto& entry : plugins._SynchronizeScale)
+        if (const SynchronizeScale* effect = entry.Get()) values.push_back(effect->bias);
+    return values;
+}
+
+// The sliders' values reach every particle object the user sees after moving them: one chosen
+// later in the editor, and the render scene's copy, whatever order the sliders were moved in.
+TEST_F(EditorControlsTest, TheSlidersValuesReachANewlyChosenParticleAndTheRenderScenesCopy) {
+    UIManager& editor = OpenEditor();
+    PlayPhotos(2);
+    editor.OpenParticlePanel();
+    Frames(12);
+    ParticleManager& particles = *ParticleManager::instance;
+    particles.LoadParticleById(1);
+    Frames(12);
+    const std::vector<float> untouched =
+        SliderWrittenValues(ParticleEffectData::instance->AllUsedSynchronizablePlugins);
+    ASSERT_FALSE(untouched.empty()) << "the first built-in effect follows the sliders";
+
+    stage::Slider& simulation = SliderNamed("Simulation Slider");
+    stage::Slider& beat = SliderNamed("Beat Slider");
+    simulation.SetValue(3.5f);
+    beat.SetValue(14);
+    particles.LoadParticleById(8);  // speed, noise and scale effects follow the sliders
+    Frames(12);                     // the shown variant's attachers start a frame after the object
+    ParticleEffectData* chosen = ParticleEffectData::instance.Get();
+    ASSERT_NE(chosen, nullptr);
+    const SynchronizablePlugins& preview = chosen->AllUsedSynchronizablePlugins;
+    ASSERT_FALSE(preview._SynchronizeParticle.empty());
+    ASSERT_FALSE(preview._SynchronizeParticleNoice.empty());
+    for (const auto& entry : preview._SynchronizeParticle) {
+        EXPECT_FLOAT_EQ(entry->bias, 14) << "the beat strength";
+        EXPECT_FLOAT_EQ(entry->max, 3.5f) << "the particle amount";
+    }
+    for (const auto& entry : preview._SynchronizeParticleNoice)
+        EXPECT_FLOAT_EQ(entry->_beatNoice.x, 3.5f) << "the particle amount";
+    const std::vector<float> shown = SliderWrittenValues(preview);
+
+    // The same values whichever slider moved last.
+    beat.SetValue(14.5f);
+    simulation.SetValue(3);
+    beat.SetValue(14);
+    simulation.SetValue(3.5f);
+    EXPECT_EQ(SliderWrittenValues(preview), shown);
+
+    // The render scene builds its copy from the record, as its set-up does.
+    stage::GameObject& renderParent = stage::GameObject::Create("Render particles");
+    ApplyExportSetting& setUp =
+        stage::GameObject::Create("Set-up").AddComponent<ApplyExportSetting>();
+    setUp.parentOfParticle = renderParent.transform();
+    setUp.GenerateParticle();
+    Frames(12);
+    ASSERT_NE(ParticleEffectData::instance.Get(), chosen) << "the copy is the live object now";
+    EXPECT_EQ(SliderWrittenValues(ParticleEffectData::instance->AllUsedSynchronizablePlugins),
+              shown);
+
+    // A new visit to the editor starts with the sliders where the scene puts them: objects
+    // made then show their templates' values.
+    Record().beatValueChosen = Record().simulationValueChosen = false;
+    stage::Engine::Destroy(renderParent);
+    particles.LoadParticleById(1);
+    Frames(12);
+    EXPECT_EQ(SliderWrittenValues(ParticleEffectData::instance->AllUsedSynchronizablePlugins),
+              untouched);
 }
 
 TEST_F(EditorControlsTest, DurationPanel) {
@@ -250,6 +333,42 @@ TEST_F(EditorControlsTest, DurationPanel) {
     EXPECT_EQ(player.spriteIndex(), 1) << "the preview restarted from the first photo";
     EXPECT_FLOAT_EQ(player.slideChangeTime, Record().slideCompleteDuration / 4);
     EXPECT_FALSE(editor.replayPanel->activeSelf());
+}
+
+// The slider, its label and the record tell one length, and no slide is shorter than two
+// seconds: more photos raise a length under their floor; photos that failed to load leave
+// their time to the others.
+TEST_F(EditorControlsTest, TheLengthFollowsThePhotoCountWithinItsFloor) {
+    UIManager& editor = OpenEditor();
+    TransitionManagerOptimized& player = *TransitionManagerOptimized::instance;
+    stage::Slider& duration = *editor.durationSlider;
+    struct Step {
+        int paths, loaded;
+        float lengthBefore;
+        float length, slide;
+        const char* minimum;
+    };
+    const Step steps[] = {
+        {2, 2, 5, 5, 2.5f, "4s"},    // over the floor: kept
+        {4, 4, 5, 8, 2, "8s"},       // more photos: raised to two seconds each
+        {3, 2, 6, 6, 3, "4s"},       // one of three failed: two slides share the six seconds
+        {6, 6, 9.5f, 12, 2, "12s"},  // grows again
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.paths);
+        Record().slideCompleteDuration = step.lengthBefore;
+        Record().selectedImagesSprites.clear();
+        PlayPhotos(step.loaded);
+        Record().imagesPath.assign(step.paths, "photo.jpg");
+        player.StartAnimation();
+        EXPECT_FLOAT_EQ(Record().slideCompleteDuration, step.length);
+        EXPECT_FLOAT_EQ(duration.value(), step.length);
+        EXPECT_EQ(editor.sliderCurrentDuration->text(),
+                  std::to_string(static_cast<int>(std::nearbyint(step.length))));
+        EXPECT_EQ(editor.minCurrentDuration->text(), step.minimum);
+        EXPECT_FLOAT_EQ(player.slideChangeTime, step.slide);
+        EXPECT_FLOAT_EQ(Record().VideoSeconds, step.length);
+    }
 }
 
 TEST_F(EditorControlsTest, TextPanel) {

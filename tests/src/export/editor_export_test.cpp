@@ -77,7 +77,7 @@ TEST_F(EditorExportTest, AnAdNetworkThatNeverAnswersHoldsTheExportOnlyAFewSecond
     exporter->Export();
     const int frames = FramesUntilRenderScene(30 * 30);
     ASSERT_GT(frames, 0) << "the export went on without the ad";
-    EXPECT_GE(frames, static_cast<int>(EditorExport::kAdAnswerTimeout * 30) - 2);
+    EXPECT_GE(frames, static_cast<int>(AdGate::kAnswerTimeout * 30) - 2);
     EXPECT_TRUE(log.Contains("No answer from the ad network"));
     EXPECT_EQ(scenes.builds, 1);
 }

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/stage.h"
 #include "engine/store/settings_store.h"
@@ -70,11 +72,25 @@ TEST_F(VideoFileMoveTest, AMoveLeavesTheWholeFileUnderItsNameOrNothingAtAll) {
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a whole video");
 
+    // Nowhere to go, or something there that is not a file: refused, and both stay as they are.
     std::ofstream(folder / "second.mp4") << "another";
-    const fs::path nowhere = folder / "absent" / "Reel_2.mp4";
-    EXPECT_THROW(MoveVideoFile(folder / "second.mp4", nowhere), std::runtime_error);
-    EXPECT_TRUE(fs::exists(folder / "second.mp4")) << "the written file stays where it is";
-    EXPECT_FALSE(fs::exists(nowhere));
+    fs::create_directories(folder / "videos" / "a folder" / "inside");
+    ASSERT_EQ(::mkfifo((folder / "videos" / "fifo").c_str(), 0644), 0);
+    for (const fs::path& nowhere : {folder / "absent" / "Reel_2.mp4",
+                                    folder / "videos" / "a folder", folder / "videos" / "fifo"}) {
+        SCOPED_TRACE(nowhere);
+        EXPECT_THROW(MoveVideoFile(folder / "second.mp4", nowhere), std::runtime_error);
+        EXPECT_TRUE(fs::exists(folder / "second.mp4")) << "the written file stays where it is";
+    }
+    EXPECT_FALSE(fs::exists(folder / "absent"));
+    EXPECT_TRUE(fs::is_directory(folder / "videos" / "a folder" / "inside"));
+    EXPECT_TRUE(fs::is_fifo(folder / "videos" / "fifo"));
+
+    // Kept under a name of its own, never over another file.
+    std::ofstream(folder / "taken.mp4") << "another video";
+    EXPECT_EQ(KeepVideoFile(folder / "second.mp4", "taken.mp4"), folder / "second.mp4");
+    EXPECT_EQ(KeepVideoFile(folder / "second.mp4", "Reel_4.mp4"), folder / "Reel_4.mp4");
+    EXPECT_TRUE(fs::exists(folder / "Reel_4.mp4"));
 }
 
 // Across file systems the file is copied under a hidden name and renamed, so the final name
@@ -90,8 +106,12 @@ TEST_F(VideoFileMoveTest, AcrossFileSystemsTheCopyIsRenamedIntoPlace) {
     const fs::path target = folder / "videos" / "Reel_3.mp4";
     MoveVideoFile(source, target);
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_FALSE(fs::exists(PartialVideoPath(target)));
     EXPECT_EQ(fs::file_size(target), 13u);
+    // Nothing beside it: the copy had no name of its own until it was renamed into place.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder / "videos"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Reel_3.mp4"});
 }
 
 class RenderSceneTest : public ::testing::Test {

@@ -164,15 +164,16 @@ TEST_F(PlayerFixture, TimeScaleZeroHoldsTheSlideAndARestartBeginsAFullSlideTimeL
 }
 
 TEST_F(PlayerFixture, SlidesThatCannotBeBuiltStillCountSoTheRecordingAlwaysStops) {
-    // Three paths of which one failed to load: slide time from the paths, end after the
-    // two photos there are.
+    // Three paths of which one failed to load: the two photos there are share the length,
+    // so the show still ends after the nine seconds the user chose.
     Make();
     test->GivePhotos(2, 3);
     test->record->slideCompleteDuration = 9;
     test->player->StartAnimation();
+    EXPECT_FLOAT_EQ(test->player->slideChangeTime, 4.5f);
     for (int i = 0; i < 400; ++i) test->Frame();
     EXPECT_EQ(test->renderEnds, 1);
-    EXPECT_EQ(test->endFrame, 1 + 180);
+    EXPECT_EQ(test->endFrame, 1 + 270);
 
     // No template for the later slides: logged, and the end still comes on time.
     Make();

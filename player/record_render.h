@@ -1,0 +1,34 @@
+// pulsereel — `pulsereel render --record FILE`: the render scene started straight from an
+// export record, without the splash and the editor.
+//
+// The record's photos decode on the workers and its song loads, its themes and random plan
+// resolve against the built-in catalogue (or open their bundles), ExportController is filled
+// from it, and "CardSlideScene" is loaded with nothing before it. The render scene then runs as
+// it does after the editor's export, host calls included ("getDirectoryDCIM", "videoComplete",
+// the answer, "playerscreen"), and the run ends with the hand-over instead of going back to the
+// editor. Exit 0 with the video, 1 when the record cannot be rendered or the export failed (the
+// reason on stderr). Main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "src/catalogue/built_in_catalogue.h"
+#include "src/export/export_record.h"
+
+namespace pulsereel {
+
+struct RecordRenderOptions {
+    std::string content;     // the content folder option ("": found as usual)
+    std::string output;      // -o; empty: the video folder
+    std::string saveRecord;  // --save-record: where the record goes before the render
+    bool json = false;
+};
+
+// Makes the record once the built-in catalogue is read (a file's record, or one the flags
+// describe); throws with the reason when it cannot.
+using RecordMaker = std::function<ExportRecord(const BuiltInCatalogue& catalogue)>;
+
+int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& options);
+
+}  // namespace pulsereel
