@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "player/commands.h"
+#include "player/decimal_number.h"
 #include "src/beat/beat_trace.h"
 
 namespace {
@@ -117,9 +118,13 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
         ->check(CLI::ExistingFile);
     sub->add_option("--multiplier", options->multiplier,
                     "Factor applied to the bass rise (specturmMultipler)")
+        ->transform(pulsereel::DecimalNumber)
         ->capture_default_str();
-    sub->add_option("--bias", options->bias, "Beat threshold")->capture_default_str();
+    sub->add_option("--bias", options->bias, "Beat threshold")
+        ->transform(pulsereel::DecimalNumber)
+        ->capture_default_str();
     sub->add_option("--fps", options->fps, "Frames per second")
+        ->transform(pulsereel::DecimalWholeNumber)
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
     sub->add_option("--kicks", options->kicksPath,

@@ -21,9 +21,11 @@
 #include "player/catalogue_feed.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
+#include "player/decimal_number.h"
 #include "player/desktop_host_run.h"
 #include "player/editor_preview.h"
 #include "player/export_walkthrough.h"
+#include "player/photo_flags.h"
 #include "player/scene_runner.h"
 
 namespace pulsereel {
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     app.add_option("--scene", scene.scene, "Open this scene of content/scenes/ instead");
     app.add_flag("--headless", scene.headless, "Run without a window on the fixed 1/30 s clock");
     app.add_option("--frames", scene.frames, "Run this many frames, then stop (needed headless)")
+        ->transform(pulsereel::DecimalWholeNumber)
         ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", scene.screenshot, "Save the screen as PNG after the last frame");
     app.add_option("--size", size,
@@ -84,10 +87,12 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"fill", "nofill", "failure"}));
     app.add_option("--ad-latency", adSettings.latencySeconds,
                    "Seconds a simulated ad takes to load or fail (default 0.5)")
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     app.add_option(
            "--ad-close-after", adSettings.autoCloseSeconds,
            "Seconds after which a shown full-screen ad closes itself (default: when closed)")
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     app.add_option(
         "--content", scene.content,
@@ -108,13 +113,12 @@ int main(int argc, char** argv) {
                    "stage into this folder and end the run");
 
     pulsereel::EditorPreviewOptions preview;
-    app.add_option("--photos", preview.photos,
-                   "Development: photos A.jpg,B.jpg,... that the editor scene previews")
-        ->delimiter(',');
+    pulsereel::AddPhotoFlags(app, preview.photos, "Development: the editor previews these. ");
     app.add_option("--transition", preview.transition,
                    "Development: with --photos, the transition templates/transitions/NAME.json");
     app.add_option("--length", preview.length,
                    "Development: with --photos, the video's total length in seconds")
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::PositiveNumber);
     app.add_option("--canvas", preview.canvas,
                    "Development: with --photos, the canvas shape P, S or L (default P)")

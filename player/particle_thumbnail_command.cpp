@@ -18,6 +18,7 @@
 #include "engine/ui/image.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
+#include "player/decimal_number.h"
 #include "player/scene_runner.h"
 #include "player/thumbnail_support.h"
 #include "src/beat/audio_spectrum.h"
@@ -146,8 +147,10 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
                     "The picture's size, WIDTHxHEIGHT (default a quarter of the canvas)");
     sub->add_option("--text", options->text, "The user's title (default the template's)");
     sub->add_option("--at", options->at, "Seconds after it is placed (default 2)")
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     sub->add_option("--beat", options->beats, "Seconds after placing at which a kick hits")
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     sub->add_option("--content", options->content, "The content folder");
     return [options] { return RunParticleThumbnail(*options); };

@@ -15,6 +15,7 @@
 #include "engine/media/photo_loader.h"
 #include "engine/picture/png_codec.h"
 #include "player/commands.h"
+#include "player/decimal_number.h"
 #include "player/output_path.h"
 
 namespace {
@@ -82,6 +83,7 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
     sub->add_option("IN", options->input, "A JPEG or PNG file")->required();
     sub->add_option("OUT", options->output, "The PNG file to write")->required();
     sub->add_option("--max", options->maxSize, "Longest side in pixels (0: full size)")
+        ->transform(pulsereel::DecimalWholeNumber)
         ->check(CLI::NonNegativeNumber);
     return [options] { return RunPhoto(*options); };
 }};

@@ -27,6 +27,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/stage.h"
+#include "engine/core/utf8_text.h"
 #include "engine/media/photo_texture.h"
 #include "engine/platform/ad_networks.h"
 #include "engine/platform/application.h"
@@ -35,7 +36,10 @@
 #include "player/ad_presenter.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
+#include "player/decimal_number.h"
 #include "player/host/host_simulator.h"
+#include "player/output_path.h"
+#include "player/photo_flags.h"
 #include "player/record_from_input.h"
 #include "player/record_render.h"
 #include "player/recording_breakdown.h"
@@ -85,6 +89,8 @@ struct RenderOptions {
     std::string output;
     bool json = false;
     std::string content;
+    std::string logFile;
+    bool verbose = false;
     bool silentHost = false;
     std::string record;      // --record FILE: render this record
     std::string saveRecord;  // --save-record FILE
@@ -199,11 +205,26 @@ std::string UsageFault(RenderOptions& options) {
           std::pair{"--random", &options.random}})
         if (!value->empty())
             if (auto fault = oneOf(flag, *value, {"on", "off"}); !fault.empty()) return fault;
+    // Paths and the text travel to the editor in the host's records, which are UTF-8: say which
+    // one is not before a library refuses it in its own words.
+    auto notUtf8 = [](const std::string& what, const std::string& value) {
+        return what + " " + stage::EscapeNonUtf8(value) + ": not UTF-8 (" +
+               (what == "--text" ? "type it in UTF-8" : "rename it to a UTF-8 name") + ")";
+    };
+    for (const std::string& photo : options.photos)
+        if (!stage::IsUtf8(photo)) return notUtf8("the photo", photo);
+    if (!stage::IsUtf8(options.song)) return notUtf8("--song", options.song);
+    if (!stage::IsUtf8(options.output)) return notUtf8("-o", options.output);
+    if (!stage::IsUtf8(options.text)) return notUtf8("--text", options.text);
     if (!options.lengthText.empty()) {
-        char* end = nullptr;
-        const float length = std::strtof(options.lengthText.c_str(), &end);
-        if (end == options.lengthText.c_str() || *end != '\0' || !(length > 0) || length > 3600)
-            return "--length " + options.lengthText + ": seconds, more than 0 and at most 3600";
+        // strtof alone would take "0x10" as 16 and "inf" as a length.
+        const float length =
+            pulsereel::IsDecimalNumber(options.lengthText, pulsereel::DecimalForm::Real)
+                ? std::strtof(options.lengthText.c_str(), nullptr)
+                : 0;
+        if (!(length > 0) || length > 3600)
+            return "--length " + options.lengthText +
+                   ": decimal seconds, more than 0 and at most 3600";
         options.length = length;
     }
     return {};
@@ -254,6 +275,18 @@ int RunRender(RenderOptions& options) {
     if (const std::string fault = UsageFault(options); !fault.empty()) {
         std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
         return 2;
+    }
+    // The terminal shows the progress, the summary, warnings and errors; the app's whole log
+    // goes to --log FILE, and to the terminal as well with --verbose.
+    stage::Log::SetConsoleLevel(options.verbose ? stage::LogLevel::Debug
+                                                : stage::LogLevel::Warning);
+    if (!options.logFile.empty()) {
+        if (!std::ofstream(options.logFile, std::ios::app)) {
+            std::fprintf(stderr, "pulsereel render: --log %s: cannot be written\n",
+                         options.logFile.c_str());
+            return 2;
+        }
+        stage::Log::SetFile(options.logFile);
     }
     if (!options.record.empty() || !options.saveRecord.empty() || !options.segment.empty()) {
         try {
@@ -508,8 +541,7 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
                     "A user data JSON file as the host app sends it (song, imagepath, canvasMode, "
                     "transitionId, particleId)")
         ->check(CLI::ExistingFile);
-    sub->add_option("--photos", options->photos, "Photos A.jpg,B.jpg,... in slideshow order")
-        ->delimiter(',');
+    pulsereel::AddPhotoFlags(*sub, options->photos);
     sub->add_option("--song", options->song, "The song (MP3, AAC, OGG, WAV, FLAC)");
     sub->add_option(
         "--transition", options->transition,
@@ -532,6 +564,10 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_flag("--json", options->json,
                   "Print a JSON summary (path, size, frames, length, wallSeconds) on stdout");
     sub->add_option("--content", options->content, "The content folder");
+    sub->add_option("--log", options->logFile,
+                    "Append the app's whole log to this file (the terminal shows warnings and "
+                    "errors)");
+    sub->add_flag("--verbose", options->verbose, "Show the app's whole log on the terminal too");
     sub->add_option("--record", options->record,
                     "Render this export record (JSON) straight in the render scene, without the "
                     "splash and the editor");
@@ -541,7 +577,8 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_option("--segment", options->segment,
                     "Render only segment K of N (K/N, from 1): its frames, cut at key frames, "
                     "picture only, for pulsereel join");
-    sub->add_option("--seed", options->seed, "The seed of the record's random choices (default 0)");
+    sub->add_option("--seed", options->seed, "The seed of the record's random choices (default 0)")
+        ->transform(pulsereel::DecimalWholeNumber);
     sub->add_flag("--silent-host", options->silentHost,
                   "The simulated host never answers the finished video (Capture.OnStopCapturing), "
                   "as a host that hangs would; the render scene goes on after its own wait");

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_number.h"
 #include "src/catalogue/particle_manager.h"
 #include "src/catalogue/transaction_manager.h"
 #include "src/slideshow/image_controller.h"
@@ -134,7 +135,7 @@ UserDataMessage ComposeUserData(const RenderInput& input, const Catalogues& cata
     nlohmann::json message = nlohmann::json::object();
     if (!input.userDataText.empty()) {
         try {
-            message = nlohmann::json::parse(input.userDataText);
+            message = stage::ParseJsonText<nlohmann::json>(input.userDataText);
         } catch (const std::exception& e) {
             throw RenderInputError(source + ": " + e.what());
         }

@@ -1,5 +1,6 @@
 #include "player/render_intake.h"
 
+#include "engine/core/log_excerpt.h"
 #include "src/catalogue/button_generator.h"
 #include "src/catalogue/particle_manager.h"
 #include "src/catalogue/transaction_manager.h"
@@ -107,7 +108,7 @@ std::string RenderIntake::SelectionFault() const {
 
 std::string RenderIntake::SongFault() const {
     const std::string& why = AudioManager::instance->loadFailure();
-    return "the song " + *message_.data.song + " could not be loaded" +
+    return "the song " + stage::LogExcerpt(*message_.data.song) + " could not be loaded" +
            (why.empty() ? std::string() : ": " + why);
 }
 

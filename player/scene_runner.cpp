@@ -16,6 +16,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_script.h"
 #include "player/content_folder.h"
+#include "player/decimal_number.h"
 #include "player/stop_signals.h"
 #include "player/window.h"
 
@@ -26,7 +27,7 @@ int ParseCount(const std::string& text, const std::string& what) {
     std::size_t used = 0;
     int value = 0;
     try {
-        value = std::stoi(text, &used);
+        if (IsDecimalNumber(text, DecimalForm::Whole)) value = std::stoi(text, &used);
     } catch (const std::exception&) {
         used = 0;
     }
@@ -39,7 +40,7 @@ float ParseCoordinate(const std::string& text, const std::string& spec) {
     std::size_t used = 0;
     float value = 0;
     try {
-        value = std::stof(text, &used);
+        if (IsDecimalNumber(text, DecimalForm::Real)) value = std::stof(text, &used);
     } catch (const std::exception&) {
         used = 0;
     }

@@ -6,6 +6,7 @@
 
 #include "engine/core/stage.h"
 #include "player/commands.h"
+#include "player/decimal_number.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
     auto* sub = app.add_subcommand("selfcheck",
                                    "Run the engine core headless for a few seconds and report");
     auto seconds = std::make_shared<double>(3.0);
-    sub->add_option("--seconds", *seconds, "Simulated seconds to run")->check(CLI::PositiveNumber);
+    sub->add_option("--seconds", *seconds, "Simulated seconds to run")
+        ->transform(pulsereel::DecimalNumber)
+        ->check(CLI::PositiveNumber);
     return [seconds] { return RunSelfcheck(*seconds); };
 }};
 

@@ -18,6 +18,7 @@
 #include "engine/ui/image.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
+#include "player/decimal_number.h"
 #include "player/scene_runner.h"
 #include "player/thumbnail_support.h"
 #include "src/beat/audio_spectrum.h"
@@ -137,6 +138,7 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
     sub->add_option("PHOTO", options->photo, "A JPEG or PNG file the slide shows")->required();
     sub->add_option("OUT", options->output, "The PNG file to write")->required();
     sub->add_option("--at", options->at, "Seconds after the slide is placed (default 1)")
+        ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     sub->add_option("--canvas", options->canvas,
                     "The composition's reference size, WIDTHxHEIGHT (default 1080x1080)");

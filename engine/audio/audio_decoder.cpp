@@ -9,6 +9,7 @@
 #include "engine/audio/audio_settings.h"
 #include "engine/audio/audio_stream_decoder.h"
 #include "engine/core/log.h"
+#include "engine/core/log_excerpt.h"
 
 namespace stage {
 namespace {
@@ -157,16 +158,18 @@ void CheckFile(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::exists(status))
-        throw AudioDecodeError("audio file '" + path + "': not found");
+        throw AudioDecodeError("audio file '" + LogExcerpt(path) + "': not found");
     if (!std::filesystem::is_regular_file(status))
-        throw AudioDecodeError("audio file '" + path + "': not a file");
+        throw AudioDecodeError("audio file '" + LogExcerpt(path) + "': not a file");
     const std::uint64_t size = std::filesystem::file_size(path, error);
-    if (size == 0 && !error) throw AudioDecodeError("audio file '" + path + "': the file is empty");
+    if (size == 0 && !error)
+        throw AudioDecodeError("audio file '" + LogExcerpt(path) + "': the file is empty");
     if (!error) CheckRiffSize(ReadStart(path, 12), size, path);
 }
 
 void CheckMemory(std::span<const std::uint8_t> bytes, const std::string& name) {
-    if (bytes.empty()) throw AudioDecodeError("audio file '" + name + "': the file is empty");
+    if (bytes.empty())
+        throw AudioDecodeError("audio file '" + LogExcerpt(name) + "': the file is empty");
     CheckRiffSize(bytes, bytes.size(), name);
 }
 

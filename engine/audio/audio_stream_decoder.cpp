@@ -102,7 +102,7 @@ struct AudioStreamDecoder::State {
     ~State() { av_channel_layout_uninit(&inputLayout); }
 
     [[noreturn]] void Fail(const std::string& reason) const {
-        throw AudioDecodeError("audio file '" + bytes.name + "': " + reason);
+        throw AudioDecodeError("audio file '" + LogExcerpt(bytes.name) + "': " + reason);
     }
 
     void OpenContainer() {

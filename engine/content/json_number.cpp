@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace stage {
 namespace {
@@ -92,6 +93,20 @@ JsonTextError::JsonTextError(std::size_t line, std::size_t column, const std::st
       reason_(reason) {}
 
 namespace detail {
+namespace {
+
+// Line and column from 1 of the byte at `offset`: the byte offset means little to someone
+// editing a file by hand.
+std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line =
+        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+    std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    std::size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
+    return {line, column};
+}
+
+}  // namespace
 
 void ThrowJsonTextError(std::string_view text, const nlohmann::json::exception& e) {
     std::string what = e.what();
@@ -105,13 +120,35 @@ void ThrowJsonTextError(std::string_view text, const nlohmann::json::exception& 
         throw JsonTextError(0, 0, what + ": more than a double holds");
     }
     if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-    // The byte offset means little to someone editing a file by hand: give line and column.
-    std::size_t offset = std::min<std::size_t>(parse->byte == 0 ? 0 : parse->byte - 1, text.size());
-    std::size_t line =
-        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
-    std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
-    std::size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
+    auto [line, column] = LineAndColumn(text, parse->byte == 0 ? 0 : parse->byte - 1);
     throw JsonTextError(line, column, what);
+}
+
+void RefuseDeepJson(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;  // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) {
+                auto [line, column] = LineAndColumn(text, i);
+                throw JsonTextError(line, column,
+                                    "arrays and objects nested more than " +
+                                        std::to_string(kMaxJsonDepth) + " levels deep");
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
 }
 
 }  // namespace detail

@@ -9,6 +9,9 @@
 // A number no double holds (1e309) never becomes a value: the parser refuses the text, and
 // ParseJsonText turns that refusal into a JsonTextError like any syntax error, so that no
 // caller has to know that the library reports it differently.
+// ParseJsonText also refuses text nested deeper than kMaxJsonDepth arrays and objects: the
+// library parses any depth, but writing, comparing and copying a document recurse once a
+// level, and a hostile file 100k levels deep would overflow the stack there.
 //
 //   if (auto refused = ReadJsonNumber(value, field)) context.Expected(*refused, value);
 #pragma once
@@ -79,14 +82,23 @@ class JsonTextError : public std::runtime_error {
     std::string reason_;
 };
 
+// Arrays and objects nested in one another, at most. Object trees in content may be 256
+// objects deep (ObjectTreeReader), two levels each (an object and its children); the deepest
+// shipped scene nests 21, and no record of the host's comes near either.
+inline constexpr std::size_t kMaxJsonDepth = 1024;
+
 namespace detail {
 // Throws the JsonTextError for the library's refusal `e` of `text`.
 [[noreturn]] void ThrowJsonTextError(std::string_view text, const nlohmann::json::exception& e);
+// Throws a JsonTextError at the first bracket that opens level kMaxJsonDepth + 1 of `text`.
+// Brackets inside strings do not count; syntax errors are the parser's to report.
+void RefuseDeepJson(std::string_view text);
 }  // namespace detail
 
 // Parses `text` into a document of type Json; throws JsonTextError.
 template <class Json>
 Json ParseJsonText(std::string_view text) {
+    detail::RefuseDeepJson(text);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {

@@ -7,6 +7,7 @@
 #include "engine/core/invoke_scheduler.h"
 #include "engine/core/lifecycle.h"
 #include "engine/core/log.h"
+#include "engine/core/log_excerpt.h"
 #include "engine/core/task_scheduler.h"
 #include "engine/core/transform.h"
 
@@ -310,8 +311,8 @@ bool Engine::SendMessage(std::string_view objectName, std::string_view operation
                          const Argument& argument) {
     GameObject* target = GameObject::FindByName(objectName);
     if (!target) {
-        Log::Error("SendMessage: no active object named '" + std::string(objectName) + "' for " +
-                   std::string(operation) + "(" + DescribeArgument(argument) + ")");
+        Log::Error("SendMessage: no active object named '" + LogExcerpt(objectName) + "' for " +
+                   LogExcerpt(operation) + "(" + DescribeArgument(argument) + ")");
         return false;
     }
     bool received = false;
@@ -326,8 +327,8 @@ bool Engine::SendMessage(std::string_view objectName, std::string_view operation
         Guard(*c, operation, [&] { CallOperation(*c, *info, argument); });
     }
     if (!received) {
-        Log::Error("SendMessage: '" + std::string(objectName) +
-                   "' has no component with the operation " + std::string(operation) + "(" +
+        Log::Error("SendMessage: '" + LogExcerpt(objectName) +
+                   "' has no component with the operation " + LogExcerpt(operation) + "(" +
                    DescribeArgument(argument) + ")");
     }
     return received;

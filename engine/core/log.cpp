@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/core/utf8_text.h"
+
 namespace stage {
 namespace {
 
@@ -17,6 +19,7 @@ struct LogState {
     std::vector<LogCapture*> captures;
     std::atomic<LogLevel> level{LogLevel::Info};
     std::atomic<bool> consoleEnabled{true};
+    std::atomic<LogLevel> consoleLevel{LogLevel::Debug};
 
     LogState() {
         console = std::make_shared<spdlog::logger>(
@@ -62,6 +65,12 @@ const char* LevelName(LogLevel level) {
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view message) {
+    std::string cut;
+    if (message.size() > kMaxLogMessage) {
+        cut = std::string(message.substr(0, Utf8Boundary(message, kMaxLogMessage))) +
+              "... (the message was " + std::to_string(message.size()) + " bytes)";
+        message = cut;
+    }
     LogState& state = State();
     {
         std::lock_guard lock(state.mutex);
@@ -69,7 +78,8 @@ void Log::Write(LogLevel level, std::string_view message) {
         if (level < state.level.load()) return;
         if (state.file) state.file->log(ToSpd(level), "{}", message);
     }
-    if (state.consoleEnabled.load()) state.console->log(ToSpd(level), "{}", message);
+    if (state.consoleEnabled.load() && level >= state.consoleLevel.load())
+        state.console->log(ToSpd(level), "{}", message);
 }
 
 void Log::Debug(std::string_view message) {
@@ -106,6 +116,9 @@ void Log::SetLevel(LogLevel level) {
 }
 void Log::SetConsole(bool enabled) {
     State().consoleEnabled = enabled;
+}
+void Log::SetConsoleLevel(LogLevel level) {
+    State().consoleLevel = level;
 }
 
 LogCapture::LogCapture(std::size_t keepLast) : keepLast_(keepLast) {

@@ -1,7 +1,10 @@
 // stage — the engine log.
 //
 // Written unconditionally: to stderr by default, and also to a file when one is set. Any
-// thread may log. LogCapture records what is logged while it lives, for tests.
+// thread may log. LogCapture records what is logged while it lives, for tests. A message
+// longer than kMaxLogMessage bytes is cut there, with its length, before anything sees it:
+// callers that log outside values use LogExcerpt (log_excerpt.h), and this is the backstop
+// for the ones that were missed.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,8 @@
 namespace stage {
 
 enum class LogLevel { Debug, Info, Warning, Error };
+
+inline constexpr std::size_t kMaxLogMessage = 8192;
 
 class Log {
   public:
@@ -28,6 +33,9 @@ class Log {
     static void SetLevel(LogLevel level);
     // Stops writing to stderr (the render command's progress bar owns the terminal).
     static void SetConsole(bool enabled);
+    // Messages below `level` do not reach stderr; the file still takes them (a command that
+    // shows only warnings and errors on the terminal, and the whole log in its file).
+    static void SetConsoleLevel(LogLevel level);
 };
 
 struct LogEntry {

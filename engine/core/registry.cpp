@@ -3,13 +3,14 @@
 #include <stdexcept>
 
 #include "engine/core/component.h"
+#include "engine/core/log_excerpt.h"
 
 namespace stage {
 
 std::string DescribeArgument(const Argument& argument) {
     struct Visitor {
         std::string operator()(std::monostate) const { return "none"; }
-        std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
+        std::string operator()(const std::string& s) const { return "\"" + LogExcerpt(s) + "\""; }
         std::string operator()(float f) const { return std::to_string(f); }
         std::string operator()(int i) const { return std::to_string(i); }
         std::string operator()(bool b) const { return b ? "true" : "false"; }

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/log_excerpt.h"
 
 extern char** environ;
 
@@ -68,7 +69,7 @@ std::string FindOnPath(const std::string& name) {
 bool OpenWithDesktopOpener(const std::string& url) {
     const std::string opener = FindOnPath("xdg-open");
     if (opener.empty()) {
-        Log::Info("no URL opener on this machine (xdg-open); not opening " + url);
+        Log::Info("no URL opener on this machine (xdg-open); not opening " + LogExcerpt(url));
         return false;
     }
     // The URL is one argument of the opener's argv: no shell ever parses it.
@@ -78,7 +79,7 @@ bool OpenWithDesktopOpener(const std::string& url) {
     pid_t pid = 0;
     int status = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (status != 0) {
-        Log::Error("could not start " + opener + " for " + url);
+        Log::Error("could not start " + opener + " for " + LogExcerpt(url));
         return false;
     }
     // Reap the opener when it ends, so that it does not stay behind as a zombie.

@@ -41,10 +41,16 @@ const TextLayoutResult& Text::Layout(float pixelsPerUnit) {
     settings.minSize = resizeTextMinSize;
     settings.maxSize = resizeTextMaxSize;
     Rect area = rect();
+    // A layout is made for the exact scale it is drawn or measured at, and kept while nothing
+    // changes. What a frame shows must depend on that frame alone, never on the frames drawn
+    // before it: a run that starts drawing later (a segment of a video) draws the same
+    // pictures. A beat's pulse therefore lays a title out again each frame; titles are short
+    // (a particle text is cut to UIManager::kMaxTitleCharacters).
     bool fresh = hasLayout_ && layout_.complete && settings == cachedSettings_ &&
                  area == cachedRect_ && layout_.atlasGeneration == library.atlas().generation();
     if (!fresh) {
         layout_ = LayoutText(library, settings, area);
+        ++layoutsMade_;
         cachedSettings_ = std::move(settings);
         cachedRect_ = area;
         hasLayout_ = true;

@@ -4,9 +4,11 @@
 // layout rules). Glyphs are rasterised at the size they appear on the target, so text stays
 // sharp at any canvas scale. Monochrome glyphs take the text's colour; colour glyphs (emoji)
 // keep theirs and take only its alpha. The layout is cached until the text, its settings,
-// its rect, its scale on the target or the atlas change. Main thread.
+// its rect or the atlas change, or its scale on the target moves more than a tenth from the
+// one it was laid out for (a beat's pulse does not make it shape again). Main thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/ref.h"
@@ -43,10 +45,13 @@ class Text : public Graphic {
     int fontSizeUsed() const { return layout_.fontSize; }
     int lineCount() const { return layout_.lineCount; }
     Vector2 preferredExtent() const { return layout_.extent; }
+    // How many times this text has been laid out (shaped) so far.
+    std::uint64_t layoutsMade() const { return layoutsMade_; }
 
     Texture* mainTexture() const override;
     void PopulateMesh(UiMesh& mesh, const GraphicContext& context) override;
-    // Lays out for a target scale now (PopulateMesh does this itself).
+    // Lays out for this target scale now (PopulateMesh does this itself); the layout is kept
+    // while the text, its settings, its rect, the scale and the glyph atlas stay the same.
     const TextLayoutResult& Layout(float pixelsPerUnit);
 
   private:
@@ -56,6 +61,7 @@ class Text : public Graphic {
     Rect cachedRect_;
     TextLayoutResult layout_;
     bool hasLayout_ = false;
+    std::uint64_t layoutsMade_ = 0;
 };
 
 }  // namespace stage

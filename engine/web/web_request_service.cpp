@@ -10,6 +10,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/log_excerpt.h"
 
 namespace stage {
 namespace {
@@ -244,7 +245,7 @@ void WebRequestService::Finish(Transfer& transfer, int curlCode) {
                 state->error = reason;
                 if (outcome == WebRequestResult::ConnectionError ||
                     outcome == WebRequestResult::DataProcessingError) {
-                    Log::Warning("web request " + state->url + ": " + reason);
+                    Log::Warning("web request " + LogExcerpt(state->url) + ": " + reason);
                     state->operation.Fail(reason);
                 } else {
                     state->operation.Complete();

@@ -6,8 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_number.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/log_excerpt.h"
 
 namespace pulsereel {
 
@@ -114,7 +116,7 @@ DesktopHost::DesktopHost(stage::Engine& engine, HostSimulator& host)
             std::string hint;
             if (call.method == "ChoosePhotos") hint = " (drop photos onto the window)";
             if (call.method == "ChooseMusic") hint = " (drop a song onto the window)";
-            stage::Log::Info("host: " + call.Describe() + hint);
+            stage::Log::Info("host: " + stage::LogExcerpt(call.Describe()) + hint);
         });
 }
 
@@ -128,7 +130,8 @@ void DesktopHost::DropFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         // The photo list is one text joined by "?", so a path holding one would split.
         if (path.find('?') != std::string::npos) {
-            stage::Log::Warning("host: dropped file ignored, its path holds a '?': " + path);
+            stage::Log::Warning("host: dropped file ignored, its path holds a '?': " +
+                                stage::LogExcerpt(path));
             continue;
         }
         const std::string extension = Lower(std::filesystem::path(path).extension().string());
@@ -137,7 +140,8 @@ void DesktopHost::DropFiles(const std::vector<std::string>& paths) {
         else if (IsSong(extension))
             song = path;
         else
-            stage::Log::Warning("host: dropped file is neither a photo nor a song: " + path);
+            stage::Log::Warning("host: dropped file is neither a photo nor a song: " +
+                                stage::LogExcerpt(path));
     }
     if (!photos.empty()) {
         photos_ = photos;
@@ -156,7 +160,12 @@ void DesktopHost::SetUserData(std::string json) {
 
 void DesktopHost::RememberInUserData(const char* field, const std::string& value) {
     if (userData_.empty()) return;
-    nlohmann::json data = nlohmann::json::parse(userData_, nullptr, false);
+    nlohmann::json data;
+    try {
+        data = stage::ParseJsonText<nlohmann::json>(userData_);
+    } catch (const stage::JsonTextError&) {
+        return;  // the editor's intake says what is wrong with it when it opens
+    }
     if (!data.is_object()) return;
     data[field] = value;
     userData_ = data.dump();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/core/log_excerpt.h"
 #include "src/catalogue/particle_manager.h"
 #include "src/catalogue/transaction_manager.h"
 #include "src/editor/ui_manager.h"
@@ -55,7 +56,7 @@ void ButtonGenerator::OnLoadUserData(const std::string& json) {
         music.MuteAudio();
         ui.firstTimeWaitPanel->SetActive(false);
         ui.ShowLoadingPanel();
-        LoggerHelper::Print("OnLoadUserData is " + json);
+        LoggerHelper::Print("OnLoadUserData is " + stage::LogExcerpt(json));
         StartTask(LoadUserData(json, ++intakeGeneration_));
     } catch (const std::exception& e) {
         if (UIManager* ui = UIManager::instance.Get()) ui->HideLoadingPanel();

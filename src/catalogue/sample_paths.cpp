@@ -4,6 +4,7 @@
 
 #include "engine/content/asset_database.h"
 #include "engine/content/content_source.h"
+#include "engine/content/json_number.h"
 #include "src/shared/utility.h"
 
 namespace samplepaths {
@@ -16,6 +17,16 @@ std::string InFolder(const std::string& path, const std::filesystem::path& folde
     return (folder / path).lexically_normal().string();
 }
 
+// The document, or null when the text is not JSON the readers take: the reader that gets the
+// text unchanged then says what is wrong with it.
+nlohmann::json ParseOrNull(const std::string& json) {
+    try {
+        return stage::ParseJsonText<nlohmann::json>(json);
+    } catch (const stage::JsonTextError&) {
+        return nullptr;
+    }
+}
+
 void RewriteText(nlohmann::json& object, const char* key, const std::filesystem::path& folder) {
     auto found = object.find(key);
     if (found != object.end() && found->is_string())
@@ -25,7 +36,7 @@ void RewriteText(nlohmann::json& object, const char* key, const std::filesystem:
 }  // namespace
 
 std::string UserDataInFolder(const std::string& json, const std::filesystem::path& folder) {
-    nlohmann::json data = nlohmann::json::parse(json, nullptr, false);
+    nlohmann::json data = ParseOrNull(json);
     if (folder.empty() || !data.is_object()) return json;
     RewriteText(data, "song", folder);
     auto photos = data.find("imagepath");
@@ -46,7 +57,7 @@ std::string UserDataInFolder(const std::string& json, const std::filesystem::pat
 }
 
 std::string CatalogueInFolder(const std::string& json, const std::filesystem::path& folder) {
-    nlohmann::json list = nlohmann::json::parse(json, nullptr, false);
+    nlohmann::json list = ParseOrNull(json);
     if (folder.empty() || !list.is_array()) return json;
     for (nlohmann::json& entry : list) {
         if (!entry.is_object()) continue;

@@ -174,6 +174,9 @@ class UIManager : public stage::Component {
     // The particle object's text, edited on the host's text screen.
     void OnEditTextClick();
     void OpenEditTextAndroid();
+    // The particle object's title. A title shows a few words; a longer text is cut to its
+    // first kMaxTitleCharacters characters, with a warning in the log.
+    static constexpr std::size_t kMaxTitleCharacters = 200;
     void ChangeText(const std::string& text);
     void ChangeText2(const std::string& text);
     // Resolution: read at the start, stored at each choice.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8_text.h"
 #include "src/app/package_manager.h"
 #include "src/beat/synchronize_particle.h"
 #include "src/beat/synchronize_particle_noice.h"
@@ -293,8 +294,19 @@ void UIManager::ChangeText(const std::string& text) {
 
 void UIManager::ChangeText2(const std::string& text) {
     try {
-        Record().inputedText = text;
-        if (ParticleEffectData* live = ParticleEffectData::instance.Get()) live->SetText(text);
+        // Beyond what a title can show, a text only costs shaping and drawing time (a 100k
+        // character one made the export six times slower) and shows nothing more.
+        std::string title = text;
+        if (const std::size_t characters = stage::Utf8CharacterCount(text);
+            characters > kMaxTitleCharacters) {
+            title.resize(stage::Utf8CharacterOffset(text, kMaxTitleCharacters));
+            stage::Log::Warning("the particle text has " + std::to_string(characters) +
+                                " characters; a title shows at most " +
+                                std::to_string(kMaxTitleCharacters) + ": the first " +
+                                std::to_string(kMaxTitleCharacters) + " are kept");
+        }
+        Record().inputedText = title;
+        if (ParticleEffectData* live = ParticleEffectData::instance.Get()) live->SetText(title);
     } catch (const std::exception& e) {
         LoggerHelper::Print(std::string("Found an error ChangeText() ") + e.what());
     }

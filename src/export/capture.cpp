@@ -324,7 +324,8 @@ stage::Task Capture::AwaitHostAnswer() {
     if (isAndroidCallbackReceived || handedOver_) co_return;
     // The video is complete and the host has its path; a host that stays silent must not
     // hold the render scene for good.
-    Print("No answer from the host to videoComplete: going on");
+    // A warning, not the app's chatter: the terminal of a headless render shows it.
+    stage::Log::Warning("No answer from the host to videoComplete: going on");
     OnStopCapturing();
 }
 

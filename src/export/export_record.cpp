@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "engine/content/json_number.h"
 #include "src/shared/app_constant.h"
 
 namespace {
@@ -345,8 +346,8 @@ ExportRecord ExportRecord::FromJson(const nlohmann::json& json) {
 ExportRecord ExportRecord::FromText(const std::string& text) {
     Json json;
     try {
-        json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+        json = stage::ParseJsonText<Json>(text);
+    } catch (const stage::JsonTextError& e) {
         throw ExportRecordError({std::string("not JSON (") + e.what() + ")"});
     }
     return FromJson(json);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/content/asset_database.h"
+#include "engine/core/log_excerpt.h"
 #include "engine/web/web_request.h"
 #include "src/editor/ui_manager.h"
 #include "src/export/export_controller.h"
@@ -72,13 +73,13 @@ void AudioManager::GetSelectedMusicPath(const std::string& musicPath, bool shoud
                                         std::function<void()> isAudioLoaded) {
     if (UIManager* ui = UIManager::instance.Get()) ui->ShowLoadingPanel();
     Utility::SetTimeScaleTo1();
-    LoggerHelper::Print("GetSelectedMusicPath() music path is : " + musicPath);
+    LoggerHelper::Print("GetSelectedMusicPath() music path is : " + stage::LogExcerpt(musicPath));
     RequestSong(musicPath);
 }
 
 void AudioManager::GetSelectedMusicPathFromAndroid(const std::string& musicPath) {
     Utility::SetTimeScaleTo1();
-    LoggerHelper::Print("Selected Music path is " + musicPath);
+    LoggerHelper::Print("Selected Music path is " + stage::LogExcerpt(musicPath));
     if (musicPath.empty()) LoggerHelper::Print("Found music path null.!");
     RequestSong(musicPath);
 }
@@ -94,7 +95,7 @@ void AudioManager::CurrentAudioRestart() {
         LoggerHelper::Print("Playing default music");
         return;
     }
-    LoggerHelper::Print("Playing last selected audio, Path is :- " + path);
+    LoggerHelper::Print("Playing last selected audio, Path is :- " + stage::LogExcerpt(path));
     GetSelectedMusicPath(std::string(path), true, {});
 }
 
@@ -114,7 +115,7 @@ stage::Task AudioManager::LoadMusicFromGivenPath(std::string path, std::uint64_t
         ui->ShowLoadingPanel();
         if (stage::GameObject* replay = ui->replayPanel.Get()) replay->SetActive(false);
     }
-    stage::Log::Info("Music Path: " + path);
+    stage::Log::Info("Music Path: " + stage::LogExcerpt(path));
 
     // A web address goes through a web request; a local path is read as the file it names.
     std::shared_ptr<stage::AudioClip> clip;
@@ -143,7 +144,7 @@ stage::Task AudioManager::LoadMusicFromGivenPath(std::string path, std::uint64_t
     if (generation != loadGeneration_) co_return;
     loading_ = false;
     if (!clip) {
-        stage::Log::Warning("music player: " + path + ": " + failure);
+        stage::Log::Warning("music player: " + stage::LogExcerpt(path) + ": " + failure);
         loadFailure_ = failure;
         KeepPlayingAfterFailedLoad();
         co_return;

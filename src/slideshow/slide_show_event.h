@@ -37,10 +37,12 @@ class SlideShowEvent {
     void Invoke() const {
         // A copy, so that a subscriber may add or remove subscribers while this runs.
         auto snapshot = subscribers_;
-        for (auto& [id, subscriber] : snapshot)
+        for (auto& entry : snapshot) {
+            const Id id = entry.first;  // clang 14 cannot capture a structured binding
             if (std::any_of(subscribers_.begin(), subscribers_.end(),
                             [id](auto& s) { return s.first == id; }))
-                subscriber();
+                entry.second();
+        }
     }
 
   private:

@@ -158,7 +158,10 @@ std::string NestedTemplate(int depth) {
     for (int i = 1; i < depth; ++i) json += "]}";
     return json + "}";
 }
-const std::string kTooDeep = NestedTemplate(30000);
+// Deeper than the object tree reader takes, but within what the JSON parser takes.
+const std::string kTooDeep = NestedTemplate(300);
+// Deeper than the JSON parser takes: refused before it is a document.
+const std::string kFarTooDeep = NestedTemplate(30000);
 
 class FieldKindsTest : public ContentTest {
   protected:
@@ -417,6 +420,10 @@ INSTANTIATE_TEST_SUITE_P(
              "sprites[0]: a sprite's rect needs a size above 0",
              "sprites[1]: a sprite needs a \"name\""}},
         BadFile{"nesting_too_deep", kTooDeep.c_str(), {"objects nest deeper than 256 levels"}},
+        BadFile{"nesting_far_too_deep",
+                kFarTooDeep.c_str(),
+                {"not valid JSON at line 1, column 13853: arrays and objects nested more than "
+                 "1024 levels deep"}},
         BadFile{
             "binding_without_operation",
             R"({"kind": "template", "root": {"name": "R", "components": [{"type": "AllKinds", "fields": {"onClick": [{"target": "R"}]}}]}})",

@@ -142,5 +142,54 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"{\n  \"a\": tru\n}", 2, 11, "invalid literal"},
         TextCase{"", 1, 1, "unexpected end of input"}));
 
+// `depth` arrays and objects, alternating, around `core`.
+std::string Nested(std::size_t depth, const std::string& core = "1") {
+    std::string open, close;
+    for (std::size_t i = 0; i < depth; ++i) {
+        open += i % 2 ? "{\"k\":" : "[";
+        close.insert(0, i % 2 ? "}" : "]");
+    }
+    return open + core + close;
+}
+
+// The writer and the comparisons recurse a level at a time: deep text never becomes a
+// document. The limit counts brackets that nest, wherever they are, and none inside strings.
+TEST(JsonDepthTest, TextNestedPastTheLimitIsRefusedWhereItGoesTooDeep) {
+    const std::string atLimit = Nested(kMaxJsonDepth);
+    EXPECT_EQ(ParseJsonText<Json>(atLimit).dump(), nlohmann::json::parse(atLimit).dump());
+    // Brackets in strings, with escaped quotes before them, are text.
+    const std::string brackets(1000, '[');
+    EXPECT_NO_THROW(ParseJsonText<Json>(Nested(kMaxJsonDepth, "\"\\\"" + brackets + "\"")));
+    // Many shallow values side by side are no deeper than one.
+    std::string wide = "[";
+    for (int i = 0; i < 100; ++i) wide += Nested(kMaxJsonDepth - 1) + ",";
+    wide += "0]";
+    EXPECT_NO_THROW(ParseJsonText<nlohmann::json>(wide));
+
+    struct Case {
+        std::string text;
+        std::size_t line, column;
+    };
+    const Case cases[] = {
+        // The 1025th opener follows 512 "[" and 512 "{\"k\":".
+        {Nested(kMaxJsonDepth + 1), 1, 3073},
+        // A record with a deep member on its second line; the record's own brace is a level.
+        {"{\"song\": \"s.mp3\",\n \"x\": " + Nested(100000) + "}", 2, 3074},
+        // Unclosed brackets are refused before the parser would see the missing end.
+        {std::string(kMaxJsonDepth + 1, '['), 1, kMaxJsonDepth + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        try {
+            ParseJsonText<Json>(c.text);
+            ADD_FAILURE() << "parsed";
+        } catch (const JsonTextError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.column(), c.column);
+            EXPECT_EQ(e.reason(), "arrays and objects nested more than 1024 levels deep");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace stage::testing

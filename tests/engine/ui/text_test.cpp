@@ -11,6 +11,7 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
+#include "engine/ui/ui_mesh.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace stage::testing {
@@ -201,6 +202,36 @@ TEST_F(TextLayoutTest, ScriptsTheFirstFontLacksFallBackThroughTheChain) {
     float rightmost = 0;
     for (auto& g : word.glyphs) rightmost = std::max(rightmost, g.quad.x);
     EXPECT_GT(rightmost, Bounds(word).x + Bounds(word).width / 2);
+}
+
+// A beat pulse scales a title a few per cent on every frame: drawn, it keeps its layout until
+// the scale moves further or the text changes.
+TEST_F(TextLayoutTest, ATextIsLaidOutAgainOnlyWhenItOrItsScaleChanges) {
+    StartScreen(200, 100);
+    auto& label = MakeRect(MakeCanvas(), "Title", Rect(0, 0, 200, 100)).AddComponent<Text>();
+    label.SetFont(TestFont());
+    label.SetText("Happy birthday");
+    label.resizeTextForBestFit = true;
+    struct Step {
+        float pixelsPerUnit;
+        const char* text;
+        std::uint64_t layouts;
+    };
+    // What a frame draws depends on that frame alone: a new scale is a new layout, made
+    // exactly for it, even when it comes back to one drawn before.
+    const Step steps[] = {
+        {1.00f, "Happy birthday", 1}, {1.00f, "Happy birthday", 1}, {1.06f, "Happy birthday", 2},
+        {1.00f, "Happy birthday", 3}, {1.00f, "Summer", 4},         {1.00f, "Summer", 4},
+    };
+    for (const Step& step : steps) {
+        label.SetText(step.text);
+        UiMesh mesh;
+        label.PopulateMesh(mesh, GraphicContext{step.pixelsPerUnit});
+        EXPECT_FALSE(mesh.empty());
+        EXPECT_EQ(label.layoutsMade(), step.layouts) << step.pixelsPerUnit << " " << step.text;
+    }
+    label.Layout(1.00f);
+    EXPECT_EQ(label.layoutsMade(), 4u) << "a measurement at the drawn scale takes the layout";
 }
 
 // Pictures: a dark background, a text object over most of it.

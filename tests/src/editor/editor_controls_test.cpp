@@ -389,6 +389,25 @@ TEST_F(EditorControlsTest, TextPanel) {
     EXPECT_EQ(Record().inputedText, "Happy birthday");
     for (auto& text : live.data->ParticleText) EXPECT_EQ(text->text(), "Happy birthday");
 
+    // A text no title can show is cut at a character, not inside one, and the log says so.
+    struct Long {
+        std::string unit;
+        std::size_t bytesPerCharacter;
+    };
+    for (const Long& c : {Long{"a", 1}, Long{"\xC3\xA9", 2}, Long{"\xF0\x9F\x8E\x89", 4}}) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i) text += c.unit;
+        host->SendHostMessage("UIManager", "ChangeText", text);
+        Frames(1);
+        EXPECT_EQ(Record().inputedText.size(),
+                  UIManager::kMaxTitleCharacters * c.bytesPerCharacter);
+        EXPECT_EQ(Record().inputedText, text.substr(0, Record().inputedText.size()));
+        for (auto& shown : live.data->ParticleText) EXPECT_EQ(shown->text(), Record().inputedText);
+        EXPECT_TRUE(log.Contains(stage::LogLevel::Warning,
+                                 "the particle text has 100000 characters; a title shows at "
+                                 "most 200: the first 200 are kept"));
+    }
+
     engine.Destroy(live.data->gameObject());
     Frames(1);
     MakeParticle(0);

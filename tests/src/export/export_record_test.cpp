@@ -85,6 +85,7 @@ TEST(ExportRecordTest, EachFaultIsNamedByItsFieldAndAllComeTogether) {
         {R"({"photos": ["a"], "song": "s", "randomPlan": [1, -3]})",
          {"randomPlan[1]: a transition id"}},
         {R"({"photos": ["a"], "song": "s",)", {"not JSON"}},
+        {R"({"photos": ["a"], "song": "s", "length": 1e309})", {"more than a double holds"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -96,6 +97,15 @@ TEST(ExportRecordTest, EachFaultIsNamedByItsFieldAndAllComeTogether) {
             for (const std::string& fault : c.faults)
                 EXPECT_THAT(e.what(), ::testing::HasSubstr(fault));
         }
+    }
+    // A record nested past the parser's limit never becomes a document to write back.
+    const std::string deep = R"({"photos": ["a"], "song": "s", "x": )" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}";
+    try {
+        ExportRecord::FromText(deep);
+        ADD_FAILURE() << "read without a fault";
+    } catch (const ExportRecordError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("nested more than 1024 levels deep"));
     }
     ExportRecord many = Full();
     many.photos.assign(ImageController::kMaximumPhotos + 1, "p.jpg");

@@ -1,4 +1,5 @@
-// The shipped log viewer as a developer uses it: F12 or its corner button shows and hides it,
+// The shipped log viewer as a developer uses it: F12 shows and hides it (the window ships with
+// no button for it),
 // the wheel and drags scroll back through older lines, and a scrolled-back view holds still
 // while new lines arrive.
 #include <gtest/gtest.h>
@@ -40,18 +41,19 @@ class LogViewerTemplateTest : public stage::testing::RenderTest {
     stage::InputScript script{engine};
 };
 
-TEST_F(LogViewerTemplateTest, TheKeyAndTheCornerButtonShowAndHideIt) {
+TEST_F(LogViewerTemplateTest, TheKeyShowsAndHidesItAndNoButtonIsOnScreen) {
     ASSERT_NE(viewer, nullptr);
+    // The editor's users see nothing of it: no button, no panel.
+    EXPECT_EQ(viewer->gameObject().GetComponentsInChildren<stage::Graphic>(true).size(),
+              viewer->panel->GetComponentsInChildren<stage::Graphic>(true).size());
     EXPECT_FALSE(viewer->panel->activeSelf());
-    stage::EventSystem::Current().KeyDown(stage::KeyCode::F12);
-    engine.RunFrame();
-    stage::EventSystem::Current().KeyUp(stage::KeyCode::F12);
-    engine.RunFrame();
-    EXPECT_TRUE(viewer->panel->activeSelf());
-
-    script.Tap("LogButton");
-    engine.RunFrame();
-    EXPECT_FALSE(viewer->panel->activeSelf());
+    for (bool shown : {true, false}) {
+        stage::EventSystem::Current().KeyDown(stage::KeyCode::F12);
+        engine.RunFrame();
+        stage::EventSystem::Current().KeyUp(stage::KeyCode::F12);
+        engine.RunFrame();
+        EXPECT_EQ(viewer->panel->activeSelf(), shown);
+    }
 }
 
 TEST_F(LogViewerTemplateTest, ScrollingBackShowsOlderLinesAndHoldsThemWhileNewOnesArrive) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/content/asset_database.h"
 #include "engine/content/content_source.h"
@@ -92,6 +93,29 @@ TEST(WebCatalogueTest, EntriesKeepTheirOrderAndMissingMembersTheirDefaults) {
             std::string(e.what()).find("entry 1: WebBundle \"IsNew\": expected true or false"),
             std::string::npos)
             << e.what();
+    }
+}
+
+// A member nested 100k levels deep would overflow the stack wherever the record is written
+// back (the render command edits the user data): both records refuse it as they are read.
+TEST(RecordDepthTest, DeeplyNestedRecordsAreRefusedAsTheyAreRead) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<std::string, std::function<void(const std::string&)>> records[] = {
+        {"the user data is not JSON", [](const std::string& t) { ReadThemeData(t); }},
+        {"the web catalogue is not JSON", [](const std::string& t) { ReadWebCatalogue(t); }},
+    };
+    const std::string texts[] = {R"({"song": "s.mp3", "extra": )" + deep + "}",
+                                 R"([{"Id": 1, "Name": )" + deep + "}]"};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            records[i].second(texts[i]);
+            ADD_FAILURE() << records[i].first << ": read";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(records[i].first), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find("nested more than 1024 levels deep"),
+                      std::string::npos)
+                << e.what();
+        }
     }
 }
 
