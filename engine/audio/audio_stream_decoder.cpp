@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_decoder.h"
 #include "engine/audio/audio_settings.h"
+#include "engine/core/log_excerpt.h"
 #include "engine/ffmpeg/ffmpeg_support.h"
 
 extern "C" {
