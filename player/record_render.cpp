@@ -27,6 +27,7 @@
 #include "player/host/host_simulator.h"
 #include "player/render_outcome.h"
 #include "player/render_progress.h"
+#include "player/segment_info.h"
 #include "player/segment_plan.h"
 #include "player/stop_signals.h"
 #include "src/app/package_manager.h"
@@ -233,9 +234,13 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
             return Fail("--segment " + std::to_string(options.segment) + "/" +
                         std::to_string(options.segments) + ": " + e.what());
         }
-        // A segment is picture only: the join makes the sound once over the whole length.
-        Capture::adjustRecorderSettings = [](stage::RecorderSettings& settings) {
+        // A segment is picture only, tagged with what the join checks: the join makes the
+        // sound once over the whole length.
+        auto info = std::make_shared<SegmentInfo>(SegmentInfo::Of(
+            record, options.segment, options.segments, frames.first, frames.end, totalFrames));
+        Capture::adjustRecorderSettings = [info](stage::RecorderSettings& settings) {
             settings.channelCount = 0;
+            info->AttachTo(settings);
         };
     }
     stage::RenderSystem& render = engine.Service<stage::RenderSystem>();
@@ -257,11 +262,19 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
             stopAsked = true;
             capture->StopCapturing();
         }
-        if (capture && capture->videoRecorder) framesDone = capture->videoRecorder->framesEncoded();
+        if (capture && capture->videoRecorder) {
+            const std::int64_t encoded = capture->videoRecorder->framesEncoded();
+            if (options.reportFrames && encoded != framesDone) {
+                std::printf("frames %lld\n", static_cast<long long>(encoded));
+                std::fflush(stdout);
+            }
+            framesDone = encoded;
+        }
         progress.Update(framesDone);
         if (!outcome.failure.empty() || handedOver || stopSignals.received()) break;
     }
     outcome.frames = framesWritten >= 0 ? framesWritten : framesDone;
+    if (options.reportFrames) std::printf("frames %lld\n", static_cast<long long>(outcome.frames));
     progress.Finish(outcome.frames);
     outcome.stopSignal = stopSignals.received();
     outcome.wallSeconds =

@@ -29,6 +29,8 @@ struct RecordRenderOptions {
     // --segment K/N: only the frames of segment K (1-based) of N, picture only; 0/0: all.
     int segment = 0;
     int segments = 0;
+    // "frames N" lines on stdout as the frames are encoded (the workers of --jobs).
+    bool reportFrames = false;
 };
 
 // Makes the record once the built-in catalogue is read (a file's record, or one the flags

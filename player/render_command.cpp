@@ -38,6 +38,7 @@
 #include "player/content_folder.h"
 #include "player/decimal_number.h"
 #include "player/host/host_simulator.h"
+#include "player/join_command.h"
 #include "player/output_path.h"
 #include "player/photo_flags.h"
 #include "player/record_from_input.h"
@@ -46,6 +47,7 @@
 #include "player/render_choices.h"
 #include "player/render_input.h"
 #include "player/render_intake.h"
+#include "player/render_jobs.h"
 #include "player/render_outcome.h"
 #include "player/render_progress.h"
 #include "player/scene_runner.h"
@@ -95,7 +97,9 @@ struct RenderOptions {
     std::string record;      // --record FILE: render this record
     std::string saveRecord;  // --save-record FILE
     std::uint64_t seed = 0;
-    std::string segment;  // --segment K/N
+    std::string segment;        // --segment K/N
+    int jobs = 0;               // --jobs N; 0: as the CPUs allow
+    bool reportFrames = false;  // --report-frames (the workers of --jobs)
 };
 
 // What the simulated host saw, and what the app told it.
@@ -230,6 +234,62 @@ std::string UsageFault(RenderOptions& options) {
     return {};
 }
 
+// The record of a file, read and checked.
+ExportRecord ReadRecordFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the record " + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return ExportRecord::FromText(text.str());
+    } catch (const ExportRecordError& e) {
+        throw std::runtime_error(file + ": " + e.what());
+    }
+}
+
+// Several worker processes, a segment each, then joined. The record is made here first (from
+// its file, or from the flags by the intake's rules, which needs the built-in catalogue).
+int RunWithJobs(const RenderOptions& options, int jobs) {
+    ExportRecord record;
+    if (!options.record.empty()) {
+        record = ReadRecordFile(options.record);
+    } else {
+        const fs::path content = pulsereel::ExistingContentFolder(options.content);
+        const pulsereel::RenderInput input = BuildInput(options, content);
+        stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
+        pulsereel::UseContentFolder(content.string(), engine);
+        record = pulsereel::RecordFromInput(
+            input, BuiltInCatalogue::Load(engine.Service<stage::AssetDatabase>()), options.seed);
+    }
+    // The workers may run elsewhere than here: every path they open is absolute.
+    for (std::string& photo : record.photos) photo = fs::absolute(photo).string();
+    record.song = fs::absolute(record.song).string();
+    if (!options.saveRecord.empty()) {
+        std::ofstream out(options.saveRecord, std::ios::binary | std::ios::trunc);
+        out << record.ToJson().dump(2) << "\n";
+        if (!out.flush()) return Fail("cannot write the record to " + options.saveRecord);
+    }
+    std::vector<std::string> inputs = record.photos;
+    inputs.push_back(record.song);
+    std::string outputFault;
+    const std::optional<pulsereel::RenderTarget> output =
+        pulsereel::ResolveRenderTarget(options.output, inputs, outputFault);
+    if (!output) {
+        std::fprintf(stderr, "pulsereel render: %s\n", outputFault.c_str());
+        return 2;
+    }
+    const fs::path destination =
+        output->target.empty() ? output->videoFolder / Capture::VideoFileName() : output->target;
+    // No more workers than the video has key-frame groups.
+    const auto groups = static_cast<int>(
+        (static_cast<std::int64_t>(record.VideoSeconds() * AppConstant::TARGETFPS + 0.5f) +
+         static_cast<std::int64_t>(Capture::kKeyFrameSeconds * AppConstant::TARGETFPS) - 1) /
+        static_cast<std::int64_t>(Capture::kKeyFrameSeconds * AppConstant::TARGETFPS));
+    pulsereel::JobsOptions jobsOptions{std::max(1, std::min(jobs, groups)), options.content,
+                                       destination.string(), options.json};
+    return pulsereel::RunJobs(record, jobsOptions, pulsereel::RunJoin);
+}
+
 // Straight from a record, without the splash and the editor: a record file, or the one the
 // flags describe when it is to be saved.
 int RunFromRecord(RenderOptions& options) {
@@ -244,21 +304,14 @@ int RunFromRecord(RenderOptions& options) {
         }
         std::tie(recordOptions.segment, recordOptions.segments) = *segment;
     }
+    recordOptions.reportFrames = options.reportFrames;
+    // A segment is a worker's share; a whole video may be made by several workers.
+    const int jobs = options.segment.empty() ? (options.jobs > 0 ? options.jobs : 1) : 1;
+    if (jobs > 1) return RunWithJobs(options, jobs);
     if (!options.record.empty()) {
         const std::string file = options.record;
         return pulsereel::RunRecordRender(
-            [file](const BuiltInCatalogue&) {
-                std::ifstream in(file, std::ios::binary);
-                if (!in) throw std::runtime_error("cannot read the record " + file);
-                std::stringstream text;
-                text << in.rdbuf();
-                try {
-                    return ExportRecord::FromText(text.str());
-                } catch (const ExportRecordError& e) {
-                    throw std::runtime_error(file + ": " + e.what());
-                }
-            },
-            recordOptions);
+            [file](const BuiltInCatalogue&) { return ReadRecordFile(file); }, recordOptions);
     }
     const fs::path content = pulsereel::ExistingContentFolder(options.content);
     const pulsereel::RenderInput input = BuildInput(options, content);
@@ -288,7 +341,8 @@ int RunRender(RenderOptions& options) {
         }
         stage::Log::SetFile(options.logFile);
     }
-    if (!options.record.empty() || !options.saveRecord.empty() || !options.segment.empty()) {
+    if (!options.record.empty() || !options.saveRecord.empty() || !options.segment.empty() ||
+        options.jobs > 1) {
         try {
             return RunFromRecord(options);
         } catch (const std::exception& e) {
@@ -577,6 +631,12 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_option("--segment", options->segment,
                     "Render only segment K of N (K/N, from 1): its frames, cut at key frames, "
                     "picture only, for pulsereel join");
+    sub->add_option("--jobs", options->jobs,
+                    "Make the video with N worker processes, a segment each, then join them "
+                    "(straight from the record, as --record does)")
+        ->transform(pulsereel::DecimalWholeNumber);
+    sub->add_flag("--report-frames", options->reportFrames,
+                  "Print \"frames N\" lines on stdout as the frames are made (for --jobs)");
     sub->add_option("--seed", options->seed, "The seed of the record's random choices (default 0)")
         ->transform(pulsereel::DecimalWholeNumber);
     sub->add_flag("--silent-host", options->silentHost,

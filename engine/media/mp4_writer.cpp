@@ -1,7 +1,6 @@
 #include "engine/media/mp4_writer.h"
 
 extern "C" {
-#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
 
@@ -13,19 +12,27 @@ extern "C" {
 #include <filesystem>
 
 #include "engine/ffmpeg/ffmpeg_support.h"
+#include "engine/media/aac_encoder.h"
 
 namespace stage {
+namespace {
+
+int KeyFrameFrames(const RecorderSettings& settings) {
+    return std::max(1,
+                    static_cast<int>(std::lround(settings.keyFrameInterval * settings.frameRate)));
+}
+
+}  // namespace
 
 // Members in the order they are freed in reverse: the packet and frames, then the codecs,
 // then the format context, which closes the file.
 struct Mp4Writer::Streams {
     ffmpeg::OutputFormatPtr format;
     ffmpeg::CodecContextPtr video;
-    ffmpeg::CodecContextPtr audio;
+    std::unique_ptr<AacEncoder> audio;
     AVStream* videoStream = nullptr;  // owned by `format`
     AVStream* audioStream = nullptr;
     ffmpeg::FramePtr videoFrame;
-    ffmpeg::FramePtr audioFrame;
     ffmpeg::PacketPtr packet;
 };
 
@@ -82,8 +89,7 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path,
     v->time_base = AVRational{1, settings.frameRate};
     v->framerate = AVRational{settings.frameRate, 1};
     v->bit_rate = settings.videoBitRate;
-    v->gop_size =
-        std::max(1, static_cast<int>(std::lround(settings.keyFrameInterval * settings.frameRate)));
+    v->gop_size = KeyFrameFrames(settings);
     v->profile = FF_PROFILE_H264_HIGH;
     v->color_range = AVCOL_RANGE_MPEG;
     v->colorspace = AVCOL_SPC_BT709;
@@ -117,45 +123,26 @@ Mp4Writer::Mp4Writer(const RecorderSettings& settings, const std::string& path,
 
     // --- audio
     if (settings.channelCount > 0) {
-        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!aac)
-            throw RecorderError(RecorderStopReason::CannotCreate, "this FFmpeg has no AAC encoder");
-        s_->audio.reset(avcodec_alloc_context3(aac));
-        if (!s_->audio) Throw(RecorderStopReason::CannotCreate, "cannot set up the AAC encoder", 0);
-        AVCodecContext* a = s_->audio.get();
-        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        a->sample_rate = settings.sampleRate;
-        av_channel_layout_default(&a->ch_layout, settings.channelCount);
-        a->bit_rate =
-            settings.audioBitRate > 0 ? settings.audioBitRate : 64000 * settings.channelCount;
-        a->profile = FF_PROFILE_AAC_LOW;
-        a->time_base = AVRational{1, settings.sampleRate};
-        if (s_->format->oformat->flags & AVFMT_GLOBALHEADER)
-            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((e = avcodec_open2(a, aac, nullptr)) < 0)
-            Throw(RecorderStopReason::CannotCreate, "cannot open the AAC encoder", e);
+        AacSettings aac;
+        aac.sampleRate = settings.sampleRate;
+        aac.channelCount = settings.channelCount;
+        aac.bitRate = settings.audioBitRate;
+        aac.globalHeader = s_->format->oformat->flags & AVFMT_GLOBALHEADER;
+        s_->audio = std::make_unique<AacEncoder>(aac, path_);
         s_->audioStream = avformat_new_stream(s_->format.get(), nullptr);
         if (!s_->audioStream)
             Throw(RecorderStopReason::CannotCreate, "cannot add the audio stream", 0);
-        s_->audioStream->time_base = a->time_base;
-        avcodec_parameters_from_context(s_->audioStream->codecpar, a);
-
-        s_->audioFrame.reset(av_frame_alloc());
-        if (!s_->audioFrame)
-            Throw(RecorderStopReason::CannotCreate, "cannot allocate an audio frame", 0);
-        s_->audioFrame->format = AV_SAMPLE_FMT_FLTP;
-        s_->audioFrame->sample_rate = settings.sampleRate;
-        av_channel_layout_copy(&s_->audioFrame->ch_layout, &a->ch_layout);
-        s_->audioFrame->nb_samples = a->frame_size;
-        if ((e = av_frame_get_buffer(s_->audioFrame.get(), 0)) < 0)
-            Throw(RecorderStopReason::CannotCreate, "cannot allocate an audio frame", e);
-        pendingAudio_.resize(settings.channelCount);
+        s_->audioStream->time_base = s_->audio->timeBase();
+        avcodec_parameters_from_context(s_->audioStream->codecpar, s_->audio->context());
     }
 
     s_->packet.reset(av_packet_alloc());
     if (!s_->packet) Throw(RecorderStopReason::CannotCreate, "cannot allocate a packet", 0);
     if ((e = avio_open(&s_->format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         Throw(RecorderStopReason::CannotCreate, "cannot create the file", e);
+    // Tags go into the file's user data, which the muxer writes with the index.
+    for (const Mp4Tag& tag : settings.metadata)
+        av_dict_set(&s_->format->metadata, tag.key.c_str(), tag.value.c_str(), 0);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
     e = avformat_write_header(s_->format.get(), &options);
@@ -174,13 +161,17 @@ Mp4Writer::~Mp4Writer() {
     }
 }
 
-std::string Mp4Writer::videoSettings() const {
-    return "preset=" + settings_.preset +
-           (settings_.encoderOptions.empty() ? "" : " x264-params=" + settings_.encoderOptions) +
+std::string Mp4VideoSettings(const RecorderSettings& settings) {
+    return "preset=" + settings.preset +
+           (settings.encoderOptions.empty() ? "" : " x264-params=" + settings.encoderOptions) +
            " threads=" +
-           (settings_.encoderThreads > 0 ? std::to_string(settings_.encoderThreads) : "auto") +
-           " bitrate=" + std::to_string(settings_.videoBitRate) +
-           " keyint=" + std::to_string(s_->video->gop_size);
+           (settings.encoderThreads > 0 ? std::to_string(settings.encoderThreads) : "auto") +
+           " bitrate=" + std::to_string(settings.videoBitRate) +
+           " keyint=" + std::to_string(KeyFrameFrames(settings));
+}
+
+std::string Mp4Writer::videoSettings() const {
+    return Mp4VideoSettings(settings_);
 }
 
 void Mp4Writer::WriteVideo(const YuvFrame& frame, std::int64_t frameIndex) {
@@ -217,7 +208,11 @@ void Mp4Writer::WriteVideo(const YuvFrame& frame, std::int64_t frameIndex) {
     if ((e = avcodec_send_frame(s_->video.get(), f)) < 0)
         Throw(RecorderStopReason::EncoderFailed, "the H.264 encoder failed", e);
     ++videoFrames_;
-    Drain(true, false);
+    Drain();
+}
+
+std::int64_t Mp4Writer::audioSamplesWritten() const {
+    return s_->audio ? s_->audio->samplesWritten() : 0;
 }
 
 void Mp4Writer::WriteAudio(std::span<const float> interleaved) {
@@ -225,72 +220,36 @@ void Mp4Writer::WriteAudio(std::span<const float> interleaved) {
     if (finished_)
         throw RecorderError(RecorderStopReason::EncoderFailed,
                             path_ + ": the recording is already finished");
-    const int channels = settings_.channelCount;
-    const int frameSize = s_->audio->frame_size;
-    const std::size_t frames = interleaved.size() / channels;
-    for (std::size_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < channels; ++c)
-            pendingAudio_[c].push_back(interleaved[i * channels + c]);
-        if (static_cast<int>(pendingAudio_[0].size()) == frameSize) EncodeAudioFrame(frameSize);
-    }
-    audioSamples_ += static_cast<std::int64_t>(frames);
+    s_->audio->Write(interleaved, [this](AVPacket* packet) { WritePacket(packet, false); });
 }
 
-void Mp4Writer::EncodeAudioFrame(int samples) {
-    AVFrame* f = s_->audioFrame.get();
-    int e = av_frame_make_writable(f);
-    if (e < 0) Throw(RecorderStopReason::EncoderFailed, "cannot reuse the audio frame", e);
-    f->nb_samples = samples;
-    for (int c = 0; c < settings_.channelCount; ++c) {
-        std::memcpy(f->data[c], pendingAudio_[c].data(), sizeof(float) * samples);
-        pendingAudio_[c].clear();
-    }
-    f->pts = audioPts_;
-    audioPts_ += samples;
-    if ((e = avcodec_send_frame(s_->audio.get(), f)) < 0)
-        Throw(RecorderStopReason::EncoderFailed, "the AAC encoder failed", e);
-    Drain(false, false);
-}
-
-void Mp4Writer::Drain(bool video, bool flushing) {
-    AVCodecContext* codec = video ? s_->video.get() : s_->audio.get();
-    AVStream* stream = video ? s_->videoStream : s_->audioStream;
+void Mp4Writer::Drain() {
     for (;;) {
-        int e = avcodec_receive_packet(codec, s_->packet.get());
+        int e = avcodec_receive_packet(s_->video.get(), s_->packet.get());
         if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return;
-        if (e < 0)
-            Throw(RecorderStopReason::EncoderFailed,
-                  video ? "the H.264 encoder failed" : "the AAC encoder failed", e);
-        av_packet_rescale_ts(s_->packet.get(), codec->time_base, stream->time_base);
-        s_->packet->stream_index = stream->index;
-        e = av_interleaved_write_frame(s_->format.get(),
-                                       s_->packet.get());  // takes the packet's data
-        if (e < 0) Throw(RecorderStopReason::WriteFailed, "cannot write to the file", e);
-        if (s_->format->pb && s_->format->pb->error < 0)
-            Throw(RecorderStopReason::WriteFailed, "cannot write to the file",
-                  s_->format->pb->error);
+        if (e < 0) Throw(RecorderStopReason::EncoderFailed, "the H.264 encoder failed", e);
+        WritePacket(s_->packet.get(), true);
     }
+}
+
+void Mp4Writer::WritePacket(AVPacket* packet, bool video) {
+    AVStream* stream = video ? s_->videoStream : s_->audioStream;
+    av_packet_rescale_ts(packet, video ? s_->video->time_base : s_->audio->timeBase(),
+                         stream->time_base);
+    packet->stream_index = stream->index;
+    int e = av_interleaved_write_frame(s_->format.get(), packet);  // takes the packet's data
+    if (e < 0) Throw(RecorderStopReason::WriteFailed, "cannot write to the file", e);
+    if (s_->format->pb && s_->format->pb->error < 0)
+        Throw(RecorderStopReason::WriteFailed, "cannot write to the file", s_->format->pb->error);
 }
 
 void Mp4Writer::Finish() {
     if (finished_) return;
     int e = 0;
-    if (s_->audio) {
-        // The AAC encoder takes a short last frame; pad only if it does not.
-        const int left = static_cast<int>(pendingAudio_[0].size());
-        if (left > 0) {
-            if (!(s_->audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
-                for (auto& channel : pendingAudio_) channel.resize(s_->audio->frame_size, 0.0f);
-            }
-            EncodeAudioFrame(static_cast<int>(pendingAudio_[0].size()));
-        }
-        if ((e = avcodec_send_frame(s_->audio.get(), nullptr)) < 0)
-            Throw(RecorderStopReason::EncoderFailed, "the AAC encoder failed", e);
-        Drain(false, true);
-    }
+    if (s_->audio) s_->audio->Finish([this](AVPacket* packet) { WritePacket(packet, false); });
     if ((e = avcodec_send_frame(s_->video.get(), nullptr)) < 0)
         Throw(RecorderStopReason::EncoderFailed, "the H.264 encoder failed", e);
-    Drain(true, true);
+    Drain();
     // With faststart the trailer rewrites the file with the index moved to the front.
     if ((e = av_write_trailer(s_->format.get())) < 0)
         Throw(RecorderStopReason::WriteFailed, "cannot finish the file", e);

@@ -2,7 +2,8 @@
 //
 // Video: libx264, yuv420p, High profile, constant frame rate (time base 1/frameRate, one
 // tick per frame), average bit rate, a key frame every keyFrameInterval seconds, BT.709
-// limited range tags. Audio: FFmpeg's AAC encoder, LC profile, float planar.
+// limited range tags. Audio: FFmpeg's AAC encoder, LC profile, float planar (AacEncoder).
+// The settings' metadata tags go into the file's user data ("comment", "title", ...).
 // The file is written with its index (moov) in front of the data ("faststart"), so that
 // players and browsers can start before the whole file has arrived.
 //
@@ -25,7 +26,12 @@
 #include "engine/media/recorder_settings.h"
 #include "engine/picture/yuv_frame.h"
 
+struct AVPacket;
+
 namespace stage {
+
+// What Mp4Writer::videoSettings() says for a writer made with `settings`.
+std::string Mp4VideoSettings(const RecorderSettings& settings);
 
 class Mp4Writer {
   public:
@@ -51,12 +57,12 @@ class Mp4Writer {
     // for benches and logs.
     std::string videoSettings() const;
     std::int64_t videoFramesWritten() const { return videoFrames_; }
-    std::int64_t audioSamplesWritten() const { return audioSamples_; }
+    std::int64_t audioSamplesWritten() const;
 
   private:
     struct Streams;
-    void EncodeAudioFrame(int samples);
-    void Drain(bool video, bool flushing);
+    void Drain();
+    void WritePacket(AVPacket* packet, bool video);
     [[noreturn]] void Throw(RecorderStopReason reason, const std::string& what, int error) const;
 
     Mp4Writer(const RecorderSettings& settings, const std::string& openPath,
@@ -66,10 +72,7 @@ class Mp4Writer {
     std::string path_;  // the name in messages
     bool ownsFile_ = true;
     std::unique_ptr<Streams> s_;
-    std::vector<std::vector<float>> pendingAudio_;  // per channel, less than one encoder frame
     std::int64_t videoFrames_ = 0;
-    std::int64_t audioSamples_ = 0;
-    std::int64_t audioPts_ = 0;
     bool finished_ = false;
 };
 

@@ -4,8 +4,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace stage {
+
+// One entry of an MP4 file's metadata, by libavformat's key ("comment", "title", ...).
+struct Mp4Tag {
+    std::string key;
+    std::string value;
+};
 
 // The x264 preset and thread count for a process that may run on `cpus` CPUs (see
 // RecorderSettings::preset and encoderThreads), and for this process (its affinity mask, as
@@ -58,6 +65,10 @@ struct RecorderSettings {
     // after another (what bench/export times libx264 alone on and measures SSIM against);
     // empty: the PULSEREEL_FRAME_DUMP environment variable, when it is set, or nowhere.
     std::string frameDumpPath;
+
+    // Written into the file's metadata; libavformat reads them back by their keys
+    // (ReadMp4Metadata).
+    std::vector<Mp4Tag> metadata;
 };
 
 }  // namespace stage

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/player_run.h"
@@ -126,6 +133,75 @@ TEST_F(RecordRenderTest, SegmentsTogetherAreTheFramesOfTheWholeRun) {
                scratch / "x.yuv");
     EXPECT_EQ(tooMany.exitCode, 1);
     EXPECT_NE(tooMany.err.find("at most 2 segments"), std::string::npos) << tooMany.err;
+}
+
+// The pid of a child of `parent` whose command line holds `argument`, or 0.
+pid_t ChildWith(pid_t parent, const std::string& argument) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = pulsereeltest::ReadWholeFile(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid != parent) continue;
+        std::string command = pulsereeltest::ReadWholeFile(entry.path() / "cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        if (command.find(argument) != std::string::npos) return std::stoi(name);
+    }
+    return 0;
+}
+
+// Several workers make one video; a worker killed while it works fails the run with its
+// reason, and nothing of the run is left in the folder.
+TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
+    const fs::path videos = scratch / "videos";
+    fs::create_directories(videos);
+    const fs::path file = scratch / "show.json";
+    std::ofstream(file) << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos
+                        << R"(dune.jpg"], "song": ")" << kSong
+                        << R"(", "resolution": "SD", "particle": {"id": 1}, "length": 6})";
+    PlayerRun run =
+        Render({"--record", file.string(), "--jobs", "2", "-o", (videos / "out.mp4").string()},
+               scratch / "jobs.yuv");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["frames"], 180);
+    EXPECT_EQ(std::vector<std::string>{"out.mp4"}, [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(videos))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }()) << "no segment, log or record left beside the video";
+
+    // A longer show, so that the second worker can be caught at work.
+    std::ofstream(file, std::ios::trunc)
+        << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos
+        << R"(dune.jpg"], "song": ")" << kSong << R"(", "resolution": "SD", "length": 60})";
+    pulsereeltest::BackgroundPlayer player(
+        PULSEREEL_PLAYER,
+        {"render", "--content", kContent, "--record", file.string(), "--jobs", "2", "-o",
+         (videos / "killed.mp4").string()},
+        scratch / "killed.err");
+    pid_t worker = 0;
+    for (int i = 0; i < 3000 && worker == 0; ++i) {
+        worker = ChildWith(player.pid, "2/2");
+        if (worker == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(worker, 0) << player.Error();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(worker, SIGKILL);
+    const int status = player.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(player.Error().find("segment 2 was killed by signal 9"), std::string::npos)
+        << player.Error();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(videos))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.mp4"}) << "no output and nothing else";
 }
 
 TEST_F(RecordRenderTest, ARecordThatCannotBeRenderedNamesItsField) {

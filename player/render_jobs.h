@@ -1,0 +1,37 @@
+// pulsereel — `pulsereel render --jobs N`: one video made by N worker processes, each rendering
+// one segment of the same record (`--segment K/N`), then joined.
+//
+// The record is written to a file of the run's own beside the output; each worker renders its
+// segment from it into a hidden file there and reports its frames as it goes, so one progress
+// bar covers all. A worker that fails or is killed stops the others and fails the run with its
+// reason; nothing of the run is left behind (segments, the record), and no output is written.
+// When all have finished, `join` puts the segments together with the sound made once over the
+// whole length. Main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "src/export/export_record.h"
+
+namespace pulsereel {
+
+struct JobsOptions {
+    int jobs = 1;
+    std::string content;  // passed on to the workers
+    std::string output;   // checked by the caller
+    bool json = false;
+};
+
+// Joins `segments` (in order) into `output`; returns the exit code and prints as join does.
+using SegmentJoiner = std::function<int(const std::vector<std::string>& segments,
+                                        const std::string& output, bool json)>;
+
+int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join);
+
+// The number of workers a run takes by default: one for each four CPUs this process may run
+// on (x264's frame threads stop paying past about six), one on two CPUs or fewer.
+int DefaultJobs();
+
+}  // namespace pulsereel

@@ -1,0 +1,29 @@
+// pulsereel — the song of a video as its recording hears it, made apart from the picture: the
+// sound `pulsereel join` encodes once over the whole length of a video rendered in segments.
+//
+// The song plays as the render scene's "Music" source plays it: one AudioSource with the clip,
+// looping, started in the frame that takes the video's first picture, its output tapped (as
+// the recorder's audio input taps it) while the offline mixer pulls one video frame's worth of
+// samples at a time. The block mixed in that first frame ends at the first picture's time, so
+// the recording leaves it out, and so does this: the sound starts one frame into the song, as
+// a single run's file does. Main thread; makes its own engine and audio system, so none may
+// exist when it is called.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pulsereel {
+
+struct SongSamples {
+    std::vector<float> interleaved;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+// `frames` video frames at `frameRate`; throws std::runtime_error naming the song when it
+// cannot be decoded.
+SongSamples SongOverFrames(const std::string& song, std::int64_t frames, int frameRate);
+
+}  // namespace pulsereel
