@@ -501,15 +501,22 @@ TEST_F(RenderCommandTest, AKillInTheMiddleLeavesNoVideoBehind) {
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    // Killed once the recording is under way (its progress line says so).
-    bool recording = false;
-    for (int i = 0; i < 3000 && !recording; ++i) {
-        recording = pulsereeltest::ReadWholeFile(log).find("rendering 30%") != std::string::npos;
-        if (!recording) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(child, SIGKILL);
+    // Killed once the recording is under way (its progress line says so). The wait has no
+    // deadline of its own, since the time to get there varies (minutes under an emulator): it
+    // ends if the render ends first, and the test's time limit bounds it.
+    bool recording = false, exited = false;
     int status = 0;
-    ::waitpid(child, &status, 0);
+    while (!recording && !exited) {
+        recording = pulsereeltest::ReadWholeFile(log).find("rendering 30%") != std::string::npos;
+        if (!recording) {
+            exited = ::waitpid(child, &status, WNOHANG) == child;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!exited) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
     ASSERT_TRUE(recording) << pulsereeltest::ReadWholeFile(log);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(FilesIn(videos).empty());
