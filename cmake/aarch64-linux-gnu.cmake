@@ -39,15 +39,15 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_SYSROOT "${PULSEREEL_ARM64_SYSROOT}")
 
-# Libraries, headers and CMake packages come from the sysroot only; programs (javac, the code
-# generators) are the build machine's.
+# Libraries, headers and CMake packages come from the sysroot only; programs (pkg-config,
+# javac, qemu) are the build machine's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # pkg-config (the build machine's) reads the sysroot's .pc files and prefixes their paths.
-set(ENV{PKG_CONFIG_DIR} "")
+set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_LIBDIR}
     "${CMAKE_SYSROOT}/usr/lib/aarch64-linux-gnu/pkgconfig:${CMAKE_SYSROOT}/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "${CMAKE_SYSROOT}")
@@ -65,6 +65,7 @@ foreach(tool java javac jar)
 endforeach()
 
 # CTest runs every test program through qemu, which loads the dynamic linker and the
-# libraries from the sysroot; the tests that start the player do the same (PULSEREEL_EMULATOR).
+# libraries from the sysroot; the tests that start the player do the same through the
+# script player/CMakeLists.txt writes (pulsereel-emulated).
 find_program(PULSEREEL_QEMU qemu-aarch64-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${PULSEREEL_QEMU};-L;${CMAKE_SYSROOT}")

@@ -22,18 +22,12 @@ stamp="$sysroot/.packages"
 mapfile -t wanted < <(sed -e 's/#.*//' "$list" | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${wanted[*]}" ]; then exit 0; fi
 
-# apt with its own lists, cache and an empty dpkg status, seeing arm64 only: it resolves the
-# whole dependency closure as for a new arm64 machine and downloads it, installing nothing.
-mkdir -p "$state"/{lists/partial,archives/partial,etc/preferences.d}
+# apt with its own lists, cache and an empty dpkg status, seeing arm64 only, from the archive
+# the system's sources name: it resolves the whole dependency closure as for a new arm64
+# machine and downloads it, installing nothing.
+mkdir -p "$state"/{lists/partial,archives/partial}
 : >"$state/status"
-cat >"$state/etc/sources.list" <<'EOF'
-deb http://deb.debian.org/debian bookworm main
-deb http://deb.debian.org/debian bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-EOF
 apt_options=(
-  -o "Dir::Etc::SourceList=$state/etc/sources.list" -o "Dir::Etc::SourceParts=-"
-  -o "Dir::Etc::Preferences=-" -o "Dir::Etc::PreferencesParts=$state/etc/preferences.d"
   -o "Dir::State::Lists=$state/lists" -o "Dir::State::status=$state/status"
   -o "Dir::Cache=$state" -o "Dir::Cache::archives=$state/archives"
   -o "APT::Architecture=arm64" -o "APT::Architectures::=arm64"
