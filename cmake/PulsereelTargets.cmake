@@ -37,6 +37,14 @@ function(pulsereel_test name)
   target_compile_definitions(${name} PRIVATE
     PULSEREEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PULSEREEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${PULSEREEL_TEST_TIMEOUT}
+    PROPERTIES TIMEOUT ${PULSEREEL_TEST_TIMEOUT})
 endfunction()
+
+# A test case's time limit: a minute, and ten under an emulator (qemu runs arm64 code about
+# ten to thirty times slower than the machine runs its own).
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(PULSEREEL_TEST_TIMEOUT 600)
+else()
+  set(PULSEREEL_TEST_TIMEOUT 60)
+endif()

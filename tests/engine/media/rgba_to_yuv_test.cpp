@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ TEST(RgbaToYuv420, EveryVectorTargetGivesThePlainLoopsBytes) {
             }
     }
     hwy::SetSupportedTargetsForTest(0);  // back to the best target the machine has
+    // Which targets were checked depends on the CPU (and on an emulator's settings): say so.
+    std::string names;
+    for (std::int64_t target : targets) names += std::string(" ") + hwy::TargetName(target);
+    std::cout << "vector targets checked:" << names << "\n";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Controls under scripted input: slider values and events, toggles in a group, and the
 // scroll row's edges, inertia and wheel.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine/ui/scroll_view.h"
@@ -33,7 +34,10 @@ class SliderTest : public InputTest {
 
 TEST_F(SliderTest, ChangeEventFiresOnDragAndCodeButNotWithoutNotify) {
     script.Drag({70, 60}, {110, 60}, 4);  // press at 2, then 3, 4, 5, 6
-    EXPECT_EQ(changes, (std::vector<float>{2, 3, 4, 5, 6}));
+    // To within a few units in the last place: the screen-to-track mapping rounds differently
+    // where the compiler fuses multiply-adds (arm64 gives 1.99999988 for the first).
+    EXPECT_THAT(changes,
+                ::testing::Pointwise(::testing::FloatEq(), std::vector<float>{2, 3, 4, 5, 6}));
     EXPECT_FLOAT_EQ(slider->value(), 6);
 
     changes.clear();
