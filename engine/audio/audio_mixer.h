@@ -11,6 +11,8 @@
 // mixing allocates nothing.
 #pragma once
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,6 +39,8 @@ class AudioMixer {
     // Copies the samples of `channel` for the out.size() frames that end just before frame
     // `endFrame`, oldest first. Frames that were never mixed, or have left the history, read 0.
     void CopyHistory(int channel, std::int64_t endFrame, std::span<float> out) const;
+    // Forgets what was mixed: the history reads 0 until new frames are mixed.
+    void ClearHistory() { std::fill(history_.begin(), history_.end(), 0.0f); }
 
     AudioTapId AddTap(AudioTapCallback callback) { return taps_.Add(std::move(callback)); }
     bool RemoveTap(AudioTapId id) { return taps_.Remove(id); }

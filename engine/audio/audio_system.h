@@ -73,6 +73,11 @@ class AudioSystem {
     // The newest out.size() samples of the mixed output of `channel`, oldest first.
     void GetOutputData(std::span<float> out, int channel) const;
 
+    // Forgets the output mixed so far: the spectrum and the output data read silence until new
+    // frames are mixed. A part of the app that must not hear what played before it (a
+    // recording that starts afresh) begins with this.
+    void ClearOutputHistory() { mixer_.ClearHistory(); }
+
     // Frames mixed so far (the offline pull's running total).
     std::int64_t framesMixed() const { return mixer_.framesMixed(); }
     // Callbacks that found the device's queue short (0 without a device).

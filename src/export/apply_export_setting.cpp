@@ -1,5 +1,6 @@
 #include "src/export/apply_export_setting.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/random.h"
 #include "engine/core/rect_transform.h"
 #include "engine/store/settings_store.h"
@@ -36,6 +37,9 @@ void ApplyExportSetting::Start() {
     // Everything random from here on (the particle systems' seeds) follows the record, so
     // the same record gives the same frames in every run and process.
     stage::Random::InitState(ExportController::instance->seed);
+    // The beats are heard in the output: the recording starts from silence, not from what the
+    // editor played last.
+    if (stage::AudioSystem* audio = stage::AudioSystem::Current()) audio->ClearOutputHistory();
     SetAudioClip();
     projector->ActiveCurrentSettedCanvas();
     SetMotionSettings();
