@@ -1,5 +1,7 @@
 #include "player/scene_runner.h"
 
+#include <chrono>
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -22,6 +24,10 @@
 
 namespace pulsereel {
 namespace {
+
+// How a window idles while its show is paused and nobody touches it.
+constexpr std::chrono::seconds kIdleAfter{1};
+constexpr double kIdleFramesPerSecond = 5;
 
 int ParseCount(const std::string& text, const std::string& what) {
     std::size_t used = 0;
@@ -186,10 +192,20 @@ int RunScene(const SceneRunOptions& options) {
     // wait for the display, the pacer sleeps out the rest of each frame.
     const int refreshRate = window ? window->refreshRate() : 0;
     stage::FramePacer pacer(stage::FramePacer::WindowRate(refreshRate, -1));
+    // A paused show (time scale 0) that nobody touches changes next to nothing: after a second
+    // without input the window draws a few frames a second, and the first event brings the
+    // full rate back.
+    std::uint64_t eventsSeen = 0;
+    auto lastInput = std::chrono::steady_clock::now();
     for (int frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
         if (window) {
-            pacer.SetFramesPerSecond(
-                stage::FramePacer::WindowRate(refreshRate, stage::Application::targetFrameRate()));
+            const auto now = std::chrono::steady_clock::now();
+            if (WindowEventCount() != eventsSeen) eventsSeen = WindowEventCount(), lastInput = now;
+            const bool idle = stage::Time::timeScale() == 0 && now - lastInput > kIdleAfter;
+            pacer.SetFramesPerSecond(idle
+                                         ? kIdleFramesPerSecond
+                                         : stage::FramePacer::WindowRate(
+                                               refreshRate, stage::Application::targetFrameRate()));
             pacer.WaitForNextFrame();
             if (!PumpWindowEvents(events)) break;
         }

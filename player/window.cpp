@@ -230,11 +230,20 @@ void SetWindowTextInput(bool on) {
         SDL_StopTextInput();
 }
 
+namespace {
+std::uint64_t eventCount = 0;
+}  // namespace
+
+std::uint64_t WindowEventCount() {
+    return eventCount;
+}
+
 bool PumpWindowEvents(stage::EventSystem& events) {
     bool open = true;
     SDL_Event e;
     std::vector<std::string> dropped;
     while (SDL_PollEvent(&e)) {
+        ++eventCount;
         switch (e.type) {
             case SDL_DROPFILE:
                 if (e.drop.file) dropped.emplace_back(e.drop.file);

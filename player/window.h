@@ -11,6 +11,8 @@
 // back key) the back key. Works on any X server, Xvfb included. Main thread.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -65,6 +67,8 @@ class WindowContext final : public stage::GraphicsContext {
 
 // Hands the window's pending input to `events`. False once the window was asked to close.
 bool PumpWindowEvents(stage::EventSystem& events);
+// How many events the window has taken so far (a loop that idles watches it for input).
+std::uint64_t WindowEventCount();
 
 // What the desktop host takes from the window besides pointers and keys: files dropped onto
 // it, and, while its text field is open, the system's text input (typed text, the input
