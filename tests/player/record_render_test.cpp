@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/player_run.h"
+#include "tests/support/scratch_home.h"
 
 namespace {
 
@@ -33,19 +34,7 @@ const std::string kSong = kContent + "/sample/songs/speeditup.ogg";
 
 class RecordRenderTest : public ::testing::Test {
   protected:
-    RecordRenderTest()
-        : scratch(fs::temp_directory_path() /
-                  ("record-test-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(scratch);
-        fs::create_directories(scratch / "home");
-        ::setenv("HOME", (scratch / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (scratch / "home" / "data").c_str(), 1);
-    }
-    ~RecordRenderTest() override {
-        ::unsetenv("PULSEREEL_FRAME_DUMP");
-        fs::remove_all(scratch);
-    }
+    ~RecordRenderTest() override { ::unsetenv("PULSEREEL_FRAME_DUMP"); }
 
     // Renders with `arguments`, the frames given to the encoder dumped to `dump`.
     PlayerRun Render(std::vector<std::string> arguments, const fs::path& dump) {
@@ -56,7 +45,7 @@ class RecordRenderTest : public ::testing::Test {
         return run;
     }
 
-    fs::path scratch;
+    pulsereeltest::ScratchHome scratch{"record-test"};
 };
 
 // A short show with a particle effect, a title and a random plan: the editor's export, the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/player_run.h"
+#include "tests/support/scratch_home.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ const std::string kSong = kContent + "/sample/songs/speeditup.ogg";
 
 class RenderInputsTest : public ::testing::Test {
   protected:
-    RenderInputsTest()
-        : scratch(fs::temp_directory_path() /
-                  ("render-inputs-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::remove_all(scratch);
-        fs::create_directories(scratch / "home");
-        ::setenv("HOME", (scratch / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (scratch / "home" / "data").c_str(), 1);
-    }
-    ~RenderInputsTest() override { fs::remove_all(scratch); }
-
     PlayerRun Render(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(),
                          {"render", "--content", kContent, "-o", (scratch / "out.mp4").string()});
@@ -49,7 +39,7 @@ class RenderInputsTest : public ::testing::Test {
         return file.string();
     }
 
-    fs::path scratch;
+    pulsereeltest::ScratchHome scratch{"render-inputs"};
 };
 
 // Each ends before anything is rendered, with the flag and the value in its words.
