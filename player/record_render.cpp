@@ -14,6 +14,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/content/content_scene_loader.h"
+#include "engine/core/log_excerpt.h"
 #include "engine/core/stage.h"
 #include "engine/media/photo_residency.h"
 #include "engine/media/photo_texture.h"
@@ -173,7 +174,7 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
             stderr, "pulsereel render: %zu of the %zu photos could not be loaded and %s left out\n",
             leftOut, record.photos.size(), leftOut == 1 ? "is" : "are");
     if (!FramesUntilDone(engine, song))
-        return Fail("the song " + record.song + ": " + song.error());
+        return Fail("the song " + stage::LogExcerpt(record.song) + ": " + song.error());
     prepared.song = song.result();
     try {
         ResolveThemes(prepared, *catalogue, prepared.photos.size());

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/core/log_excerpt.h"
 #include "engine/platform/application.h"
 #include "engine/store/settings_store.h"
 #include "src/shared/app_constant.h"
@@ -38,7 +39,8 @@ stage::Ref<stage::Template> FromBundle(PreparedExport& prepared, const ThemeChoi
         throw RecordIntakeError(field + ": " + e.what());
     }
     if (!prefab)
-        throw RecordIntakeError(field + ": " + theme.bundle + " has no template '" + name + "'");
+        throw RecordIntakeError(field + ": " + stage::LogExcerpt(theme.bundle) +
+                                " has no template '" + stage::LogExcerpt(name) + "'");
     return prefab;
 }
 
@@ -64,7 +66,7 @@ stage::Ref<stage::Template> Resolve(PreparedExport& prepared, const ThemeChoice&
             for (const auto& entry : entries)
                 if (entry.name == theme.name) return Held(prepared, entry.prefab);
             throw RecordIntakeError(field + ".name: no built-in " + field + " is named '" +
-                                    theme.name + "'");
+                                    stage::LogExcerpt(theme.name) + "'");
         case ThemeChoice::Kind::Bundle:
             return FromBundle(prepared, theme, field);
     }

@@ -217,6 +217,19 @@ TEST_F(RecordRenderTest, ARecordThatCannotBeRenderedNamesItsField) {
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(scratch / "bad.mp4"));
     }
+    // An outside value is named as an excerpt, however long it is.
+    const std::string longSong = "/" + std::string(100000, 's') + ".ogg";
+    std::ofstream(scratch / "long.json")
+        << R"({"photos": [")" << photo << R"("], "song": ")" << longSong << R"("})";
+    PlayerRun longName =
+        Render({"--record", (scratch / "long.json").string(), "-o", (scratch / "bad.mp4").string()},
+               scratch / "bad.yuv");
+    EXPECT_EQ(longName.exitCode, 1) << longName.err.substr(0, 2000);
+    EXPECT_LT(longName.err.size(), 4096u);
+    EXPECT_NE(longName.err.find("(" + std::to_string(longSong.size()) + " bytes)"),
+              std::string::npos)
+        << longName.err.substr(0, 2000);
+
     // The output is checked as for any render: never one of the record's own inputs.
     const fs::path copy = scratch / "copy.jpg";
     fs::copy_file(photo, copy);
