@@ -96,6 +96,80 @@ bool FramesUntilDone(stage::Engine& engine, stage::AsyncResult<Result>& operatio
     return !operation.failed();
 }
 
+// The seconds of a show of `photos` loaded photos: the record's length, or two seconds each.
+float ShowSeconds(const ExportRecord& record, std::size_t photos) {
+    return record.length > 0 ? record.length
+                             : AppConstant::VIDEODUARAION * static_cast<float>(photos);
+}
+
+std::int64_t ShowFrames(float seconds) {
+    return static_cast<std::int64_t>(seconds * AppConstant::TARGETFPS + 0.5f);
+}
+
+constexpr std::int64_t kFramesPerKey =
+    static_cast<std::int64_t>(Capture::kKeyFrameSeconds * AppConstant::TARGETFPS);
+// A photo that no frame of a segment shows is still decoded, to know that it loads (the
+// slide time counts the photos that do), but only this small: decoding at a fraction of the
+// size reads the whole file at a fraction of the cost.
+constexpr int kUnshownPhotoSize = 64;
+
+// The photos as the show uses them, in order, failures included. A segment decodes at full
+// size only those its frames can show; should photos fail, the slide time changes, and those
+// the segment then shows are decoded at full size too.
+std::vector<stage::LoadedPhotoTexture> LoadPhotos(stage::Engine& engine, const ExportRecord& record,
+                                                  const RecordRenderOptions& options) {
+    const std::size_t count = record.photos.size();
+    stage::PhotoLoadOptions full;
+    full.maxSize = ImageController::kMaximumPhotoSize;
+    // As the editor's loader keeps them: only the photos near the slide on show stay decoded.
+    const std::size_t resident = ImageController::kResidency.initiallyResident();
+    std::vector<bool> needed(count, true);
+    auto neededFor = [&](std::size_t photos) {
+        const float seconds = ShowSeconds(record, photos);
+        const SegmentFrames frames =
+            FramesOfSegment(ShowFrames(seconds), kFramesPerKey, options.segment, options.segments);
+        return PhotosShownIn(frames, photos, seconds / static_cast<double>(photos),
+                             AppConstant::TARGETFPS);
+    };
+    if (options.segments > 0) {
+        try {
+            needed = neededFor(count);
+        } catch (const std::invalid_argument&) {
+            // Too many segments for the video: the render says so once the photos are in.
+        }
+    }
+    std::vector<std::string> fullPaths, smallPaths;
+    for (std::size_t i = 0; i < count; ++i)
+        (needed[i] ? fullPaths : smallPaths).push_back(record.photos[i]);
+    stage::PhotoLoadOptions small;
+    small.maxSize = kUnshownPhotoSize;
+    auto fullBatch = stage::PhotoTexture::LoadBatch(fullPaths, full, {}, resident);
+    auto smallBatch = stage::PhotoTexture::LoadBatch(smallPaths, small, {}, 0);
+    if (!FramesUntilDone(engine, fullBatch)) throw std::runtime_error(fullBatch.error());
+    if (!FramesUntilDone(engine, smallBatch)) throw std::runtime_error(smallBatch.error());
+    std::vector<stage::LoadedPhotoTexture> photos(count);
+    std::size_t f = 0, m = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        photos[i] = std::move(needed[i] ? fullBatch.result()[f++] : smallBatch.result()[m++]);
+    if (options.segments == 0) return photos;
+
+    // Those that loaded make the show; its slides may fall elsewhere than assumed.
+    std::vector<std::size_t> show;
+    for (std::size_t i = 0; i < count; ++i)
+        if (photos[i].ok()) show.push_back(i);
+    if (show.size() == count || show.empty()) return photos;
+    std::vector<bool> shown;
+    try {
+        shown = neededFor(show.size());
+    } catch (const std::invalid_argument&) {
+        return photos;
+    }
+    for (std::size_t k = 0; k < show.size(); ++k)
+        if (shown[k] && !needed[show[k]])
+            photos[show[k]] = stage::PhotoTexture::Load(record.photos[show[k]], full);
+    return photos;
+}
+
 }  // namespace
 
 int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& options) {
@@ -148,16 +222,16 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     }
 
     // Photos and song decode on the workers together.
-    stage::PhotoLoadOptions photoOptions;
-    photoOptions.maxSize = ImageController::kMaximumPhotoSize;
-    // As the editor's loader keeps them: only the photos near the slide on show stay decoded.
-    auto photos = stage::PhotoTexture::LoadBatch(record.photos, photoOptions, {},
-                                                 ImageController::kResidency.initiallyResident());
     auto song = stage::AudioClip::LoadAsync(record.song);
-    if (!FramesUntilDone(engine, photos)) return Fail("the photos: " + photos.error());
+    std::vector<stage::LoadedPhotoTexture> loaded;
+    try {
+        loaded = LoadPhotos(engine, record, options);
+    } catch (const std::exception& e) {
+        return Fail(std::string("the photos: ") + e.what());
+    }
     std::size_t leftOut = 0;
     const auto residency = stage::PhotoResidency::Create(ImageController::kResidency);
-    for (stage::LoadedPhotoTexture& photo : photos.result()) {
+    for (stage::LoadedPhotoTexture& photo : loaded) {
         if (!photo.ok()) {
             ++leftOut;
             continue;
@@ -219,18 +293,11 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     engine.scenes().LoadScene(AppConstant::RENDERING);
 
     // The photos that loaded share the length; without one, two seconds each.
-    const float seconds =
-        record.length > 0 ? record.length
-                          : AppConstant::VIDEODUARAION * static_cast<float>(prepared.photos.size());
-    const std::int64_t totalFrames =
-        static_cast<std::int64_t>(seconds * AppConstant::TARGETFPS + 0.5f);
+    const std::int64_t totalFrames = ShowFrames(ShowSeconds(record, prepared.photos.size()));
     SegmentFrames frames{0, totalFrames};
     if (options.segments > 0) {
         try {
-            frames = FramesOfSegment(
-                totalFrames,
-                static_cast<std::int64_t>(Capture::kKeyFrameSeconds * AppConstant::TARGETFPS),
-                options.segment, options.segments);
+            frames = FramesOfSegment(totalFrames, kFramesPerKey, options.segment, options.segments);
         } catch (const std::invalid_argument& e) {
             return Fail("--segment " + std::to_string(options.segment) + "/" +
                         std::to_string(options.segments) + ": " + e.what());

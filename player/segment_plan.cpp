@@ -34,3 +34,24 @@ SegmentFrames FramesOfSegment(std::int64_t totalFrames, std::int64_t framesPerKe
 }
 
 }  // namespace pulsereel
+
+namespace pulsereel {
+
+std::vector<bool> PhotosShownIn(SegmentFrames frames, std::size_t photos, double slideSeconds,
+                                int frameRate) {
+    std::vector<bool> shown(photos, false);
+    if (photos == 0 || !(slideSeconds > 0)) return std::vector<bool>(photos, true);
+    const double from = static_cast<double>(frames.first) / frameRate;
+    const double to = static_cast<double>(frames.end) / frameRate;
+    for (std::size_t k = 0; k < photos; ++k) {
+        const double appears = static_cast<double>(k) * slideSeconds;
+        const double gone = (static_cast<double>(k) + 2) * slideSeconds;
+        // One slide time of margin either side.
+        shown[k] = appears - slideSeconds < to && gone + slideSeconds > from;
+    }
+    // The last slides stay on screen to the end.
+    if (frames.end > 0) shown.back() = shown.back() || to >= (photos - 1) * slideSeconds;
+    return shown;
+}
+
+}  // namespace pulsereel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pulsereel {
 
@@ -21,5 +22,15 @@ std::optional<std::pair<int, int>> ParseSegment(const std::string& text);
 // `framesPerKey` frames; throws std::invalid_argument when the video has fewer key-frame
 // groups than segments.
 SegmentFrames FramesOfSegment(std::int64_t totalFrames, std::int64_t framesPerKey, int k, int n);
+
+}  // namespace pulsereel
+
+namespace pulsereel {
+
+// Which photos of a show (by their place in it) the frames of `frames` can show: a photo's
+// slide is on screen from k slide times until the slide two changes later replaces it, and a
+// slide time either side is kept as a margin. `slideSeconds` is the show's slide time.
+std::vector<bool> PhotosShownIn(SegmentFrames frames, std::size_t photos, double slideSeconds,
+                                int frameRate);
 
 }  // namespace pulsereel

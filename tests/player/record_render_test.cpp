@@ -95,33 +95,36 @@ TEST_F(RecordRenderTest, TheEditorsExportAndTheRecordGiveTheSameFrames) {
 // record. Each segment is picture only and starts with a key frame.
 TEST_F(RecordRenderTest, SegmentsTogetherAreTheFramesOfTheWholeRun) {
     const fs::path file = scratch / "show.json";
+    // One photo that does not load: the slides fall elsewhere than a segment first assumes.
     std::ofstream(file) << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos
-                        << "dune.jpg\", \"" << kPhotos << R"(garden.jpg"], "song": ")" << kSong
+                        << "dune.jpg\", \"/no/such/photo.jpg\", \"" << kPhotos
+                        << R"(garden.jpg"], "song": ")" << kSong
                         << R"(", "resolution": "SD", "particle": {"id": 8}, "text": "Seams",
-                        "length": 6, "random": true, "seed": 7})";
+                        "length": 10, "random": true, "seed": 7})";
     PlayerRun whole = Render({"--record", file.string(), "-o", (scratch / "whole.mp4").string()},
                              scratch / "whole.yuv");
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     std::string joined;
-    for (const char* k : {"1/2", "2/2"}) {
+    const std::pair<const char*, int> parts[] = {{"1/2", 180}, {"2/2", 120}};  // 300 frames
+    for (const auto& [k, count] : parts) {
         SCOPED_TRACE(k);
         const fs::path out = scratch / (std::string("part") + k[0] + ".mp4");
         const fs::path dump = scratch / (std::string("part") + k[0] + ".yuv");
         PlayerRun part =
             Render({"--record", file.string(), "--segment", k, "-o", out.string()}, dump);
         ASSERT_EQ(part.exitCode, 0) << part.err;
-        EXPECT_EQ(nlohmann::json::parse(part.out)["frames"], 90);
+        EXPECT_EQ(nlohmann::json::parse(part.out)["frames"], count);
         joined += pulsereeltest::ReadWholeFile(dump);
     }
     const std::string frames = pulsereeltest::ReadWholeFile(scratch / "whole.yuv");
-    ASSERT_EQ(frames.size(), 180u * 360 * 640 * 3 / 2);
+    ASSERT_EQ(frames.size(), 300u * 360 * 640 * 3 / 2);
     EXPECT_TRUE(joined == frames) << "the segments' frames differ from the whole run's";
 
     PlayerRun tooMany =
-        Render({"--record", file.string(), "--segment", "1/3", "-o", (scratch / "x.mp4").string()},
+        Render({"--record", file.string(), "--segment", "1/5", "-o", (scratch / "x.mp4").string()},
                scratch / "x.yuv");
     EXPECT_EQ(tooMany.exitCode, 1);
-    EXPECT_NE(tooMany.err.find("at most 2 segments"), std::string::npos) << tooMany.err;
+    EXPECT_NE(tooMany.err.find("at most 4 segments"), std::string::npos) << tooMany.err;
 }
 
 // The pid of a child of `parent` whose command line holds `argument`, or 0.

@@ -36,6 +36,19 @@ TEST(SegmentPlanTest, SegmentsAreWholeKeyFrameGroupsCoveringTheVideoOnce) {
         << "two key-frame groups make at most two segments";
 }
 
+TEST(SegmentPlanTest, ASegmentShowsThePhotosWhoseSlidesAreOnScreenInItsFrames) {
+    using pulsereel::PhotosShownIn;
+    // Ten photos, two seconds each, 600 frames: the second of three segments is frames
+    // 180-360 (6-12 s), where photos 3 to 5 appear and 2 is still on screen; a slide time of
+    // margin either side adds photos 1 and 6.
+    const auto shown = PhotosShownIn({180, 360}, 10, 2.0, 30);
+    EXPECT_EQ(shown,
+              (std::vector<bool>{false, true, true, true, true, true, true, false, false, false}));
+    // The last segment keeps the last photo, which stays to the end.
+    EXPECT_TRUE(PhotosShownIn({540, 600}, 10, 2.0, 30).back());
+    EXPECT_FALSE(PhotosShownIn({540, 600}, 10, 2.0, 30).front());
+}
+
 TEST(SegmentPlanTest, OnlyKOfNWithKFromOneToN) {
     EXPECT_EQ(ParseSegment("1/4"), (std::pair{1, 4}));
     EXPECT_EQ(ParseSegment("4/4"), (std::pair{4, 4}));
