@@ -285,8 +285,16 @@ int RunWithJobs(const RenderOptions& options, int jobs) {
         (static_cast<std::int64_t>(record.VideoSeconds() * AppConstant::TARGETFPS + 0.5f) +
          static_cast<std::int64_t>(Capture::kKeyFrameSeconds * AppConstant::TARGETFPS) - 1) /
         static_cast<std::int64_t>(Capture::kKeyFrameSeconds * AppConstant::TARGETFPS));
-    pulsereel::JobsOptions jobsOptions{std::max(1, std::min(jobs, groups)), options.content,
-                                       destination.string(), options.json};
+    const int workers = std::min(jobs, groups);
+    if (workers <= 1) {
+        // One worker's worth of video: made here, as one process.
+        pulsereel::RecordRenderOptions single{
+            options.content, options.output, {}, options.record, options.json};
+        return pulsereel::RunRecordRender([record](const BuiltInCatalogue&) { return record; },
+                                          single);
+    }
+    pulsereel::JobsOptions jobsOptions{workers, options.content, destination.string(),
+                                       options.json};
     return pulsereel::RunJobs(record, jobsOptions, pulsereel::RunJoin);
 }
 
@@ -306,7 +314,12 @@ int RunFromRecord(RenderOptions& options) {
     }
     recordOptions.reportFrames = options.reportFrames;
     // A segment is a worker's share; a whole video may be made by several workers.
-    const int jobs = options.segment.empty() ? (options.jobs > 0 ? options.jobs : 1) : 1;
+    // A segment is a worker's share. A whole video is made by as many workers as the CPUs
+    // allow, or as --jobs says; a frame dump (a single stream of frames) takes one process.
+    const int jobs = !options.segment.empty()              ? 1
+                     : options.jobs > 0                    ? options.jobs
+                     : std::getenv("PULSEREEL_FRAME_DUMP") ? 1
+                                                           : pulsereel::DefaultJobs();
     if (jobs > 1) return RunWithJobs(options, jobs);
     if (!options.record.empty()) {
         const std::string file = options.record;
@@ -632,8 +645,9 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
                     "Render only segment K of N (K/N, from 1): its frames, cut at key frames, "
                     "picture only, for pulsereel join");
     sub->add_option("--jobs", options->jobs,
-                    "Make the video with N worker processes, a segment each, then join them "
-                    "(straight from the record, as --record does)")
+                    "Make the video with N worker processes, a segment each, then join them, "
+                    "straight from the record (with --record or --save-record the default is one "
+                    "per four CPUs this process may use, one on two or fewer)")
         ->transform(pulsereel::DecimalWholeNumber);
     sub->add_flag("--report-frames", options->reportFrames,
                   "Print \"frames N\" lines on stdout as the frames are made (for --jobs)");
