@@ -60,8 +60,10 @@ bool Spawn(Worker& worker, const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    // Not close-on-exec: this is the worker's stderr. (Closed at its exec, the descriptor
+    // would be the next file the worker opens, and its messages would go into that file.)
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, worker.log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

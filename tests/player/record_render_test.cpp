@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/media/mp4_probe.h"
 #include "tests/support/player_run.h"
 #include "tests/support/scratch_home.h"
 
@@ -162,12 +163,31 @@ TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json summary = nlohmann::json::parse(run.out);
     EXPECT_EQ(summary["frames"], 180);
+    // The joined file plays: one H.264 stream of all the frames, the sound over their length.
+    const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4((videos / "out.mp4").string());
+    ASSERT_TRUE(probe.error.empty()) << probe.error;
+    EXPECT_EQ(probe.video.codec, "h264");
+    EXPECT_EQ(probe.video.packets, 180);
+    EXPECT_EQ(probe.audio.codec, "aac");
+    EXPECT_NEAR(probe.audio.duration, 6.0, 1.0 / 30);
+    EXPECT_TRUE(probe.IndexBeforeData());
     EXPECT_EQ(std::vector<std::string>{"out.mp4"}, [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(videos))
             names.push_back(entry.path().filename().string());
         return names;
     }()) << "no segment, log or record left beside the video";
+
+    // A worker's own reason reaches the user.
+    std::ofstream(file, std::ios::trunc)
+        << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos
+        << R"(dune.jpg"], "song": "/no/such/song.ogg", "resolution": "SD", "length": 6})";
+    PlayerRun noSong =
+        Render({"--record", file.string(), "--jobs", "2", "-o", (videos / "none.mp4").string()},
+               scratch / "none.yuv");
+    EXPECT_EQ(noSong.exitCode, 1);
+    EXPECT_NE(noSong.err.find("failed: the song /no/such/song.ogg"), std::string::npos)
+        << noSong.err;
 
     // A longer show, so that the second worker can be caught at work.
     std::ofstream(file, std::ios::trunc)
