@@ -314,12 +314,10 @@ int RunFromRecord(RenderOptions& options) {
     }
     recordOptions.reportFrames = options.reportFrames;
     // A segment is a worker's share; a whole video may be made by several workers.
-    // A segment is a worker's share. A whole video is made by as many workers as the CPUs
-    // allow, or as --jobs says; a frame dump (a single stream of frames) takes one process.
-    const int jobs = !options.segment.empty()              ? 1
-                     : options.jobs > 0                    ? options.jobs
-                     : std::getenv("PULSEREEL_FRAME_DUMP") ? 1
-                                                           : pulsereel::DefaultJobs();
+    // A segment is a worker's share. A whole video is made by one process unless --jobs says
+    // otherwise (workers do not pay yet: each runs the show's logic and its start-up, and the
+    // join comes after them).
+    const int jobs = !options.segment.empty() ? 1 : std::max(options.jobs, 1);
     if (jobs > 1) return RunWithJobs(options, jobs);
     if (!options.record.empty()) {
         const std::string file = options.record;
@@ -646,8 +644,7 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
                     "picture only, for pulsereel join");
     sub->add_option("--jobs", options->jobs,
                     "Make the video with N worker processes, a segment each, then join them, "
-                    "straight from the record (with --record or --save-record the default is one "
-                    "per four CPUs this process may use, one on two or fewer)")
+                    "straight from the record (default 1)")
         ->transform(pulsereel::DecimalWholeNumber);
     sub->add_flag("--report-frames", options->reportFrames,
                   "Print \"frames N\" lines on stdout as the frames are made (for --jobs)");

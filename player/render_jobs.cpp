@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -95,14 +94,6 @@ bool ReadReports(Worker& worker) {
 
 }  // namespace
 
-int DefaultJobs() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cpus = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-    return cpus <= 2 ? 1 : std::max(1, cpus / 4);
-}
-
 int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join) {
     const fs::path output = fs::absolute(options.output);
     const fs::path folder = output.parent_path();
@@ -132,6 +123,8 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     }
 
     StopSignals stopSignals;
+    // A frame dump is one stream of frames, which one process writes: workers write none.
+    ::unsetenv("PULSEREEL_FRAME_DUMP");
     const std::string of = std::to_string(options.jobs);
     for (int k = 1; k <= options.jobs; ++k) {
         Worker& worker = workers[static_cast<std::size_t>(k - 1)];

@@ -30,8 +30,4 @@ using SegmentJoiner = std::function<int(const std::vector<std::string>& segments
 
 int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join);
 
-// The number of workers a run takes by default: one for each four CPUs this process may run
-// on (x264's frame threads stop paying past about six), one on two CPUs or fewer.
-int DefaultJobs();
-
 }  // namespace pulsereel
