@@ -26,6 +26,7 @@
 #include "player/ad_presenter.h"
 #include "player/content_folder.h"
 #include "player/host/host_simulator.h"
+#include "player/recording_breakdown.h"
 #include "player/render_outcome.h"
 #include "player/render_progress.h"
 #include "player/segment_info.h"
@@ -206,6 +207,7 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     std::vector<std::string> inputs = record.photos;
     inputs.push_back(record.song);
     if (!options.recordFile.empty()) inputs.push_back(options.recordFile);
+    inputs.insert(inputs.end(), options.otherInputs.begin(), options.otherInputs.end());
     if (!options.saveRecord.empty()) inputs.push_back(options.saveRecord);
     std::string outputFault;
     const std::optional<RenderTarget> output =
@@ -248,7 +250,8 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
             stderr, "pulsereel render: %zu of the %zu photos could not be loaded and %s left out\n",
             leftOut, record.photos.size(), leftOut == 1 ? "is" : "are");
     if (!FramesUntilDone(engine, song))
-        return Fail("the song " + stage::LogExcerpt(record.song) + ": " + song.error());
+        return Fail("the song " + stage::LogExcerpt(record.song) +
+                    " could not be loaded: " + song.error());
     prepared.song = song.result();
     try {
         ResolveThemes(prepared, *catalogue, prepared.photos.size());
@@ -280,7 +283,7 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
             outcome.moveFailure = capture->moveFailure;
             if (capture->videoRecorder) framesWritten = capture->videoRecorder->framesEncoded();
         }
-        host->SendHostMessage("Capture", "OnStopCapturing");
+        if (!options.silentHost) host->SendHostMessage("Capture", "OnStopCapturing");
     });
     host->OnCall("playerscreen", [&](const HostCall&) { handedOver = true; });
     Capture::onExportFailed = [&](const std::string& reason) { outcome.failure = reason; };
@@ -314,7 +317,18 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     stage::RenderSystem& render = engine.Service<stage::RenderSystem>();
     render.SetDrawingPaused(frames.first > 0);
 
+    // Where the wall time goes: input (photos and song), recording (drawing, read-back,
+    // encoding and sound, frame by frame) and finishing (the encoder's tail, the file and the
+    // hand-over).
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point inputDoneAt = Clock::now();
+    Clock::time_point recordingAt{}, stoppedAt{};
+    RecordingBreakdown breakdown;
     RenderProgress progress(frames.end - frames.first, ::isatty(STDERR_FILENO) == 1);
+    // The recording's phase is counted from the render scene's start, before the recorder
+    // exists, so that every figure of the recorder falls within it.
+    recordingAt = Clock::now();
+    breakdown.Start(engine);
     std::int64_t framesDone = 0;
     // The video's frame that the next engine frame makes, counted from the recording's start.
     std::int64_t nextFrame = -1;
@@ -323,6 +337,12 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
         engine.RunFrame();
         Capture* capture = Capture::instance.Get();
         if (nextFrame < 0 && capture && capture->isCapturing()) nextFrame = 0;
+        if (capture && capture->videoRecorder) breakdown.Watch(capture->videoRecorder->times());
+        if (stoppedAt == Clock::time_point{} && nextFrame >= 0 && capture &&
+            !capture->isCapturing()) {
+            stoppedAt = Clock::now();
+            breakdown.Stop(engine);
+        }
         if (nextFrame >= 0) ++nextFrame;
         if (nextFrame == frames.first) render.SetDrawingPaused(false);
         if (nextFrame == frames.end && frames.end < totalFrames && !stopAsked && capture) {
@@ -350,7 +370,18 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     if (options.json) {
         std::vector<std::string> calls;
         for (const HostCall& call : host->calls()) calls.push_back(call.method);
-        outcome.summaryExtra = {{"hostCalls", calls}};
+        auto since = [](Clock::time_point from, Clock::time_point to) {
+            return from == Clock::time_point{} || to == Clock::time_point{}
+                       ? 0.0
+                       : std::chrono::duration<double>(to - from).count();
+        };
+        outcome.summaryExtra = {{"hostCalls", calls},
+                                {"seconds",
+                                 {{"launch", 0.0},
+                                  {"input", since(Clock::time_point(wallStart), inputDoneAt)},
+                                  {"recording", since(recordingAt, stoppedAt)},
+                                  {"finishing", since(stoppedAt, Clock::now())}}},
+                                {"recordingPhases", breakdown.ToJson()}};
     }
     return ReportOutcome(*output, outcome);
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "src/catalogue/built_in_catalogue.h"
 #include "src/export/export_record.h"
@@ -31,6 +32,11 @@ struct RecordRenderOptions {
     int segments = 0;
     // "frames N" lines on stdout as the frames are encoded (the workers of --jobs).
     bool reportFrames = false;
+    // The simulated host never answers the finished video (to try the render scene's wait).
+    bool silentHost = false;
+    // Files the run reads besides the record's photos and song (a user data file): the output
+    // may be none of them.
+    std::vector<std::string> otherInputs;
 };
 
 // Makes the record once the built-in catalogue is read (a file's record, or one the flags

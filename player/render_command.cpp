@@ -1,13 +1,14 @@
-// `pulsereel render`: photos and a song in, an MP4 out, made by the whole app as the host app
-// would drive it. The host simulator stands in for the Android host and its plugin: the splash
-// asks for the go-ahead and gets it, the editor receives the user data, the export operation
-// leaves for "CardSlideScene", the recording runs, the host hears "videoComplete", answers with
+// `pulsereel render`: photos and a song in, an MP4 out. The flags or a user data file (by the
+// intake's rules), or a record file, make the export record, and the render scene is started
+// straight from it (record_render.h): no splash, no editor. The host simulator stands in for the
+// Android host: it names the video folder, hears "videoComplete", answers with
 // Capture.OnStopCapturing and is asked for "playerscreen". The engine runs on its fixed clock
 // with the offline audio output, so the video is frame-exact (30 frames a second of show) and
-// is made as fast as the machine allows. Exit 0 with the video, 1 when the export failed (the
-// reason on stderr), 2 for a usage error (an output it must not write among them, refused
-// before anything is rendered), 128 + the signal when SIGTERM, SIGINT or SIGHUP stopped it (the
-// recording given up and its file deleted).
+// is made as fast as the machine allows; --segment renders one segment, --jobs several workers
+// that are then joined. The editor's own export is the host walkthrough's (`pulsereel --host`).
+// Exit 0 with the video, 1 when the export failed (the reason on stderr), 2 for a usage error (an
+// output it must not write among them, refused before anything is rendered), 128 + the signal when
+// SIGTERM, SIGINT or SIGHUP stopped it (the recording given up and its file deleted).
 #include <unistd.h>
 
 #include <chrono>
@@ -15,48 +16,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/audio/audio_system.h"
-#include "engine/content/content_scene_loader.h"
 #include "engine/core/stage.h"
 #include "engine/core/utf8_text.h"
-#include "engine/media/photo_texture.h"
-#include "engine/platform/ad_networks.h"
 #include "engine/platform/application.h"
-#include "engine/platform/java_interop.h"
-#include "engine/render/render_system.h"
-#include "player/ad_presenter.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
 #include "player/decimal_number.h"
-#include "player/host/host_simulator.h"
 #include "player/join_command.h"
 #include "player/output_path.h"
 #include "player/photo_flags.h"
 #include "player/record_from_input.h"
 #include "player/record_render.h"
-#include "player/recording_breakdown.h"
-#include "player/render_choices.h"
 #include "player/render_input.h"
-#include "player/render_intake.h"
 #include "player/render_jobs.h"
 #include "player/render_outcome.h"
-#include "player/render_progress.h"
-#include "player/scene_runner.h"
 #include "player/segment_plan.h"
-#include "player/stop_signals.h"
-#include "src/editor/ui_manager.h"
 #include "src/export/capture.h"
-#include "src/export/editor_export.h"
-#include "src/export/export_controller.h"
 #include "src/shared/app_constant.h"
 #include "src/slideshow/image_controller.h"
 
@@ -65,13 +47,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kFrameTime = 1.0 / 30.0;
-// The screen the scenes draw on; the recording has its own size.
-constexpr int kScreenWidth = 360;
-constexpr int kScreenHeight = 640;
-// The splash and the editor take a few seconds of show time before the export starts.
-constexpr int kLeadFrames = 60 * 30;
-// While the photos and the song decode, the loop draws one frame about every this often.
-constexpr std::chrono::milliseconds kDecodingFramePause{10};
 
 struct RenderOptions {
     std::string userData;
@@ -101,22 +76,6 @@ struct RenderOptions {
     int jobs = 0;               // --jobs N; 0: as the CPUs allow
     bool reportFrames = false;  // --report-frames (the workers of --jobs)
 };
-
-// What the simulated host saw, and what the app told it.
-struct HostRecord {
-    std::string completedPath;
-    // The frames in the written file, read when the host hears of it; -1 before.
-    std::int64_t framesWritten = -1;
-    bool handedOver = false;
-    std::string failure;
-    std::string moveFailure;  // why the video is not where it was asked for
-};
-
-std::string Text(const pulsereel::HostCall& call) {
-    for (const stage::JavaArgument& argument : call.arguments)
-        if (const auto* text = std::get_if<std::string>(&argument)) return *text;
-    return {};
-}
 
 pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& content) {
     const bool anyFlag = !options.photos.empty() || !options.song.empty();
@@ -164,23 +123,6 @@ std::vector<std::string> InputFiles(const pulsereel::RenderInput& input) {
     }
     return files;
 }
-
-bool ActiveSceneIs(stage::Engine& engine, const char* name) {
-    return engine.scenes().activeScene().name() == name;
-}
-
-// Everything the app hooked into the process goes when the run ends, however it ends.
-struct RunScope {
-    stage::Engine& engine;
-    ~RunScope() {
-        Capture::onExportFailed = {};
-        Capture::requestedVideoPath.clear();
-        stage::AdNetworks::Clear();
-        stage::JavaInterop::Install(nullptr);
-        stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
-        engine.scenes().SetLoader(nullptr);
-    }
-};
 
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "pulsereel render: %s\n", reason.c_str());
@@ -288,8 +230,11 @@ int RunWithJobs(const RenderOptions& options, int jobs) {
     const int workers = std::min(jobs, groups);
     if (workers <= 1) {
         // One worker's worth of video: made here, as one process.
-        pulsereel::RecordRenderOptions single{
-            options.content, options.output, {}, options.record, options.json};
+        pulsereel::RecordRenderOptions single;
+        single.content = options.content;
+        single.output = options.output;
+        single.recordFile = options.record;
+        single.json = options.json;
         return pulsereel::RunRecordRender([record](const BuiltInCatalogue&) { return record; },
                                           single);
     }
@@ -301,8 +246,12 @@ int RunWithJobs(const RenderOptions& options, int jobs) {
 // Straight from a record, without the splash and the editor: a record file, or the one the
 // flags describe when it is to be saved.
 int RunFromRecord(RenderOptions& options) {
-    pulsereel::RecordRenderOptions recordOptions{options.content, options.output,
-                                                 options.saveRecord, options.record, options.json};
+    pulsereel::RecordRenderOptions recordOptions;
+    recordOptions.content = options.content;
+    recordOptions.output = options.output;
+    recordOptions.saveRecord = options.saveRecord;
+    recordOptions.recordFile = options.record;
+    recordOptions.json = options.json;
     if (!options.segment.empty()) {
         const auto segment = pulsereel::ParseSegment(options.segment);
         if (!segment) {
@@ -313,6 +262,7 @@ int RunFromRecord(RenderOptions& options) {
         std::tie(recordOptions.segment, recordOptions.segments) = *segment;
     }
     recordOptions.reportFrames = options.reportFrames;
+    recordOptions.silentHost = options.silentHost;
     // A segment is a worker's share; a whole video may be made by several workers.
     // A segment is a worker's share. A whole video is made by one process unless --jobs says
     // otherwise (workers do not pay yet: each runs the show's logic and its start-up, and the
@@ -326,6 +276,7 @@ int RunFromRecord(RenderOptions& options) {
     }
     const fs::path content = pulsereel::ExistingContentFolder(options.content);
     const pulsereel::RenderInput input = BuildInput(options, content);
+    recordOptions.otherInputs = InputFiles(input);
     const std::uint64_t seed = options.seed;
     return pulsereel::RunRecordRender(
         [input, seed](const BuiltInCatalogue& catalogue) {
@@ -335,7 +286,6 @@ int RunFromRecord(RenderOptions& options) {
 }
 
 int RunRender(RenderOptions& options) {
-    const auto wallStart = std::chrono::steady_clock::now();
     if (const std::string fault = UsageFault(options); !fault.empty()) {
         std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
         return 2;
@@ -352,246 +302,26 @@ int RunRender(RenderOptions& options) {
         }
         stage::Log::SetFile(options.logFile);
     }
-    if (!options.record.empty() || !options.saveRecord.empty() || !options.segment.empty() ||
-        options.jobs > 1) {
-        try {
-            return RunFromRecord(options);
-        } catch (const std::exception& e) {
-            return Fail(e.what());
-        }
-    }
-    fs::path content;
     try {
-        content = pulsereel::ExistingContentFolder(options.content);
+        pulsereel::ExistingContentFolder(options.content);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pulsereel render: %s\n", e.what());
         return 2;
     }
-    pulsereel::RenderInput input;
     try {
-        input = BuildInput(options, content);
+        return RunFromRecord(options);
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
-    std::string outputFault;
-    const std::optional<pulsereel::RenderTarget> output =
-        pulsereel::ResolveRenderTarget(options.output, InputFiles(input), outputFault);
-    if (!output) {
-        std::fprintf(stderr, "pulsereel render: %s\n", outputFault.c_str());
-        return 2;
-    }
-    const fs::path& target = output->target;
-    const fs::path& videoFolder = output->videoFolder;
-
-    // Made before the engine, so that it goes after it: a stop lets every object go as usual.
-    pulsereel::StopSignals stopSignals;
-    stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
-    // The offline output mixes exactly the sound of each frame's time step, so the recording's
-    // sound is frame-exact and nothing waits for a device.
-    stage::AudioSystem audio(engine, {stage::AudioOutputKind::Offline});
-    try {
-        pulsereel::UseContentFolder(content.string(), engine);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pulsereel render: %s\n", e.what());
-        return 2;
-    }
-    stage::ContentSceneLoader loader(engine.Service<stage::AssetDatabase>());
-    engine.scenes().SetLoader(&loader);
-    RunScope scope{engine};
-    Capture::requestedVideoPath = target.string();
-    try {
-        engine.Service<stage::RenderSystem>().StartHeadless(kScreenWidth, kScreenHeight);
-    } catch (const std::exception& e) {
-        return Fail(e.what());
-    }
-    // The photos decode while the splash and the editor start (about half a second); the
-    // editor's loads of the same photos take them. What nobody took goes before the device.
-    struct DropPrefetchedPhotos {
-        ~DropPrefetchedPhotos() { stage::PhotoTexture::DropPrefetched(); }
-    } dropPrefetched;
-    // Refused before anything decodes; a user data file's list is checked with the rest of it.
-    if (std::string refusal = ImageController::TooManyPhotos(input.photos.size()); !refusal.empty())
-        return Fail("--photos: " + refusal);
-    if (!input.photos.empty()) {
-        stage::PhotoLoadOptions photoOptions;
-        photoOptions.maxSize = ImageController::kMaximumPhotoSize;
-        stage::PhotoTexture::Prefetch(input.photos, photoOptions,
-                                      ImageController::kResidency.initiallyResident());
-    }
-
-    // The desktop plays the device: the host simulator answers the plugin's calls.
-    stage::Application::SetPlatform(stage::RuntimePlatform::Android);
-    pulsereel::HostSettings hostSettings;
-    hostSettings.applicationId = stage::Application::identifier();
-    hostSettings.videoFolder = videoFolder.string();
-    auto host = std::make_shared<pulsereel::HostSimulator>(engine, hostSettings);
-    stage::JavaInterop::Install(host);
-    stage::SimulatedAdSettings adSettings;
-    adSettings.banner = adSettings.interstitial = adSettings.rewarded = stage::AdFill::NoFill;
-    pulsereel::SimulatedAds ads = pulsereel::InstallSimulatedAds(engine, adSettings);
-
-    HostRecord seen;
-    host->OnCall("POPVideoStart", [&host](const pulsereel::HostCall&) {
-        host->SendHostMessage("LaunchApp", "LoadPreviewAndroidScreen");
-    });
-    host->OnCall("videoComplete", [&host, &seen, &options](const pulsereel::HostCall& call) {
-        seen.completedPath = Text(call);
-        if (const Capture* capture = Capture::instance.Get()) {
-            seen.moveFailure = capture->moveFailure;
-            if (capture->videoRecorder)
-                seen.framesWritten = capture->videoRecorder->framesEncoded();
-        }
-        if (!options.silentHost) host->SendHostMessage("Capture", "OnStopCapturing");
-    });
-    host->OnCall("playerscreen", [&seen](const pulsereel::HostCall&) { seen.handedOver = true; });
-    Capture::onExportFailed = [&seen](const std::string& reason) { seen.failure = reason; };
-
-    try {
-        pulsereel::LoadFirstScene(engine, loader, "Splash");
-    } catch (const std::exception& e) {
-        return Fail(std::string("the splash scene: ") + e.what());
-    }
-
-    enum class Phase { Launch, Editor, Intake, Choices, Export, Recording } phase = Phase::Launch;
-    std::optional<pulsereel::RenderIntake> intake;
-    // Where the wall time goes: launch (splash and editor), input (photo and song decoding),
-    // recording (drawing, read-back, encoding and sound, frame by frame) and finishing (the
-    // encoder's tail, the file's move and the hand-over).
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point editorAt{}, inputDoneAt{}, recordingAt{}, stoppedAt{};
-    auto since = [](Clock::time_point from, Clock::time_point to) {
-        return from == Clock::time_point{} || to == Clock::time_point{}
-                   ? 0.0
-                   : std::chrono::duration<double>(to - from).count();
-    };
-    pulsereel::RecordingBreakdown breakdown;
-    std::int64_t totalFrames = 0;
-    std::optional<pulsereel::RenderProgress> progress;
-    std::int64_t frameLimit = kLeadFrames;
-    std::int64_t framesDone = 0;
-    for (std::int64_t frame = 0; frame < frameLimit; ++frame) {
-        engine.RunFrame();
-        if (!seen.failure.empty() || seen.handedOver || stopSignals.received()) break;
-        switch (phase) {
-            case Phase::Launch:
-                // One frame after the editor is built, all its components have started.
-                if (ActiveSceneIs(engine, AppConstant::PREVIEW) && UIManager::instance &&
-                    UIManager::instance->isStarted())
-                    phase = Phase::Editor, editorAt = Clock::now();
-                break;
-            case Phase::Editor:
-                // The host sends the user data; the catalogues resolve its ids.
-                try {
-                    intake.emplace(
-                        *host, pulsereel::ComposeUserData(input, pulsereel::EditorCatalogues()));
-                } catch (const std::exception& e) {
-                    return Fail(e.what());
-                }
-                phase = Phase::Intake;
-                break;
-            case Phase::Intake: {
-                // Photo and song decoding take wall time, not frames: the intake keeps its own
-                // patience.
-                frameLimit = frame + kLeadFrames;
-                const auto state = intake->Poll();
-                if (state == pulsereel::RenderIntake::State::Waiting) {
-                    // The editor's frames would take CPU from the decoders (each a full
-                    // composition): a few a wall-clock tick are enough while they work.
-                    if (intake->decoding()) std::this_thread::sleep_for(kDecodingFramePause);
-                    break;
-                }
-                if (state == pulsereel::RenderIntake::State::Failed) return Fail(intake->failure());
-                inputDoneAt = Clock::now();
-                if (const std::size_t leftOut = intake->photosLeftOut())
-                    std::fprintf(stderr,
-                                 "pulsereel render: %zu of the %zu photos could not be loaded "
-                                 "and %s left out\n",
-                                 leftOut, ExportController::instance->imagesPath.size(),
-                                 leftOut == 1 ? "is" : "are");
-                std::string fault;
-                try {
-                    fault = pulsereel::MakeEditorChoices(input, *host);
-                } catch (const std::exception& e) {
-                    return Fail(e.what());
-                }
-                if (!fault.empty()) {
-                    std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n",
-                                 fault.c_str());
-                    return 2;
-                }
-                phase = Phase::Choices;
-                break;
-            }
-            case Phase::Choices: {
-                // The host's answers have arrived: the export button.
-                const float length = ExportController::instance->slideCompleteDuration;
-                totalFrames = static_cast<std::int64_t>(length * AppConstant::TARGETFPS + 0.5f);
-                frameLimit = frame + kLeadFrames + totalFrames * 2;
-                try {
-                    pulsereel::PressExport();
-                } catch (const std::exception& e) {
-                    return Fail(e.what());
-                }
-                phase = Phase::Export;
-                break;
-            }
-            case Phase::Export:
-                if (ActiveSceneIs(engine, AppConstant::RENDERING)) {
-                    phase = Phase::Recording, recordingAt = Clock::now();
-                    breakdown.Start(engine);
-                    progress.emplace(totalFrames, ::isatty(STDERR_FILENO) == 1);
-                }
-                break;
-            case Phase::Recording:
-                if (Capture* capture = Capture::instance.Get())
-                    if (capture->videoRecorder) {
-                        framesDone = capture->videoRecorder->framesEncoded();
-                        breakdown.Watch(capture->videoRecorder->times());
-                    }
-                progress->Update(framesDone);
-                if (stoppedAt == Clock::time_point{} && Capture::instance &&
-                    !Capture::instance->isCapturing() && framesDone > 0) {
-                    stoppedAt = Clock::now();
-                    breakdown.Stop(engine);
-                }
-                break;
-        }
-    }
-    if (progress) progress->Finish(seen.completedPath.empty() ? framesDone : totalFrames);
-    pulsereel::RenderOutcome outcome;
-    outcome.stopSignal = stopSignals.received();
-    outcome.failure = seen.failure;
-    outcome.notFinished =
-        phase == Phase::Recording ? "the recording did not finish" : "the export did not start";
-    outcome.completedPath = seen.completedPath;
-    outcome.moveFailure = seen.moveFailure;
-    // The summary tells what the file holds, which is what the user gets.
-    outcome.frames = seen.framesWritten >= 0 ? seen.framesWritten : totalFrames;
-    outcome.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    outcome.json = options.json;
-    if (options.json) {
-        // The plugin calls in the order the host saw them.
-        std::vector<std::string> calls;
-        for (const pulsereel::HostCall& call : host->calls()) calls.push_back(call.method);
-        outcome.summaryExtra = {{"hostCalls", calls},
-                                {"seconds",
-                                 {{"launch", since(Clock::time_point(wallStart), editorAt)},
-                                  {"input", since(editorAt, inputDoneAt)},
-                                  {"recording", since(recordingAt, stoppedAt)},
-                                  {"finishing", since(stoppedAt, Clock::now())}}},
-                                {"recordingPhases", breakdown.ToJson()}};
-    }
-    return pulsereel::ReportOutcome(*output, outcome);
 }
 
 const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     auto* sub = app.add_subcommand("render", "Render photos and a song to an MP4 video, headless");
     sub->footer(
-        "Without input it renders the built-in sample. The input goes in as the host app sends\n"
-        "it: the user data (a file, or the flags that build or change one) to the editor's\n"
-        "intake; then the editor's own controls take the text, length, motion, random mode,\n"
-        "resolution and watermark, and its export button is pressed. --transition and\n"
+        "Without input it renders the built-in sample. The user data (a file, or the flags\n"
+        "that build or change one) and the editor's choices (text, length, motion, random\n"
+        "mode, resolution, watermark) make the export record by the intake's rules, and the\n"
+        "render scene starts straight from it (--save-record keeps it). --transition and\n"
         "--particle take the catalogue id the host sends (transitions 1-10, -1 random mode,\n"
         "-2 one at random; particles 1-9, -1 one at random) or the template's name; without\n"
         "them the user data's ids count (a missing transitionId is the catalogue's fallback,\n"

@@ -10,8 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/json_number.h"
-#include "src/catalogue/particle_manager.h"
-#include "src/catalogue/transaction_manager.h"
 #include "src/slideshow/image_controller.h"
 
 namespace pulsereel {
@@ -76,17 +74,6 @@ void Put(nlohmann::json& message, const std::string& key, nlohmann::json value) 
     message[key] = std::move(value);
 }
 
-std::vector<CatalogueName> Names(const std::vector<BuiltInEntry>& entries) {
-    std::vector<CatalogueName> names;
-    for (const BuiltInEntry& entry : entries) {
-        const stage::Template* prefab = entry.prefab.Get();
-        names.push_back({entry.id, prefab ? fs::path(prefab->contentPath()).stem().string() : ""});
-    }
-    std::sort(names.begin(), names.end(),
-              [](const CatalogueName& a, const CatalogueName& b) { return a.id < b.id; });
-    return names;
-}
-
 }  // namespace
 
 RenderInput SampleInput(const fs::path& contentFolder) {
@@ -117,16 +104,6 @@ std::string ReadUserDataFile(const fs::path& file) {
         throw RenderInputError("the user data " + file.string() + ": " + e.what());
     }
     return text.str();
-}
-
-Catalogues EditorCatalogues() {
-    // The render command sends no web catalogue, so only built-in entries can be named.
-    Catalogues catalogues;
-    if (const TransactionManager* transitions = TransactionManager::instance.Get())
-        catalogues.transitions = Names(transitions->builtInEntries());
-    if (const ParticleManager* particles = ParticleManager::instance.Get())
-        catalogues.particles = Names(particles->builtInEntries());
-    return catalogues;
 }
 
 UserDataMessage ComposeUserData(const RenderInput& input, const Catalogues& catalogues) {

@@ -1,14 +1,13 @@
-// pulsereel — what `pulsereel render` hands the app, in the two forms the app takes it: the user
-// data the host app sends (one JSON text for ButtonGenerator.OnLoadUserData) and the editor
-// choices a user makes before pressing export (render_choices.h).
+// pulsereel — what `pulsereel render` was given: the user data the host app would send (one
+// JSON text in the format ButtonGenerator.OnLoadUserData takes) and the choices a user makes in
+// the editor before pressing export; record_from_input.h makes the export record of it.
 //
 // RenderInput comes from a user-data file in the host's format, from flags, or from the
 // built-in sample (content/sample: its photos and song). ComposeUserData turns it into the
 // message the host would send: a file's text as it is, or with the flags' fields written over
 // it. `--transition` and `--particle` name a catalogue entry by the id the host sends or by its
-// template's name; both are resolved against the editor's own catalogues, and an id that
-// neither catalogue nor the intake's special values know is refused before anything is sent.
-// Main thread, with "MainMenu" running for ComposeUserData.
+// template's name; both are resolved against the catalogues given, and an id that neither
+// catalogue nor the intake's special values know is refused.
 #pragma once
 
 #include <filesystem>
@@ -67,8 +66,6 @@ struct UserDataMessage {
 RenderInput SampleInput(const std::filesystem::path& contentFolder);
 // Reads a user-data file; throws RenderInputError naming the file and the fault.
 std::string ReadUserDataFile(const std::filesystem::path& file);
-// The catalogues of the running editor.
-Catalogues EditorCatalogues();
 // The message for OnLoadUserData. Throws RenderInputError when the input has no photos or no
 // song, a canvas shape other than P, S or L, or a transition or particle that cannot be resolved.
 UserDataMessage ComposeUserData(const RenderInput& input, const Catalogues& catalogues);

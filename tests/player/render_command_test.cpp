@@ -231,8 +231,9 @@ TEST_F(RenderCommandTest, TheSoundIsTheSongsStartAndTheHostSeesTheExportInOrder)
     auto at = [&calls](const std::string& name) {
         return std::find(calls.begin(), calls.end(), name) - calls.begin();
     };
-    const std::vector<std::string> order = {"POPVideoStart", "getDirectoryDCIM", "videoComplete",
-                                            "playerscreen"};
+    // Straight from the record: the render scene's calls, and no splash before them.
+    EXPECT_EQ(at("POPVideoStart"), static_cast<long>(calls.size()));
+    const std::vector<std::string> order = {"getDirectoryDCIM", "videoComplete", "playerscreen"};
     for (std::size_t i = 0; i < order.size(); ++i) {
         ASSERT_LT(at(order[i]), static_cast<long>(calls.size())) << order[i] << " was called";
         if (i > 0) {

@@ -92,13 +92,12 @@ TEST_F(RenderInputsTest, AHugeFieldIsLoggedAsAnExcerptAndTheWholeLogGoesToItsFil
         << run.err.substr(0, 4096);
     EXPECT_EQ(run.err.find("[info]"), std::string::npos) << "the terminal shows no info lines";
     const std::string logged = pulsereeltest::ReadWholeFile(log);
-    EXPECT_NE(logged.find("[info] Music Path: "), std::string::npos);
-    EXPECT_NE(logged.find("[warning] music player: "), std::string::npos);
-    EXPECT_LT(logged.size(), 64u * 1024) << "the song's path and the user data, cut";
+    EXPECT_NE(logged.find("[info] render: "), std::string::npos) << "the whole log";
+    EXPECT_LT(logged.size(), 64u * 1024) << "nothing in it whole";
 
     const PlayerRun verbose = Render({userData, "--verbose"});
     EXPECT_EQ(verbose.exitCode, 1);
-    EXPECT_NE(verbose.err.find("[info] Music Path: "), std::string::npos);
+    EXPECT_NE(verbose.err.find("[info] render: "), std::string::npos);
     EXPECT_LT(verbose.err.size(), 64u * 1024);
 }
 
