@@ -65,6 +65,15 @@ nlohmann::ordered_json Optional(const std::optional<T>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
+// A catalogue id: a whole number above 0 that fits an int.
+bool CatalogueId(const Json& json, int& id) {
+    if (!json.is_number_integer() || json.get<std::int64_t>() <= 0 ||
+        json.get<std::int64_t>() > std::numeric_limits<int>::max())
+        return false;
+    id = json.get<int>();
+    return true;
+}
+
 // Reads the members of one JSON object into a record, noting each fault with its field's
 // path instead of stopping at the first.
 class Reader {
@@ -154,10 +163,9 @@ class Reader {
             return;
         }
         if (value->contains("id")) {
-            const Json& id = (*value)["id"];
-            if (id.is_number_integer() && id.get<std::int64_t>() > 0 &&
-                id.get<std::int64_t>() <= std::numeric_limits<int>::max())
-                out = ThemeChoice::Id(id.get<int>());
+            int id = 0;
+            if (CatalogueId((*value)["id"], id))
+                out = ThemeChoice::Id(id);
             else
                 Fault(field + ".id", "a catalogue id, a whole number above 0");
             return;
@@ -178,39 +186,36 @@ class Reader {
         else
             Fault(field + ".bundle", "a content bundle's path");
     }
-    void TextList(const Json& object, const char* key, std::vector<std::string>& out) {
+    // A list member (`listIs` when it is none): each item read by `read`, which is false for
+    // an item that is not `itemIs`.
+    template <class T, class Read>
+    void List(const Json& object, const char* key, const std::string& listIs,
+              const std::string& itemIs, std::vector<T>& out, Read read) {
         const Json* value = Member(object, key);
         if (!value) return;
         if (!value->is_array()) {
-            Fault(key, "a list of texts");
+            Fault(key, listIs);
             return;
         }
         out.clear();
         for (std::size_t i = 0; i < value->size(); ++i) {
-            const Json& item = (*value)[i];
-            if (item.is_string())
-                out.push_back(item.get<std::string>());
+            T item{};
+            if (read((*value)[i], item))
+                out.push_back(std::move(item));
             else
-                Fault(std::string(key) + "[" + std::to_string(i) + "]", "a text");
+                Fault(std::string(key) + "[" + std::to_string(i) + "]", "a " + itemIs);
         }
     }
+    void TextList(const Json& object, const char* key, std::vector<std::string>& out) {
+        List(object, key, "a list of texts", "text", out, [](const Json& item, std::string& text) {
+            if (!item.is_string()) return false;
+            text = item.get<std::string>();
+            return true;
+        });
+    }
     void IdList(const Json& object, const char* key, std::vector<int>& out) {
-        const Json* value = Member(object, key);
-        if (!value) return;
-        if (!value->is_array()) {
-            Fault(key, "a list of transition ids");
-            return;
-        }
-        out.clear();
-        for (std::size_t i = 0; i < value->size(); ++i) {
-            const Json& item = (*value)[i];
-            if (item.is_number_integer() && item.get<std::int64_t>() > 0 &&
-                item.get<std::int64_t>() <= std::numeric_limits<int>::max())
-                out.push_back(item.get<int>());
-            else
-                Fault(std::string(key) + "[" + std::to_string(i) + "]",
-                      "a transition id, a whole number above 0");
-        }
+        List(object, key, "a list of transition ids", "transition id, a whole number above 0", out,
+             CatalogueId);
     }
     void Seed(const Json& object, const char* key, std::uint64_t& out) {
         const Json* value = Member(object, key);

@@ -21,6 +21,7 @@
 
 #include "tests/engine/media/mp4_probe.h"
 #include "tests/support/player_run.h"
+#include "tests/support/sample_content.h"
 #include "tests/support/scratch_home.h"
 
 namespace {
@@ -29,9 +30,9 @@ namespace fs = std::filesystem;
 
 using pulsereeltest::PlayerRun;
 
-const std::string kContent = std::string(PULSEREEL_SOURCE_DIR) + "/content";
-const std::string kPhotos = kContent + "/sample/photos/";
-const std::string kSong = kContent + "/sample/songs/speeditup.ogg";
+using pulsereeltest::kContent;
+using pulsereeltest::kPhotos;
+using pulsereeltest::kSong;
 
 class RecordRenderTest : public ::testing::Test {
   protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/player_run.h"
+#include "tests/support/sample_content.h"
 #include "tests/support/scratch_home.h"
 
 namespace {
@@ -19,9 +20,9 @@ namespace fs = std::filesystem;
 
 using pulsereeltest::PlayerRun;
 
-const std::string kContent = std::string(PULSEREEL_SOURCE_DIR) + "/content";
-const std::string kPhotos = kContent + "/sample/photos/";
-const std::string kSong = kContent + "/sample/songs/speeditup.ogg";
+using pulsereeltest::kContent;
+using pulsereeltest::kPhotos;
+using pulsereeltest::kSong;
 
 class RenderInputsTest : public ::testing::Test {
   protected:
