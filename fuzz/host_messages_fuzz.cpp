@@ -56,7 +56,7 @@ void PlayMessages(std::string_view text) {
     for (const char* name : {"google", "facebook"}) {
         auto network = std::make_shared<stage::SimulatedAdNetwork>(engine, name);
         network->settings().latencySeconds = 0.5;
-        stage::AdNetworks::Install(name, network);
+        engine.Service<stage::AdNetworks>().Install(name, network);
     }
     stage::ContentSceneLoader loader(database);
     engine.scenes().SetLoader(&loader);
@@ -80,7 +80,6 @@ void PlayMessages(std::string_view text) {
     for (int i = 0; i < kFramesAfter; ++i) engine.RunFrame();
 
     engine.scenes().SetLoader(nullptr);
-    stage::AdNetworks::Clear();
 }
 
 }  // namespace

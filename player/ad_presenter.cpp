@@ -140,8 +140,9 @@ SimulatedAds InstallSimulatedAds(stage::Engine& engine,
     ads.facebook = std::make_shared<stage::SimulatedAdNetwork>(engine, "Facebook", settings);
     ads.google->SetPresenter(ads.presenter);
     ads.facebook->SetPresenter(ads.presenter);
-    stage::AdNetworks::Install("google", ads.google);
-    stage::AdNetworks::Install("facebook", ads.facebook);
+    auto& networks = engine.Service<stage::AdNetworks>();
+    networks.Install("google", ads.google);
+    networks.Install("facebook", ads.facebook);
     return ads;
 }
 

@@ -16,7 +16,6 @@
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/content/content_source.h"
-#include "engine/platform/ad_networks.h"
 #include "player/ad_presenter.h"
 #include "player/catalogue_feed.h"
 #include "player/commands.h"
@@ -276,7 +275,6 @@ int main(int argc, char** argv) {
     scene.teardown = [&ads, &host, &walk] {
         walk.reset();
         host.reset();
-        stage::AdNetworks::Clear();
         ads = {};
     };
     const int code = pulsereel::RunScene(scene);

@@ -79,7 +79,6 @@ struct RunScope {
         Capture::onExportFailed = {};
         Capture::requestedVideoPath.clear();
         Capture::adjustRecorderSettings = {};
-        stage::AdNetworks::Clear();
         stage::JavaInterop::Install(nullptr);
         stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
         engine.scenes().SetLoader(nullptr);

@@ -3,17 +3,23 @@
 #include <algorithm>
 
 #include "engine/audio/audio_settings.h"
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 
 namespace stage {
 namespace {
 
-// Every awake source, in wake order, for the mixer. Main thread; sources leave it when they
+// Every awake source of one engine, in wake order, for its mixer: an engine service, so the
+// sources of one engine are never mixed by the next. Main thread; sources leave it when they
 // are destroyed, so the handles only read empty between a destruction and its removal.
+struct AwakeAudioSources {
+    explicit AwakeAudioSources(Engine&) {}
+    std::vector<Ref<AudioSource>> sources;
+};
+
 std::vector<Ref<AudioSource>>& AwakeList() {
-    static std::vector<Ref<AudioSource>> sources;
-    return sources;
+    return Engine::Current().Service<AwakeAudioSources>().sources;
 }
 
 std::string SourceLabel(const AudioSource& source) {
@@ -68,8 +74,12 @@ void AudioSource::OnDestroy() {
 void AudioSource::Unregister() {
     if (!registered_) return;
     registered_ = false;
+    // The engine's objects go before its services, so a registered source finds its list.
+    if (!Engine::Exists()) return;
+    AwakeAudioSources* awake = Engine::Current().FindService<AwakeAudioSources>();
+    if (!awake) return;
     const ObjectId me = id();
-    std::erase_if(AwakeList(),
+    std::erase_if(awake->sources,
                   [me](const Ref<AudioSource>& ref) { return ref.id() == me || ref.IsEmpty(); });
 }
 

@@ -79,7 +79,7 @@ class AudioSource : public Component {
     // source produced nothing (not playing).
     bool Render(std::span<float> out, int channels);
     void DeliverTaps(const AudioBlock& block);
-    // The sources that are awake, in the order they woke.
+    // The sources of the running engine that are awake, in the order they woke.
     static const std::vector<Ref<AudioSource>>& AwakeSources();
 
   protected:

@@ -25,14 +25,33 @@ struct Prefetched {
     std::shared_future<LoadedPhotoTexture> result;
 };
 
-struct PrefetchTable {
+}  // namespace
+
+// The photos prefetched for one engine and not taken yet. The workers' loads share it with the
+// engine (its services go before its workers stop), hence the lock.
+struct PrefetchedPhotos {
     std::mutex mutex;
     std::vector<Prefetched> entries;
 };
 
-PrefetchTable& Table() {
-    static PrefetchTable table;
-    return table;
+namespace {
+
+// An engine service: what one engine prefetched is never handed to the next.
+struct PhotoPrefetchTable {
+    explicit PhotoPrefetchTable(Engine&) {}
+    std::shared_ptr<PrefetchedPhotos> photos = std::make_shared<PrefetchedPhotos>();
+};
+
+PrefetchedPhotos& Table() {
+    return *Engine::Current().Service<PhotoPrefetchTable>().photos;
+}
+
+// The running engine's prefetched photos, for a load to take from; none when no engine runs or
+// it never prefetched. Main thread.
+std::shared_ptr<PrefetchedPhotos> CurrentPrefetch() {
+    if (!Engine::Exists()) return nullptr;
+    const PhotoPrefetchTable* table = Engine::Current().FindService<PhotoPrefetchTable>();
+    return table ? table->photos : nullptr;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -54,8 +73,9 @@ void Stamp(const std::string& path, std::uintmax_t& bytes,
 // The prefetched result for `path` and `options`, taken out of the table; none when there is
 // none or the file has changed since.
 std::optional<std::shared_future<LoadedPhotoTexture>> TakePrefetched(
-    const std::string& path, const PhotoLoadOptions& options) {
-    PrefetchTable& table = Table();
+    PrefetchedPhotos* prefetched, const std::string& path, const PhotoLoadOptions& options) {
+    if (!prefetched) return std::nullopt;
+    PrefetchedPhotos& table = *prefetched;
     {
         std::lock_guard lock(table.mutex);
         if (table.entries.empty()) return std::nullopt;  // the usual case: no path lookup
@@ -88,7 +108,7 @@ void ReleaseUnlessResident(LoadedPhotoTexture& photo, std::size_t index,
 
 void PhotoTexture::Prefetch(const std::vector<std::string>& paths, const PhotoLoadOptions& options,
                             std::size_t residentCount) {
-    PrefetchTable& table = Table();
+    PrefetchedPhotos& table = Table();
     for (std::size_t index = 0; index < paths.size(); ++index) {
         const std::string& path = paths[index];
         Prefetched entry;
@@ -116,17 +136,21 @@ void PhotoTexture::Prefetch(const std::vector<std::string>& paths, const PhotoLo
 }
 
 void PhotoTexture::DropPrefetched() {
+    const std::shared_ptr<PrefetchedPhotos> prefetched = CurrentPrefetch();
+    if (!prefetched) return;
     std::vector<Prefetched> dropped;
     {
-        std::lock_guard lock(Table().mutex);
-        dropped.swap(Table().entries);
+        std::lock_guard lock(prefetched->mutex);
+        dropped.swap(prefetched->entries);
     }
     // A load still running finishes into its promise and is let go with it.
 }
 
 std::size_t PhotoTexture::prefetchedCount() {
-    std::lock_guard lock(Table().mutex);
-    return Table().entries.size();
+    const std::shared_ptr<PrefetchedPhotos> prefetched = CurrentPrefetch();
+    if (!prefetched) return 0;
+    std::lock_guard lock(prefetched->mutex);
+    return prefetched->entries.size();
 }
 
 TextureOptions PhotoTexture::Options() {
@@ -154,8 +178,13 @@ std::shared_ptr<Texture> PhotoTexture::FromPhoto(LoadedPhoto&& photo) {
 }
 
 LoadedPhotoTexture PhotoTexture::Load(const std::string& path, const PhotoLoadOptions& options) {
-    if (auto prefetched = TakePrefetched(path, options)) {
-        LoadedPhotoTexture result = prefetched->get();
+    return LoadTaking(CurrentPrefetch().get(), path, options);
+}
+
+LoadedPhotoTexture PhotoTexture::LoadTaking(PrefetchedPhotos* prefetched, const std::string& path,
+                                            const PhotoLoadOptions& options) {
+    if (auto taken = TakePrefetched(prefetched, path, options)) {
+        LoadedPhotoTexture result = taken->get();
         result.path = path;  // as this caller names it
         return result;
     }
@@ -177,11 +206,12 @@ LoadedPhotoTexture PhotoTexture::LoadFresh(const std::string& path,
 
 AsyncResult<std::shared_ptr<Texture>> PhotoTexture::LoadAsync(const std::string& path,
                                                               const PhotoLoadOptions& options) {
-    return Engine::Current().workers().Run([path, options](AsyncOperation&) {
-        LoadedPhotoTexture loaded = Load(path, options);
-        if (!loaded.ok()) throw PictureError(path + ": " + loaded.error);
-        return loaded.texture;
-    });
+    return Engine::Current().workers().Run(
+        [path, options, prefetched = CurrentPrefetch()](AsyncOperation&) {
+            LoadedPhotoTexture loaded = LoadTaking(prefetched.get(), path, options);
+            if (!loaded.ok()) throw PictureError(path + ": " + loaded.error);
+            return loaded.texture;
+        });
 }
 
 AsyncResult<std::vector<LoadedPhotoTexture>> PhotoTexture::LoadBatch(
@@ -190,8 +220,8 @@ AsyncResult<std::vector<LoadedPhotoTexture>> PhotoTexture::LoadBatch(
     auto shared = std::make_shared<const std::vector<std::string>>(std::move(paths));
     return RunOrdered<LoadedPhotoTexture>(
         shared->size(),
-        [shared, options, residentCount](std::size_t i) {
-            LoadedPhotoTexture photo = Load((*shared)[i], options);
+        [shared, options, residentCount, prefetched = CurrentPrefetch()](std::size_t i) {
+            LoadedPhotoTexture photo = LoadTaking(prefetched.get(), (*shared)[i], options);
             ReleaseUnlessResident(photo, i, residentCount);
             return photo;
         },

@@ -10,8 +10,9 @@
 // a PhotoResidency can release their pixels and have them decoded again (see there).
 //
 // Failures are the loader's: no texture, and the reason in the engine log and the result.
-// Load and FromPhoto run on the calling thread; LoadAsync, LoadBatch and Prefetch are called on
-// the main thread and complete there (inbox phase).
+// FromPhoto runs on the calling thread; Load too, and on the main thread (or with no engine
+// running) as it takes the running engine's prefetched photos; LoadAsync, LoadBatch and
+// Prefetch are called on the main thread and complete there (inbox phase).
 #pragma once
 
 #include <memory>
@@ -23,6 +24,8 @@
 #include "engine/render/texture.h"
 
 namespace stage {
+
+struct PrefetchedPhotos;
 
 struct LoadedPhotoTexture {
     std::string path;
@@ -47,7 +50,8 @@ class PhotoTexture {
                                                            const PhotoLoadOptions& options = {});
 
     // Starts loading `paths` with `options` on the engine's workers now, for loads of the
-    // same photos to come: a caller that knows what will be loaded before the code that loads
+    // same photos to come, in the running engine (an engine service keeps them, so the next
+    // engine starts with none): a caller that knows what will be loaded before the code that loads
     // it runs (the render command, while the editor starts) overlaps the decoding with that
     // wait. Load(), LoadAsync() and LoadBatch() of a prefetched path with the same options hand
     // over its result (waiting for it if need be) once, to the first that asks, unless the file
@@ -72,6 +76,9 @@ class PhotoTexture {
         std::size_t residentCount = kAllResident);
 
   private:
+    // Load() taking from `prefetched` (may be null), on any thread.
+    static LoadedPhotoTexture LoadTaking(PrefetchedPhotos* prefetched, const std::string& path,
+                                         const PhotoLoadOptions& options);
     // Load() without looking for a prefetched result.
     static LoadedPhotoTexture LoadFresh(const std::string& path, const PhotoLoadOptions& options);
 };

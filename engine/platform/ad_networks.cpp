@@ -1,30 +1,20 @@
 #include "engine/platform/ad_networks.h"
 
-#include <map>
-
 namespace stage {
-namespace {
-std::map<std::string, std::shared_ptr<AdNetwork>>& Installed() {
-    static std::map<std::string, std::shared_ptr<AdNetwork>> networks;
-    return networks;
-}
-}  // namespace
+
+AdNetworks::AdNetworks(Engine&) {}
 
 void AdNetworks::Install(const std::string& name, std::shared_ptr<AdNetwork> network) {
     if (network) {
-        Installed()[name] = std::move(network);
+        installed_[name] = std::move(network);
     } else {
-        Installed().erase(name);
+        installed_.erase(name);
     }
 }
 
-AdNetwork* AdNetworks::Find(const std::string& name) {
-    auto found = Installed().find(name);
-    return found == Installed().end() ? nullptr : found->second.get();
-}
-
-void AdNetworks::Clear() {
-    Installed().clear();
+AdNetwork* AdNetworks::Find(const std::string& name) const {
+    auto found = installed_.find(name);
+    return found == installed_.end() ? nullptr : found->second.get();
 }
 
 }  // namespace stage

@@ -1,5 +1,6 @@
 #include "src/ads/facebook_ad_handler.h"
 
+#include "engine/core/engine.h"
 #include "engine/platform/ad_networks.h"
 #include "src/ads/ad_settings.h"
 #include "src/shared/app_constant.h"
@@ -13,7 +14,7 @@ STAGE_REGISTER(FaceBookADHandler) {
 
 namespace {
 stage::AdNetwork* Network() {
-    return stage::AdNetworks::Find("facebook");
+    return stage::Engine::Current().Service<stage::AdNetworks>().Find("facebook");
 }
 
 std::string BannerPlacement() {

@@ -1,5 +1,6 @@
 #include "src/ads/google_ad_handlers.h"
 
+#include "engine/core/engine.h"
 #include "engine/platform/ad_networks.h"
 #include "src/ads/ad_settings.h"
 #include "src/app/package_manager.h"
@@ -16,7 +17,7 @@ STAGE_REGISTER(GoogleADHandlers) {
 
 namespace {
 stage::AdNetwork* Network() {
-    return stage::AdNetworks::Find("google");
+    return stage::Engine::Current().Service<stage::AdNetworks>().Find("google");
 }
 
 // The host's test unit id ("getBanner", "getInter"); empty off Android.

@@ -22,7 +22,6 @@ class AdPresenterTest : public stage::testing::RenderTest {
         settings.latencySeconds = 0.1;
         ads = pulsereel::InstallSimulatedAds(engine, settings);
     }
-    ~AdPresenterTest() override { stage::AdNetworks::Clear(); }
 
     // The banner yellow, within a little of it.
     static bool IsBannerColour(stage::testing::Rgba p) {

@@ -269,4 +269,21 @@ TEST_F(AudioSourceTest, ACopyHasTheSettingsButNotThePlayback) {
     EXPECT_FALSE(copy.hasTaps());
 }
 
+// The mixer's list of sources belongs to the engine: an engine started inside this one mixes
+// none of its sources, and they are all still there when it has gone.
+TEST_F(AudioSourceTest, TheAwakeSourcesAreTheRunningEnginesOwn) {
+    auto clip = RampClip(48000);
+    auto& source = Source(clip);
+    source.Play();
+    ASSERT_EQ(stage::AudioSource::AwakeSources().size(), 1u);
+    {
+        stage::Engine inner(std::make_unique<stage::FixedClock>(kFrame), stage::EngineOptions{1});
+        EXPECT_TRUE(stage::AudioSource::AwakeSources().empty());
+        stage::GameObject::Create("inner").AddComponent<stage::AudioSource>();
+        EXPECT_EQ(stage::AudioSource::AwakeSources().size(), 1u);
+    }
+    ASSERT_EQ(stage::AudioSource::AwakeSources().size(), 1u);
+    EXPECT_EQ(stage::AudioSource::AwakeSources()[0].Get(), &source);
+}
+
 }  // namespace

@@ -87,8 +87,16 @@ TEST_F(PhotoTextureTest, APrefetchedPhotoGoesToTheFirstLoadThatAsksForItOnce) {
     EXPECT_EQ(photos[2].error, PhotoTexture::Load(missing, {20}).error);
     EXPECT_EQ(PhotoTexture::prefetchedCount(), 0u);
 
-    // What nobody takes is let go.
+    // What one engine prefetched is its own: an engine started inside it loads afresh.
     PhotoTexture::Prefetch({grey}, {20});
+    {
+        Engine inner(std::make_unique<FixedClock>(1.0 / 30), EngineOptions{1});
+        EXPECT_EQ(PhotoTexture::prefetchedCount(), 0u);
+        EXPECT_TRUE(PhotoTexture::Load(grey, {20}).ok());
+    }
+    EXPECT_EQ(PhotoTexture::prefetchedCount(), 1u);
+
+    // What nobody takes is let go.
     PhotoTexture::DropPrefetched();
     EXPECT_EQ(PhotoTexture::prefetchedCount(), 0u);
     std::filesystem::remove_all(folder);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/stage.h"
+#include "engine/platform/ad_networks.h"
 #include "engine/platform/simulated_ad_network.h"
 
 namespace stage {
@@ -150,6 +151,19 @@ TEST_F(AdNetworkTest, AdsThatOutliveTheirNetworkDoNothingAndDieQuietly) {
     shown.reset();
     banner.reset();
     EXPECT_TRUE(presenter->events.empty());
+}
+
+// The installed networks belong to the engine: one started after (or inside) it finds none.
+TEST_F(AdNetworkTest, NetworksInstalledIntoOneEngineAreNotSeenByTheNext) {
+    auto installed = std::make_shared<SimulatedAdNetwork>(engine, "Google");
+    engine.Service<AdNetworks>().Install("google", installed);
+    {
+        Engine next(std::make_unique<FixedClock>(0.1), EngineOptions{1});
+        EXPECT_EQ(next.Service<AdNetworks>().Find("google"), nullptr);
+    }
+    EXPECT_EQ(engine.Service<AdNetworks>().Find("google"), installed.get());
+    engine.Service<AdNetworks>().Install("google", nullptr);
+    EXPECT_EQ(engine.Service<AdNetworks>().Find("google"), nullptr);
 }
 
 }  // namespace

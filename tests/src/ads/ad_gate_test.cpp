@@ -31,8 +31,8 @@ class AdGateTest : public ::testing::Test {
         google = std::make_shared<stage::SimulatedAdNetwork>(engine, "Google");
         facebook = std::make_shared<stage::SimulatedAdNetwork>(engine, "Facebook");
         google->settings().latencySeconds = facebook->settings().latencySeconds = 0.3;
-        stage::AdNetworks::Install("google", google);
-        stage::AdNetworks::Install("facebook", facebook);
+        engine.Service<stage::AdNetworks>().Install("google", google);
+        engine.Service<stage::AdNetworks>().Install("facebook", facebook);
         auto& logger = stage::GameObject::Create("Logger").AddComponent<LoggerHelper>();
         settings = std::make_shared<APPMANAGER>();
         settings->isLogEnabled = true;
@@ -45,7 +45,6 @@ class AdGateTest : public ::testing::Test {
         flow = &stage::GameObject::Create("Flow").AddComponent<Flow>();
     }
     ~AdGateTest() override {
-        stage::AdNetworks::Clear();
         stage::JavaInterop::Install(nullptr);
         stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
     }

@@ -60,8 +60,8 @@ class LaunchTest : public ::testing::Test {
         google = std::make_shared<stage::SimulatedAdNetwork>(engine, "Google");
         facebook = std::make_shared<stage::SimulatedAdNetwork>(engine, "Facebook");
         google->settings().latencySeconds = facebook->settings().latencySeconds = 0.5;
-        stage::AdNetworks::Install("google", google);
-        stage::AdNetworks::Install("facebook", facebook);
+        engine.Service<stage::AdNetworks>().Install("google", google);
+        engine.Service<stage::AdNetworks>().Install("facebook", facebook);
 
         settings = std::make_shared<APPMANAGER>();
         settings->isLogEnabled = true;
@@ -72,7 +72,6 @@ class LaunchTest : public ::testing::Test {
     }
     ~LaunchTest() override {
         engine.scenes().SetLoader(nullptr);
-        stage::AdNetworks::Clear();
         stage::JavaInterop::Install(nullptr);
         stage::RuntimePermissions::Install(nullptr);
         stage::Application::SetUrlOpener({});

@@ -30,7 +30,7 @@ class EditorExportTest : public ::testing::Test {
         : engine(std::make_unique<stage::FixedClock>(1.0 / 30), stage::EngineOptions{1}) {
         engine.scenes().SetLoader(&scenes);
         google = std::make_shared<stage::SimulatedAdNetwork>(engine, "Google");
-        stage::AdNetworks::Install("google", google);
+        engine.Service<stage::AdNetworks>().Install("google", google);
         editor = std::make_unique<pulsereeltest::EditorStandIn>();
         editor->settings->GoogleInterId = "google-inter";
         auto& ads = stage::GameObject::Create("Ads");
@@ -39,10 +39,7 @@ class EditorExportTest : public ::testing::Test {
         exporter = &editor->ui->gameObject().AddComponent<EditorExport>();
         engine.RunFrame();
     }
-    ~EditorExportTest() override {
-        engine.scenes().SetLoader(nullptr);
-        stage::AdNetworks::Clear();
-    }
+    ~EditorExportTest() override { engine.scenes().SetLoader(nullptr); }
     // Frames until the render scene is active, at most `limit`.
     int FramesUntilRenderScene(int limit) {
         for (int frame = 1; frame <= limit; ++frame) {

@@ -39,8 +39,9 @@ class JniLaunchTest : public ::testing::Test {
         Application::SetIdentity(identity);
         Application::SetPlatform(RuntimePlatform::Android);
         engine.scenes().SetLoader(&scenes);
-        AdNetworks::Install("google", std::make_shared<SimulatedAdNetwork>(engine, "Google"));
-        AdNetworks::Install("facebook", std::make_shared<SimulatedAdNetwork>(engine, "Facebook"));
+        auto& networks = engine.Service<AdNetworks>();
+        networks.Install("google", std::make_shared<SimulatedAdNetwork>(engine, "Google"));
+        networks.Install("facebook", std::make_shared<SimulatedAdNetwork>(engine, "Facebook"));
         host = std::make_unique<JavaHost>(engine);
         JavaInterop::Install(host->backend());
     }
@@ -48,7 +49,6 @@ class JniLaunchTest : public ::testing::Test {
         host->WaitForUiThread();
         JavaInterop::Install(nullptr);
         engine.scenes().SetLoader(nullptr);
-        AdNetworks::Clear();
         Application::SetPlatform(RuntimePlatform::Desktop);
     }
 
