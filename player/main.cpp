@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/content/asset_database.h"
 #include "engine/content/content_scene_loader.h"
@@ -40,7 +41,39 @@ CommandRegistration::CommandRegistration(CommandSetup setup) {
 
 }  // namespace pulsereel
 
-int main(int argc, char** argv) {
+namespace {
+
+// A command line the parser takes but that does not make a run: "pulsereel: " and the reason
+// on stderr, exit 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What the flags of a scene run fill in.
+struct SceneFlags {
+    pulsereel::SceneRunOptions scene;
+    bool uiDemo = false;
+    std::string size;
+    std::vector<std::string> taps;
+    stage::SimulatedAdSettings adSettings;
+    std::string adFill = "fill";
+    bool desktopHost = false;
+    std::string videoFolder;
+    std::string walkthrough;
+    pulsereel::EditorPreviewOptions preview;
+    pulsereel::CatalogueFeedOptions feed;
+};
+
+// What the desktop host hands the editor each time it opens, read from the files given.
+struct HostFiles {
+    std::optional<std::string> userData;
+    std::optional<std::string> particleCatalogue;
+    std::string transitionCatalogue;
+};
+
+using Subcommands = std::vector<std::pair<CLI::App*, pulsereel::CommandRun>>;
+
+void LimitMallocArenas() {
 #if defined(__GLIBC__)
     // An export runs some thirty threads (x264's, the compositor's bands, the decoders,
     // llvmpipe's); glibc would give each its own malloc arena, up to eight a CPU, each keeping
@@ -48,23 +81,22 @@ int main(int argc, char** argv) {
     // 443 MB on fifteen CPUs) at no measured cost in speed.
     mallopt(M_ARENA_MAX, 4);
 #endif
-    CLI::App app{"Pulsereel: beat-synced photo-to-video core, desktop player"};
-    app.set_version_flag("--version", std::string("pulsereel ") + PULSEREEL_VERSION);
-    app.require_subcommand(0, 1);
+}
 
-    std::vector<std::pair<CLI::App*, pulsereel::CommandRun>> commands;
+Subcommands AddSubcommands(CLI::App& app) {
+    Subcommands commands;
     for (auto& setup : pulsereel::RegisteredCommands()) {
         std::size_t before = app.get_subcommands({}).size();
         pulsereel::CommandRun run = setup(app);
         auto subs = app.get_subcommands({});
         if (subs.size() > before) commands.emplace_back(subs.back(), std::move(run));
     }
+    return commands;
+}
 
-    pulsereel::SceneRunOptions scene;
-    bool uiDemo = false;
-    std::string size;
-    std::vector<std::string> taps;
-    app.add_flag("--ui-demo", uiDemo,
+void AddScreenFlags(CLI::App& app, SceneFlags& flags) {
+    pulsereel::SceneRunOptions& scene = flags.scene;
+    app.add_flag("--ui-demo", flags.uiDemo,
                  "Open the UI demo scene (buttons, toggle, slider, scroll row, animation)");
     app.add_option("--scene", scene.scene, "Open this scene of content/scenes/ instead");
     app.add_flag("--headless", scene.headless, "Run without a window on the fixed 1/30 s clock");
@@ -72,46 +104,44 @@ int main(int argc, char** argv) {
         ->transform(pulsereel::DecimalWholeNumber)
         ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", scene.screenshot, "Save the screen as PNG after the last frame");
-    app.add_option("--size", size,
+    app.add_option("--size", flags.size,
                    "The screen (headless) or window size, WIDTHxHEIGHT (default 540x960)");
-    app.add_option("--tap", taps,
+    app.add_option("--tap", flags.taps,
                    "Tap NAME@FRAME (an object by name) or X,Y@FRAME (pixels from the top left)");
-    stage::SimulatedAdSettings adSettings;
-    const std::map<std::string, stage::AdFill> fills{{"fill", stage::AdFill::Fill},
-                                                     {"nofill", stage::AdFill::NoFill},
-                                                     {"failure", stage::AdFill::Failure}};
-    std::string adFill = "fill";
-    app.add_option("--ads", adFill,
+}
+
+void AddAdFlags(CLI::App& app, SceneFlags& flags) {
+    app.add_option("--ads", flags.adFill,
                    "How the simulated ad networks answer: fill, nofill or failure (default fill)")
         ->check(CLI::IsMember({"fill", "nofill", "failure"}));
-    app.add_option("--ad-latency", adSettings.latencySeconds,
+    app.add_option("--ad-latency", flags.adSettings.latencySeconds,
                    "Seconds a simulated ad takes to load or fail (default 0.5)")
         ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
     app.add_option(
-           "--ad-close-after", adSettings.autoCloseSeconds,
+           "--ad-close-after", flags.adSettings.autoCloseSeconds,
            "Seconds after which a shown full-screen ad closes itself (default: when closed)")
         ->transform(pulsereel::DecimalNumber)
         ->check(CLI::NonNegativeNumber);
-    app.add_option(
-        "--content", scene.content,
-        "The content folder (default: $PULSEREEL_CONTENT, else the nearest content/ folder)");
+}
 
-    bool desktopHost = false;
-    app.add_flag("--host", desktopHost,
+void AddContentAndHostFlags(CLI::App& app, SceneFlags& flags) {
+    app.add_option(
+        "--content", flags.scene.content,
+        "The content folder (default: $PULSEREEL_CONTENT, else the nearest content/ folder)");
+    app.add_flag("--host", flags.desktopHost,
                  "Play the host app on the desktop: drop photos or a song onto the window, type "
                  "the text in the window; home ends the run");
-    std::string videoFolder;
     app.add_option(
-        "--video-folder", videoFolder,
+        "--video-folder", flags.videoFolder,
         "With --host, the folder the host keeps the videos in (default ~/Videos/Pulsereel)");
-    std::string walkthrough;
-    app.add_option("--export-walkthrough", walkthrough,
+    app.add_option("--export-walkthrough", flags.walkthrough,
                    "Development: with --host, tap through one export as a user would (the editor, "
                    "SD, Export, the render scene, the editor again), save a screenshot of each "
                    "stage into this folder and end the run");
+}
 
-    pulsereel::EditorPreviewOptions preview;
+void AddPreviewFlags(CLI::App& app, pulsereel::EditorPreviewOptions& preview) {
     pulsereel::AddPhotoFlags(app, preview.photos, "Development: the editor previews these. ");
     app.add_option("--transition", preview.transition,
                    "Development: with --photos, the transition templates/transitions/NAME.json");
@@ -128,28 +158,23 @@ int main(int argc, char** argv) {
                    "Development: with --photos, the particle object templates/particles/NAME.json");
     app.add_option("--text", preview.text,
                    "Development: with --particle, the particle object's title");
+}
 
-    pulsereel::CatalogueFeedOptions feed;
-    pulsereel::AddCatalogueFeedOptions(app, feed);
-
+void ReadScreenFlags(SceneFlags& flags) {
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        // --help and --version end here with 0; a misspelled option or a bad value is a usage
-        // error, exit 2, whatever the parser's own code for it.
-        return app.exit(e) == 0 ? 0 : 2;
-    }
-    for (auto& [subcommand, run] : commands)
-        if (subcommand->parsed()) return run();
-
-    try {
-        if (!size.empty()) pulsereel::ParseSize(size, scene.width, scene.height);
-        for (const std::string& tap : taps) scene.taps.push_back(pulsereel::ParseTap(tap));
+        if (!flags.size.empty())
+            pulsereel::ParseSize(flags.size, flags.scene.width, flags.scene.height);
+        for (const std::string& tap : flags.taps)
+            flags.scene.taps.push_back(pulsereel::ParseTap(tap));
     } catch (const std::invalid_argument& e) {
-        std::cerr << "pulsereel: " << e.what() << "\n";
-        return 2;
+        throw UsageError(e.what());
     }
-    if (uiDemo) scene.scene = "ui_demo";
+}
+
+// Fills in the scene to run; false when there is none (the help is then shown).
+bool ChooseStartScene(SceneFlags& flags) {
+    pulsereel::SceneRunOptions& scene = flags.scene;
+    if (flags.uiDemo) scene.scene = "ui_demo";
     if (scene.scene.empty()) {
         // The app starts at its splash scene once the content has one. Content that is not
         // there is an error with its reason, not a reason to show the help; a broken scene
@@ -159,80 +184,84 @@ int main(int argc, char** argv) {
                 pulsereel::ExistingContentFolder(scene.content)));
             if (stage::ContentSceneLoader(database).HasScene("Splash")) scene.scene = "Splash";
         } catch (const std::exception& e) {
-            std::cerr << "pulsereel: " << e.what() << "\n";
-            return 2;
+            throw UsageError(e.what());
         }
     }
-    if (scene.scene.empty()) {
-        std::cout << app.help();
-        return 0;
-    }
+    return !scene.scene.empty();
+}
+
+void SetUpEditorPreview(SceneFlags& flags) {
+    const pulsereel::EditorPreviewOptions& preview = flags.preview;
     if (!preview.photos.empty()) {
-        if (scene.scene != "MainMenu") {
-            std::cerr << "pulsereel: --photos previews the editor: use it with --scene MainMenu\n";
-            return 2;
-        }
-        if (!preview.text.empty() && preview.particle.empty()) {
-            std::cerr << "pulsereel: --text is the title of the particle object: it goes with "
-                         "--particle\n";
-            return 2;
-        }
+        if (flags.scene.scene != "MainMenu")
+            throw UsageError("--photos previews the editor: use it with --scene MainMenu");
+        if (!preview.text.empty() && preview.particle.empty())
+            throw UsageError("--text is the title of the particle object: it goes with --particle");
         // After the first frame every component of the editor has started.
-        scene.afterFrame = [preview](int frame) {
+        flags.scene.afterFrame = [preview](int frame) {
             if (frame != 1) return;
             pulsereel::StopSampleFeed();  // the preview's photos are the ones to show
             pulsereel::StartEditorPreview(preview);
         };
     } else if (!preview.transition.empty() || preview.length > 0 || !preview.song.empty() ||
                !preview.particle.empty() || !preview.text.empty()) {
-        std::cerr << "pulsereel: --transition, --length, --song, --particle and --text go with "
-                     "--photos\n";
-        return 2;
+        throw UsageError("--transition, --length, --song, --particle and --text go with --photos");
     }
-    if ((!videoFolder.empty() || !walkthrough.empty()) && !desktopHost) {
-        std::cerr << "pulsereel: --video-folder and --export-walkthrough go with --host\n";
-        return 2;
-    }
+    if ((!flags.videoFolder.empty() || !flags.walkthrough.empty()) && !flags.desktopHost)
+        throw UsageError("--video-folder and --export-walkthrough go with --host");
+}
+
+HostFiles ReadHostFiles(SceneFlags& flags) {
+    HostFiles host;
     // With the desktop host, the user data is the host's: it hands it to the editor each time
     // the editor opens. A preview from --photos is the editor's own.
-    std::optional<std::string> hostUserData;
-    if (desktopHost && !preview.photos.empty()) hostUserData = std::string();
+    if (flags.desktopHost && !flags.preview.photos.empty()) host.userData = std::string();
     // The host's catalogues too: it sends them with the user data.
-    std::optional<std::string> hostParticles;
-    std::string hostTransitions;
-    if (desktopHost) {
-        auto read = [](const std::string& path) -> std::optional<std::string> {
-            std::ifstream file(path, std::ios::binary);
-            if (!file) return std::nullopt;
-            std::ostringstream text;
-            text << file.rdbuf();
-            return text.str();
-        };
-        const std::pair<const char*, std::string*> files[] = {
-            {"--user-data", &feed.userData},
-            {"--particle-catalogue", &feed.particleCatalogue},
-            {"--transition-catalogue", &feed.transitionCatalogue}};
-        for (const auto& [option, path] : files) {
-            if (path->empty()) continue;
-            std::optional<std::string> text = read(*path);
-            if (!text) {
-                std::cerr << "pulsereel: " << option << " " << *path << ": cannot be read\n";
-                return 2;
-            }
-            if (path == &feed.userData) hostUserData = *text;
-            if (path == &feed.particleCatalogue) hostParticles = *text;
-            if (path == &feed.transitionCatalogue) hostTransitions = *text;
-            path->clear();
-        }
+    if (!flags.desktopHost) return host;
+    auto read = [](const std::string& path) -> std::optional<std::string> {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return std::nullopt;
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    pulsereel::CatalogueFeedOptions& feed = flags.feed;
+    const std::pair<const char*, std::string*> files[] = {
+        {"--user-data", &feed.userData},
+        {"--particle-catalogue", &feed.particleCatalogue},
+        {"--transition-catalogue", &feed.transitionCatalogue}};
+    for (const auto& [option, path] : files) {
+        if (path->empty()) continue;
+        std::optional<std::string> text = read(*path);
+        if (!text) throw UsageError(std::string(option) + " " + *path + ": cannot be read");
+        if (path == &feed.userData) host.userData = *text;
+        if (path == &feed.particleCatalogue) host.particleCatalogue = *text;
+        if (path == &feed.transitionCatalogue) host.transitionCatalogue = *text;
+        path->clear();
     }
+    return host;
+}
+
+void AddCatalogueFeed(SceneFlags& flags) {
     try {
-        scene.afterFrame = pulsereel::WithCatalogueFeed(feed, scene.afterFrame);
+        flags.scene.afterFrame = pulsereel::WithCatalogueFeed(flags.feed, flags.scene.afterFrame);
     } catch (const std::runtime_error& e) {
-        std::cerr << "pulsereel: " << e.what() << "\n";
-        return 2;
+        throw UsageError(e.what());
     }
+}
+
+// Runs the chosen scene with the simulated ad networks, and with --host the desktop host and
+// its export walkthrough.
+int RunSceneWithAds(SceneFlags& flags, HostFiles hostFiles) {
+    static const std::map<std::string, stage::AdFill> fills{{"fill", stage::AdFill::Fill},
+                                                            {"nofill", stage::AdFill::NoFill},
+                                                            {"failure", stage::AdFill::Failure}};
+    pulsereel::SceneRunOptions& scene = flags.scene;
+    const bool desktopHost = flags.desktopHost;
+    const std::string& walkthrough = flags.walkthrough;
     // The desktop's ad networks are simulated and draw their test ads with the UI.
-    adSettings.banner = adSettings.interstitial = adSettings.rewarded = fills.at(adFill);
+    stage::SimulatedAdSettings adSettings = flags.adSettings;
+    adSettings.banner = adSettings.interstitial = adSettings.rewarded = fills.at(flags.adFill);
     pulsereel::SimulatedAds ads;
     std::unique_ptr<pulsereel::DesktopHostRun> host;
     std::unique_ptr<pulsereel::ExportWalkthrough> walk;
@@ -245,10 +274,10 @@ int main(int argc, char** argv) {
         if (!desktopHost) return;
         pulsereel::DesktopHostOptions options;
         options.contentFolder = pulsereel::ExistingContentFolder(contentOption).string();
-        options.videoFolder = videoFolder;
-        options.userData = hostUserData;
-        options.particleCatalogue = hostParticles;
-        options.transitionCatalogue = hostTransitions;
+        options.videoFolder = flags.videoFolder;
+        options.userData = hostFiles.userData;
+        options.particleCatalogue = hostFiles.particleCatalogue;
+        options.transitionCatalogue = hostFiles.transitionCatalogue;
         host = std::make_unique<pulsereel::DesktopHostRun>(engine, std::move(options));
         if (!walkthrough.empty())
             walk = std::make_unique<pulsereel::ExportWalkthrough>(
@@ -283,4 +312,46 @@ int main(int argc, char** argv) {
         return 1;
     }
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LimitMallocArenas();
+    CLI::App app{"Pulsereel: beat-synced photo-to-video core, desktop player"};
+    app.set_version_flag("--version", std::string("pulsereel ") + PULSEREEL_VERSION);
+    app.require_subcommand(0, 1);
+    const Subcommands commands = AddSubcommands(app);
+
+    SceneFlags flags;
+    AddScreenFlags(app, flags);
+    AddAdFlags(app, flags);
+    AddContentAndHostFlags(app, flags);
+    AddPreviewFlags(app, flags.preview);
+    pulsereel::AddCatalogueFeedOptions(app, flags.feed);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; a misspelled option or a bad value is a usage
+        // error, exit 2, whatever the parser's own code for it.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    for (auto& [subcommand, run] : commands)
+        if (subcommand->parsed()) return run();
+
+    HostFiles hostFiles;
+    try {
+        ReadScreenFlags(flags);
+        if (!ChooseStartScene(flags)) {
+            std::cout << app.help();
+            return 0;
+        }
+        SetUpEditorPreview(flags);
+        hostFiles = ReadHostFiles(flags);
+        AddCatalogueFeed(flags);
+    } catch (const UsageError& e) {
+        std::cerr << "pulsereel: " << e.what() << "\n";
+        return 2;
+    }
+    return RunSceneWithAds(flags, std::move(hostFiles));
 }
