@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/cpu_compositor_parts.h"
 #include "engine/render/gl.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/material.h"
@@ -12,6 +13,12 @@
 #include "engine/render/texel_scale.h"
 
 namespace stage {
+
+using compositing::ImageRef;
+using compositing::kRgba;
+using compositing::kRgbx;
+using compositing::Point2;
+using compositing::Solid;
 
 namespace {
 
@@ -27,18 +34,8 @@ ShaderKind KindOf(const Shader* shader) {
     return ShaderKind::Unknown;
 }
 
-struct Point2 {
-    double x = 0, y = 0;
-};
-
 bool Near(double a, double b, double eps) {
     return std::fabs(a - b) <= eps;
-}
-
-// pixman keeps a solid colour's top 8 bits of each channel: the 8-bit value nearest the
-// float, as GL rounds, spelled in 16 bits.
-std::uint16_t Channel(float value) {
-    return static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f) * 257);
 }
 
 // A colour as GL stores it in an 8-bit target (each channel rounded), in the held pixels'
@@ -81,17 +78,6 @@ void ClearGlTarget(unsigned framebuffer, GLbitfield buffers, std::uint32_t pixel
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
-// Every image here holds its bytes in GL's order (R, G, B, A) but is declared to pixman as
-// a8r8g8b8 (B, G, R, A), the format its SIMD fast paths cover: red and blue trade places
-// consistently in every image, so the bytes come out as GL's. Solid colours trade them too.
-constexpr pixman_format_code_t kRgba = PIXMAN_a8r8g8b8, kRgbx = PIXMAN_x8r8g8b8;
-
-// A solid image; pixman takes each channel as given (masks need channels above alpha).
-pixman_image_t* Solid(float r, float g, float b, float a) {
-    pixman_color_t c{Channel(b), Channel(g), Channel(r), Channel(a)};
-    return pixman_image_create_solid_fill(&c);
-}
-
 // Another pixman image of the same pixels: pixman keeps transform, filter and validation
 // state in the image, so threads drawing at once each need their own.
 pixman_image_t* ViewOf(pixman_image_t* image) {
@@ -100,16 +86,6 @@ pixman_image_t* ViewOf(pixman_image_t* image) {
                                     pixman_image_get_height(image), pixman_image_get_data(image),
                                     pixman_image_get_stride(image));
 }
-
-struct ImageRef {
-    pixman_image_t* image = nullptr;
-    explicit ImageRef(pixman_image_t* i = nullptr) : image(i) {}
-    ~ImageRef() {
-        if (image) pixman_image_unref(image);
-    }
-    ImageRef(const ImageRef&) = delete;
-    ImageRef& operator=(const ImageRef&) = delete;
-};
 
 }  // namespace
 
@@ -148,55 +124,6 @@ struct CpuCompositor::Held {
         FillRows(0, height);
         cleared = false;
     }
-};
-
-// A picture as pixman reads it. Uploaded pictures are premultiplied once (`image`; an
-// opaque one is read where it lies). Straight sources (the glyph atlas, render textures)
-// are read as they are, through two views: `colour` (alpha ignored) filtered as a source
-// and `image` filtered as a mask (only its alpha counts), which multiplies filtered colour
-// by filtered alpha as GL's straight-alpha sampling does.
-struct CpuCompositor::Source {
-    std::vector<std::uint32_t> pixels;  // own premultiplied copy, when one was needed
-    pixman_image_t* image = nullptr;
-    pixman_image_t* colour = nullptr;  // straight sources only
-    int width = 0, height = 0;
-    bool bottomFirst = false;  // rows in GL's order (v = 0 is row 0), not a picture's
-    ~Source() {
-        if (image) pixman_image_unref(image);
-        if (colour) pixman_image_unref(colour);
-    }
-};
-
-// Memory for a quad's temporary images, kept from quad to quad (one set a thread): made
-// afresh each time, every large one cost page faults on its first touch and a system call
-// to give back, and the band threads' freed ones stayed in their own malloc arenas.
-struct CpuCompositor::Scratch {
-    std::vector<std::vector<std::uint32_t>> buffers;
-    std::size_t used = 0;
-    // A width × height image of `format` over the next buffer; `zeroed` when it is drawn
-    // into by adding (the others are overwritten whole). Valid until the next Reset().
-    pixman_image_t* Image(pixman_format_code_t format, int width, int height, bool zeroed) {
-        const int stride = (width * PIXMAN_FORMAT_BPP(format) + 31) / 32 * 4;  // bytes
-        const std::size_t words = static_cast<std::size_t>(stride / 4) * height;
-        if (used == buffers.size()) buffers.emplace_back();
-        std::vector<std::uint32_t>& buffer = buffers[used++];
-        if (buffer.size() < words) buffer.resize(words);
-        if (zeroed) std::fill_n(buffer.begin(), words, 0u);
-        return pixman_image_create_bits(format, width, height, buffer.data(), stride);
-    }
-    void Reset() { used = 0; }
-};
-
-struct CpuCompositor::Quad {
-    Point2 corner[4];     // pixels, bottom row 0
-    double toUv[2][3]{};  // pixel centre → (u, v)
-    float tint[4]{1, 1, 1, 1};
-    float effect = 0;
-    float nextLevelWeight = 0;  // trilinear: the share of the next smaller level
-    bool additive = false;
-    bool axisAligned = false;
-    bool point = false;
-    bool repeat = false;
 };
 
 CpuCompositor::CpuCompositor(GraphicsDevice& device) : device_(device) {
@@ -381,175 +308,244 @@ const CpuCompositor::Source* CpuCompositor::SourceFor(unsigned texture, int leve
     return sources_.emplace(key, std::move(source)).first->second.get();
 }
 
+// What Draw() learns of a batch on its way to drawing it: the blending, the material's tint
+// and tone, the source, and every quad with the mip level it reads.
+struct CpuCompositor::Batch {
+    ShaderKind kind = ShaderKind::UiDefault;
+    BlendMode blend = BlendMode::Alpha;
+    Color materialTint = Color::white();
+    float materialEffect = -1;  // the material's tone for all quads; < 0: each vertex's own
+    const GraphicsDevice::TextureSampling* sampling = nullptr;
+    std::unique_ptr<Source> heldView;  // the source, when it is a render texture held here
+    bool straight = false;
+    int mipCount = 1;
+    bool fullSizeOnly = false;
+    std::vector<Quad> quads;
+    std::vector<int> levels;  // each quad's
+};
+
 bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, const Vertex* vertices,
                          const std::uint32_t* indices, std::size_t indexCount) {
-    auto toGl = [this](const std::string& why) {
+    Batch batch;
+    std::string toGl = CheckPipeline(target, state, indexCount, batch);
+    if (toGl.empty()) {
+        ReadMaterial(state, batch);
+        toGl = ReadSource(target, state, vertices, indices, indexCount, batch);
+    }
+    // Every quad is checked before any is drawn, so a batch is drawn wholly here or by GL.
+    if (toGl.empty()) toGl = ReadQuads(target, state, vertices, indices, indexCount, batch);
+    if (toGl.empty()) toGl = CheckSourceLevels(state, batch);
+    Held* held = toGl.empty() ? Acquire(target) : nullptr;
+    if (toGl.empty() && !held) toGl = "the target";
+    if (!toGl.empty()) {
         ++batchesToGl_;
-        ++fallbacks_[why];
+        ++fallbacks_[toGl];
         return false;
-    };
-    if (target.texture == 0) return toGl("the window's back buffer");
-    if (state.stencil != StencilStep::None) return toGl("a stencil step");
-    if (!state.colorWrite) return toGl("colour writes off");
-    const ShaderKind kind = KindOf(state.shader);
-    if (kind == ShaderKind::Unknown) return toGl("the shader " + state.shader->name());
-    const BlendMode blend = state.shader ? state.shader->blend() : BlendMode::Alpha;
-    if (blend == BlendMode::Opaque) return toGl("opaque blending");
+    }
+    surface_ = held->surface;
+    std::size_t unseen = 0;
+    std::vector<Item> items = ItemsOf(target, state, batch, unseen);
+    quadsDrawn_ += items.size() + unseen;
+    DrawItems(*held, std::move(items));
+    surface_ = nullptr;
+    return true;
+}
+
+std::string CpuCompositor::CheckPipeline(const RenderTarget& target, const DrawState& state,
+                                         std::size_t indexCount, Batch& batch) {
+    if (target.texture == 0) return "the window's back buffer";
+    if (state.stencil != StencilStep::None) return "a stencil step";
+    if (!state.colorWrite) return "colour writes off";
+    batch.kind = KindOf(state.shader);
+    if (batch.kind == ShaderKind::Unknown) return "the shader " + state.shader->name();
+    batch.blend = state.shader ? state.shader->blend() : BlendMode::Alpha;
+    if (batch.blend == BlendMode::Opaque) return "opaque blending";
     const auto& m = state.matrix.m;
-    if (m[0][3] != 0 || m[1][3] != 0 || m[2][3] != 0 || m[3][3] != 1)
-        return toGl("a projective matrix");
-    if (indexCount % 6 != 0) return toGl("triangles that are not quads");
+    if (m[0][3] != 0 || m[1][3] != 0 || m[2][3] != 0 || m[3][3] != 1) return "a projective matrix";
+    if (indexCount % 6 != 0) return "triangles that are not quads";
+    return {};
+}
 
-    Color materialTint = Color::white();
-    float materialEffect = -1;
-    if (kind == ShaderKind::Particle && state.material)
-        materialTint = state.material->GetColor("_TintColor", Color::white());
-    if (kind == ShaderKind::Grayscale)
-        materialEffect = std::clamp(
+void CpuCompositor::ReadMaterial(const DrawState& state, Batch& batch) {
+    if (batch.kind == ShaderKind::Particle && state.material)
+        batch.materialTint = state.material->GetColor("_TintColor", Color::white());
+    if (batch.kind == ShaderKind::Grayscale)
+        batch.materialEffect = std::clamp(
             state.material ? state.material->GetFloat("_EffectAmount", 0) : 0.f, 0.f, 1.f);
+}
 
+std::string CpuCompositor::ReadSource(const RenderTarget& target, const DrawState& state,
+                                      const Vertex* vertices, const std::uint32_t* indices,
+                                      std::size_t indexCount, Batch& batch) {
     // The source: an uploaded picture with its levels, the glyph atlas, or a render texture
     // held here (read straight, one level).
-    const GraphicsDevice::TextureSampling* sampling =
-        state.texture ? device_.SamplingOf(state.texture) : nullptr;
-    std::unique_ptr<Source> heldView;
+    batch.sampling = state.texture ? device_.SamplingOf(state.texture) : nullptr;
+    const GraphicsDevice::TextureSampling* sampling = batch.sampling;
     if (state.texture) {
-        if (!sampling) return toGl("an unknown texture");
+        if (!sampling) return "an unknown texture";
         if (!sampling->pixels && !sampling->liveRows) {
-            if (state.texture == target.texture) return toGl("a render texture drawn into itself");
+            if (state.texture == target.texture) return "a render texture drawn into itself";
             auto found = held_.find(state.texture);
-            if (found == held_.end()) return toGl("a render texture GL drew");
+            if (found == held_.end()) return "a render texture GL drew";
             Held& held = *found->second;
             held.Fill();
-            heldView = std::make_unique<Source>();
-            heldView->width = held.width;
-            heldView->height = held.height;
-            heldView->bottomFirst = true;
+            batch.heldView = std::make_unique<Source>();
+            Source& view = *batch.heldView;
+            view.width = held.width;
+            view.height = held.height;
+            view.bottomFirst = true;
             // An opaque one reads the same premultiplied: one view, pixman's fast paths.
-            heldView->image =
-                pixman_image_create_bits(held.opaque ? kRgbx : kRgba, held.width, held.height,
-                                         held.pixels.data(), held.width * 4);
+            view.image = pixman_image_create_bits(held.opaque ? kRgbx : kRgba, held.width,
+                                                  held.height, held.pixels.data(), held.width * 4);
             if (!held.opaque)
-                heldView->colour = pixman_image_create_bits(kRgbx, held.width, held.height,
-                                                            held.pixels.data(), held.width * 4);
-            if (!heldView->image || (!held.opaque && !heldView->colour))
-                return toGl("a render texture view");
+                view.colour = pixman_image_create_bits(kRgbx, held.width, held.height,
+                                                       held.pixels.data(), held.width * 4);
+            if (!view.image || (!held.opaque && !view.colour)) return "a render texture view";
         }
     }
-    const bool straight = sampling && !sampling->pixels && !(heldView && !heldView->colour);
-    const int mipCount = sampling && sampling->pixels ? sampling->mipCount : 1;
+    batch.straight = sampling && !sampling->pixels && !(batch.heldView && !batch.heldView->colour);
+    batch.mipCount = sampling && sampling->pixels ? sampling->mipCount : 1;
     // Trilinear filtering drawn at under √2 texels a pixel: the batcher gives GL a sampler
     // that reads only the full-size level (see texel_scale.h), and so does this.
-    const bool fullSizeOnly =
-        sampling && sampling->filter == FilterMode::Trilinear && mipCount > 1 &&
+    batch.fullSizeOnly =
+        sampling && sampling->filter == FilterMode::Trilinear && batch.mipCount > 1 &&
         MaxTexelsPerPixel(vertices, indices, indexCount, state.matrix, target.width, target.height,
                           sampling->width, sampling->height) < 1.41421356f;
+    return {};
+}
 
-    // Every quad is checked before any is drawn, so a batch is drawn wholly here or by GL.
-    std::vector<Quad> quads(indexCount / 6);
-    std::vector<int> levels(quads.size(), 0);
-    const double w = target.width, h = target.height;
-    for (std::size_t q = 0; q < quads.size(); ++q) {
+std::string CpuCompositor::ReadQuads(const RenderTarget& target, const DrawState& state,
+                                     const Vertex* vertices, const std::uint32_t* indices,
+                                     std::size_t indexCount, Batch& batch) {
+    batch.quads.resize(indexCount / 6);
+    batch.levels.assign(batch.quads.size(), 0);
+    for (std::size_t q = 0; q < batch.quads.size(); ++q) {
         const std::uint32_t* i = indices + q * 6;
         const bool abccda = i[3] == i[2] && i[5] == i[0];
         const bool abcacd = i[3] == i[0] && i[4] == i[2];
-        if (!abccda && !abcacd) return toGl("triangles that are not quads");
+        if (!abccda && !abcacd) return "triangles that are not quads";
         const std::uint32_t id[4] = {i[0], i[1], i[2], abccda ? i[4] : i[5]};
         const Vertex* v[4] = {&vertices[id[0]], &vertices[id[1]], &vertices[id[2]],
                               &vertices[id[3]]};
-        Quad& quad = quads[q];
-        for (int k = 0; k < 4; ++k) {
-            const Vertex& p = *v[k];
-            if (p.r != v[0]->r || p.g != v[0]->g || p.b != v[0]->b || p.a != v[0]->a ||
-                p.effect != v[0]->effect)
-                return toGl("colours that vary across a quad");
-            const double cx = m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0];
-            const double cy = m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1];
-            quad.corner[k] = {(cx + 1) * 0.5 * w, (cy + 1) * 0.5 * h};
-        }
-        // GL's rasteriser snaps vertices to a subpixel grid (1/256 pixel in Mesa's), and
-        // which pixel centres an edge takes depends on it; the edges here are snapped alike.
-        for (Point2& p : quad.corner) {
-            p.x = std::round(p.x * 256) / 256;
-            p.y = std::round(p.y * 256) / 256;
-        }
-        const Point2* c = quad.corner;
-        if (!Near(c[0].x + c[2].x, c[1].x + c[3].x, 1e-3) ||
-            !Near(c[0].y + c[2].y, c[1].y + c[3].y, 1e-3) ||
-            !Near(v[0]->u + v[2]->u, v[1]->u + v[3]->u, 1e-5) ||
-            !Near(v[0]->v + v[2]->v, v[1]->v + v[3]->v, 1e-5))
-            return toGl("a quad that is not a parallelogram");
-        const Point2 e1{c[1].x - c[0].x, c[1].y - c[0].y}, e2{c[3].x - c[0].x, c[3].y - c[0].y};
-        const double det = e1.x * e2.y - e1.y * e2.x;
-        if (std::fabs(det) < 1e-9) continue;  // covers no pixel: nothing to draw
-        quad.axisAligned = (Near(e1.y, 0, 1e-4) && Near(e2.x, 0, 1e-4)) ||
-                           (Near(e1.x, 0, 1e-4) && Near(e2.y, 0, 1e-4));
-        quad.tint[0] = v[0]->r * materialTint.r;
-        quad.tint[1] = v[0]->g * materialTint.g;
-        quad.tint[2] = v[0]->b * materialTint.b;
-        quad.tint[3] = v[0]->a * materialTint.a;
-        for (float& t : quad.tint) t = std::clamp(t, 0.f, 1.f);
-        quad.effect = materialEffect >= 0 ? materialEffect : std::clamp(v[0]->effect, 0.f, 1.f);
-        quad.additive = blend == BlendMode::Additive;
-        if (!state.texture) {
-            // Untextured: the colour is the tint; the tone applies to it directly.
-            if (quad.effect > 0) {
-                const float luma =
-                    0.299f * quad.tint[0] + 0.587f * quad.tint[1] + 0.114f * quad.tint[2];
-                for (int k = 0; k < 3; ++k) quad.tint[k] += (luma - quad.tint[k]) * quad.effect;
-                quad.effect = 0;
-            }
-            continue;
-        }
-        if (quad.effect > 0 && (quad.tint[0] < 1 || quad.tint[1] < 1 || quad.tint[2] < 1))
-            return toGl("tone on a tinted texture");
-        if (quad.effect > 0 && straight) return toGl("tone on a straight-sampled texture");
-        // Pixel → (s, t) along the edges → uv, inverted once.
-        const double du1 = v[1]->u - v[0]->u, dv1 = v[1]->v - v[0]->v;
-        const double du2 = v[3]->u - v[0]->u, dv2 = v[3]->v - v[0]->v;
-        const double sx = e2.y / det, sy = -e2.x / det, tx = -e1.y / det, ty = e1.x / det;
-        const double ux = du1 * sx + du2 * tx, uy = du1 * sy + du2 * ty;
-        const double vx = dv1 * sx + dv2 * tx, vy = dv1 * sy + dv2 * ty;
-        quad.toUv[0][0] = ux, quad.toUv[0][1] = uy,
-        quad.toUv[0][2] = v[0]->u - ux * c[0].x - uy * c[0].y;
-        quad.toUv[1][0] = vx, quad.toUv[1][1] = vy,
-        quad.toUv[1][2] = v[0]->v - vx * c[0].x - vy * c[0].y;
-        // The level GL would read: its level of detail is log2 of the texels a pixel (the
-        // longer screen-axis derivative). Nearest-mip filters read the nearest level;
-        // trilinear blends the two around it by the fraction.
-        const double rho = std::max(std::hypot(ux * sampling->width, vx * sampling->height),
-                                    std::hypot(uy * sampling->width, vy * sampling->height));
-        const double lod = rho > 0 ? std::log2(rho) : 0;
-        int level = 0;
-        if (mipCount > 1 && !fullSizeOnly && lod > 0) {
-            if (sampling->filter == FilterMode::Trilinear) {
-                level = static_cast<int>(std::floor(lod));
-                double next = lod - level;
-                // A share under half of GL's 8-bit weight step changes no pixel.
-                if (next > 1 - 1.0 / 512) ++level, next = 0;
-                if (level >= mipCount - 1) level = mipCount - 1, next = 0;
-                quad.nextLevelWeight = next < 1.0 / 512 ? 0.f : static_cast<float>(next);
-            } else {
-                level = std::min(mipCount - 1, static_cast<int>(std::floor(lod + 0.5)));
-            }
-        }
-        levels[q] = level;
-        quad.point = sampling->filter == FilterMode::Point;
-        quad.repeat = sampling->wrap == WrapMode::Repeat;
+        std::string toGl = ReadQuad(target, state, v, batch, q);
+        if (!toGl.empty()) return toGl;
     }
-    for (std::size_t q = 0; q < quads.size(); ++q) {
-        if (!state.texture || heldView) continue;
-        const bool next = quads[q].nextLevelWeight > 0;
-        for (int k = 0; k < (next ? 2 : 1); ++k) {
-            if (!SourceFor(state.texture, levels[q] + k, false)) return toGl("a source level");
-            if (quads[q].effect > 0 && !SourceFor(state.texture, levels[q] + k, true))
-                return toGl("a source level");
-        }
-    }
-    Held* held = Acquire(target);
-    if (!held) return toGl("the target");
-    surface_ = held->surface;
+    return {};
+}
 
+std::string CpuCompositor::ReadQuad(const RenderTarget& target, const DrawState& state,
+                                    const Vertex* const v[4], Batch& batch, std::size_t q) {
+    Quad& quad = batch.quads[q];
+    const auto& m = state.matrix.m;
+    const double w = target.width, h = target.height;
+    for (int k = 0; k < 4; ++k) {
+        const Vertex& p = *v[k];
+        if (p.r != v[0]->r || p.g != v[0]->g || p.b != v[0]->b || p.a != v[0]->a ||
+            p.effect != v[0]->effect)
+            return "colours that vary across a quad";
+        const double cx = m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0];
+        const double cy = m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1];
+        quad.corner[k] = {(cx + 1) * 0.5 * w, (cy + 1) * 0.5 * h};
+    }
+    // GL's rasteriser snaps vertices to a subpixel grid (1/256 pixel in Mesa's), and
+    // which pixel centres an edge takes depends on it; the edges here are snapped alike.
+    for (Point2& p : quad.corner) {
+        p.x = std::round(p.x * 256) / 256;
+        p.y = std::round(p.y * 256) / 256;
+    }
+    const Point2* c = quad.corner;
+    if (!Near(c[0].x + c[2].x, c[1].x + c[3].x, 1e-3) ||
+        !Near(c[0].y + c[2].y, c[1].y + c[3].y, 1e-3) ||
+        !Near(v[0]->u + v[2]->u, v[1]->u + v[3]->u, 1e-5) ||
+        !Near(v[0]->v + v[2]->v, v[1]->v + v[3]->v, 1e-5))
+        return "a quad that is not a parallelogram";
+    const Point2 e1{c[1].x - c[0].x, c[1].y - c[0].y}, e2{c[3].x - c[0].x, c[3].y - c[0].y};
+    const double det = e1.x * e2.y - e1.y * e2.x;
+    if (std::fabs(det) < 1e-9) return {};  // covers no pixel: nothing to draw
+    quad.axisAligned = (Near(e1.y, 0, 1e-4) && Near(e2.x, 0, 1e-4)) ||
+                       (Near(e1.x, 0, 1e-4) && Near(e2.y, 0, 1e-4));
+    ReadShading(*v[0], state, batch, quad);
+    if (!state.texture) return {};
+    if (quad.effect > 0 && (quad.tint[0] < 1 || quad.tint[1] < 1 || quad.tint[2] < 1))
+        return "tone on a tinted texture";
+    if (quad.effect > 0 && batch.straight) return "tone on a straight-sampled texture";
+    // Pixel → (s, t) along the edges → uv, inverted once.
+    const double du1 = v[1]->u - v[0]->u, dv1 = v[1]->v - v[0]->v;
+    const double du2 = v[3]->u - v[0]->u, dv2 = v[3]->v - v[0]->v;
+    const double sx = e2.y / det, sy = -e2.x / det, tx = -e1.y / det, ty = e1.x / det;
+    const double ux = du1 * sx + du2 * tx, uy = du1 * sy + du2 * ty;
+    const double vx = dv1 * sx + dv2 * tx, vy = dv1 * sy + dv2 * ty;
+    quad.toUv[0][0] = ux, quad.toUv[0][1] = uy,
+    quad.toUv[0][2] = v[0]->u - ux * c[0].x - uy * c[0].y;
+    quad.toUv[1][0] = vx, quad.toUv[1][1] = vy,
+    quad.toUv[1][2] = v[0]->v - vx * c[0].x - vy * c[0].y;
+    batch.levels[q] = LevelOf(batch, quad);
+    quad.point = batch.sampling->filter == FilterMode::Point;
+    quad.repeat = batch.sampling->wrap == WrapMode::Repeat;
+    return {};
+}
+
+void CpuCompositor::ReadShading(const Vertex& first, const DrawState& state, const Batch& batch,
+                                Quad& quad) {
+    quad.tint[0] = first.r * batch.materialTint.r;
+    quad.tint[1] = first.g * batch.materialTint.g;
+    quad.tint[2] = first.b * batch.materialTint.b;
+    quad.tint[3] = first.a * batch.materialTint.a;
+    for (float& t : quad.tint) t = std::clamp(t, 0.f, 1.f);
+    quad.effect =
+        batch.materialEffect >= 0 ? batch.materialEffect : std::clamp(first.effect, 0.f, 1.f);
+    quad.additive = batch.blend == BlendMode::Additive;
+    if (!state.texture && quad.effect > 0) {
+        // Untextured: the colour is the tint; the tone applies to it directly.
+        const float luma = 0.299f * quad.tint[0] + 0.587f * quad.tint[1] + 0.114f * quad.tint[2];
+        for (int k = 0; k < 3; ++k) quad.tint[k] += (luma - quad.tint[k]) * quad.effect;
+        quad.effect = 0;
+    }
+}
+
+int CpuCompositor::LevelOf(const Batch& batch, Quad& quad) {
+    // The level GL would read: its level of detail is log2 of the texels a pixel (the
+    // longer screen-axis derivative). Nearest-mip filters read the nearest level;
+    // trilinear blends the two around it by the fraction.
+    const GraphicsDevice::TextureSampling& sampling = *batch.sampling;
+    const double ux = quad.toUv[0][0], uy = quad.toUv[0][1];
+    const double vx = quad.toUv[1][0], vy = quad.toUv[1][1];
+    const double rho = std::max(std::hypot(ux * sampling.width, vx * sampling.height),
+                                std::hypot(uy * sampling.width, vy * sampling.height));
+    const double lod = rho > 0 ? std::log2(rho) : 0;
+    const int mipCount = batch.mipCount;
+    int level = 0;
+    if (mipCount > 1 && !batch.fullSizeOnly && lod > 0) {
+        if (sampling.filter == FilterMode::Trilinear) {
+            level = static_cast<int>(std::floor(lod));
+            double next = lod - level;
+            // A share under half of GL's 8-bit weight step changes no pixel.
+            if (next > 1 - 1.0 / 512) ++level, next = 0;
+            if (level >= mipCount - 1) level = mipCount - 1, next = 0;
+            quad.nextLevelWeight = next < 1.0 / 512 ? 0.f : static_cast<float>(next);
+        } else {
+            level = std::min(mipCount - 1, static_cast<int>(std::floor(lod + 0.5)));
+        }
+    }
+    return level;
+}
+
+std::string CpuCompositor::CheckSourceLevels(const DrawState& state, const Batch& batch) {
+    if (!state.texture || batch.heldView) return {};
+    for (std::size_t q = 0; q < batch.quads.size(); ++q) {
+        const bool next = batch.quads[q].nextLevelWeight > 0;
+        for (int k = 0; k < (next ? 2 : 1); ++k) {
+            if (!SourceFor(state.texture, batch.levels[q] + k, false)) return "a source level";
+            if (batch.quads[q].effect > 0 && !SourceFor(state.texture, batch.levels[q] + k, true))
+                return "a source level";
+        }
+    }
+    return {};
+}
+
+std::vector<CpuCompositor::Item> CpuCompositor::ItemsOf(const RenderTarget& target,
+                                                        const DrawState& state, const Batch& batch,
+                                                        std::size_t& unseen) {
     int clip[4] = {0, 0, target.width, target.height};
     if (state.scissor) {
         clip[0] = std::max(clip[0], state.scissorRect.x);
@@ -558,10 +554,9 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
         clip[3] = std::min(clip[3], state.scissorRect.y + state.scissorRect.height);
     }
     std::vector<Item> items;
-    items.reserve(quads.size());
-    std::size_t unseen = 0;
-    for (std::size_t q = 0; q < quads.size(); ++q) {
-        const Quad& quad = quads[q];
+    items.reserve(batch.quads.size());
+    for (std::size_t q = 0; q < batch.quads.size(); ++q) {
+        const Quad& quad = batch.quads[q];
         // Blended (or added) at an opacity that rounds to zero, a quad changes no pixel.
         if (quad.tint[3] * 255 < 0.5f) {
             ++unseen;
@@ -583,21 +578,19 @@ bool CpuCompositor::Draw(const RenderTarget& target, const DrawState& state, con
         box[3] = std::min(static_cast<int>(std::ceil(maxY - 0.5)), clip[3]);
         if (box[0] >= box[2] || box[1] >= box[3]) continue;
         item.pixels = static_cast<std::int64_t>(box[2] - box[0]) * (box[3] - box[1]);
-        if (heldView) {
-            item.sources[0] = heldView.get();
+        if (batch.heldView) {
+            item.sources[0] = batch.heldView.get();
         } else if (state.texture) {
             const int levelCount = quad.nextLevelWeight > 0 ? 2 : 1;
             for (int k = 0; k < levelCount; ++k) {
-                item.sources[k] = SourceFor(state.texture, levels[q] + k, false);
-                if (quad.effect > 0) item.greys[k] = SourceFor(state.texture, levels[q] + k, true);
+                item.sources[k] = SourceFor(state.texture, batch.levels[q] + k, false);
+                if (quad.effect > 0)
+                    item.greys[k] = SourceFor(state.texture, batch.levels[q] + k, true);
             }
         }
         items.push_back(item);
     }
-    quadsDrawn_ += items.size() + unseen;
-    DrawItems(*held, std::move(items));
-    surface_ = nullptr;
-    return true;
+    return items;
 }
 
 bool CpuCompositor::HidesAll(const Held& held, const Item& item) {
@@ -682,186 +675,6 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
         }
     });
     held.cleared = false;
-}
-
-void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
-                             const Source* const greys[2], const int box[4],
-                             std::int64_t quadPixels, pixman_image_t* destination,
-                             Scratch& scratch) {
-    scratch.Reset();
-    const int bw = box[2] - box[0], bh = box[3] - box[1];
-    // Coverage of a quad that is not axis-aligned: one sample at each pixel centre, as GL.
-    ImageRef coverage;
-    if (!quad.axisAligned) {
-        coverage.image = scratch.Image(PIXMAN_a1, bw, bh, true);
-        auto fx = [&](double x) { return pixman_double_to_fixed(x - box[0]); };
-        auto fy = [&](double y) { return pixman_double_to_fixed(y - box[1]); };
-        const Point2* c = quad.corner;
-        pixman_triangle_t triangles[2] = {
-            {{fx(c[0].x), fy(c[0].y)}, {fx(c[1].x), fy(c[1].y)}, {fx(c[2].x), fy(c[2].y)}},
-            {{fx(c[2].x), fy(c[2].y)}, {fx(c[3].x), fy(c[3].y)}, {fx(c[0].x), fy(c[0].y)}}};
-        pixman_add_triangles(coverage.image, 0, 0, 2, triangles);
-    }
-    // A mask of opacity `a` over the covered pixels (none when it would change nothing).
-    auto mask = [&](float a) -> pixman_image_t* {
-        if (!coverage.image) return a >= 1 ? nullptr : Solid(a, a, a, a);
-        if (a >= 1) return pixman_image_ref(coverage.image);
-        pixman_image_t* image = scratch.Image(PIXMAN_a8, bw, bh, false);
-        ImageRef opacity(Solid(a, a, a, a));
-        pixman_image_composite32(PIXMAN_OP_SRC, opacity.image, coverage.image, image, 0, 0, 0, 0, 0,
-                                 0, bw, bh);
-        return image;
-    };
-    // The transform that maps target pixels to a source's texels.
-    auto transformFor = [&](const Source* s) {
-        const double tw = s->width, th = s->height;
-        pixman_f_transform_t f;
-        pixman_f_transform_init_identity(&f);
-        for (int k = 0; k < 3; ++k) {
-            f.m[0][k] = quad.toUv[0][k] * tw;
-            // Texel rows count down from a picture's top row, up from GL's row 0.
-            f.m[1][k] = (s->bottomFirst ? 1 : -1) * quad.toUv[1][k] * th;
-        }
-        if (!s->bottomFirst) f.m[1][2] += th;
-        pixman_transform_t t;
-        pixman_transform_from_pixman_f_transform(&t, &f);
-        return t;
-    };
-    auto setSampling = [&](pixman_image_t* image, const pixman_transform_t& t) {
-        pixman_image_set_transform(image, &t);
-        pixman_image_set_filter(image, quad.point ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
-                                nullptr, 0);
-        pixman_image_set_repeat(image, quad.repeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
-    };
-    auto place = [&](const Source* s) {
-        const pixman_transform_t t = transformFor(s);
-        for (pixman_image_t* image : {s->image, s->colour})
-            if (image) setSampling(image, t);
-    };
-    // What the sampler gives at each covered pixel: a placed source image (read at the
-    // target's coordinates), or an image of the box (read from 0, 0) where the sampling
-    // takes two reads: straight colour by straight alpha, or two levels blended.
-    struct Sampled {
-        pixman_image_t* image = nullptr;
-        int x = 0, y = 0;
-    };
-    ImageRef white, temps[2];
-    auto sample = [&](const Source* const pair[2], ImageRef& temp) -> Sampled {
-        if (!pair[0]) {
-            if (!white.image) white.image = Solid(1, 1, 1, 1);
-            return {white.image, 0, 0};
-        }
-        place(pair[0]);
-        if (!pair[0]->colour && !pair[1]) return {pair[0]->image, box[0], box[1]};
-        temp.image = scratch.Image(kRgba, bw, bh, false);
-        if (pair[0]->colour) {
-            // Straight colour filtered, multiplied by straight alpha filtered.
-            pixman_image_composite32(PIXMAN_OP_SRC, pair[0]->colour, pair[0]->image, temp.image,
-                                     box[0], box[1], box[0], box[1], 0, 0, bw, bh);
-        } else {
-            // Trilinear: the two levels' samples, blended by the share of the smaller one.
-            const float next = quad.nextLevelWeight;
-            place(pair[1]);
-            ImageRef keep(Solid(0, 0, 0, 1 - next)), take(Solid(0, 0, 0, next));
-            pixman_image_composite32(PIXMAN_OP_SRC, pair[0]->image, keep.image, temp.image, box[0],
-                                     box[1], 0, 0, 0, 0, bw, bh);
-            pixman_image_composite32(PIXMAN_OP_ADD, pair[1]->image, take.image, temp.image, box[0],
-                                     box[1], 0, 0, 0, 0, bw, bh);
-        }
-        return {temp.image, 0, 0};
-    };
-    auto composite = [&](pixman_op_t op, const Sampled& src, pixman_image_t* m) {
-        pixman_image_composite32(op, src.image, m, destination, src.x, src.y, 0, 0, box[0], box[1],
-                                 bw, bh);
-        if (m) pixman_image_unref(m);
-    };
-    const float* t = quad.tint;
-    const float e = quad.effect;
-    const pixman_op_t op = quad.additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-    // GL blends colour × alpha: alpha blending over the target by the draw's alpha, additive
-    // blending onto it, leaving its alpha as it was (an alpha of zero here).
-    const float alpha = quad.additive ? 0 : t[3];
-    if (!sources[0]) {
-        ImageRef colour(Solid(t[0] * t[3], t[1] * t[3], t[2] * t[3], alpha));
-        composite(op, {colour.image, 0, 0},
-                  coverage.image ? pixman_image_ref(coverage.image) : nullptr);
-        return;
-    }
-    Sampled src = sample(sources, temps[0]);
-    // The source sampled once into an image of the box (if it is not one already).
-    auto own = [&](Sampled& sampled, ImageRef& temp) {
-        if (sampled.image == temp.image) return;
-        temp.image = scratch.Image(kRgba, bw, bh, false);
-        pixman_image_composite32(PIXMAN_OP_SRC, sampled.image, nullptr, temp.image, sampled.x,
-                                 sampled.y, 0, 0, 0, 0, bw, bh);
-        sampled = {temp.image, 0, 0};
-    };
-    if (!quad.additive && e == 0 && t[0] >= 1 && t[1] >= 1 && t[2] >= 1) {
-        // Faded: pixman has no fast path for a transformed source under a mask (a photo at
-        // half opacity took 9.5 ms at 720x1280, against 1.5 ms for the opaque one), but has
-        // one for each step apart: sampling the box, then blending it by the opacity. The
-        // sums are the same; the sampled pixels are 8-bit either way.
-        pixman_image_t* m = mask(t[3]);
-        if (m && !coverage.image) own(src, temps[0]);
-        composite(PIXMAN_OP_OVER, src, m);
-        return;
-    }
-    // A tinted, toned or added draw: the source is sampled once into an image of the box,
-    // whose premultiplied colour is then scaled channel by channel (a component-alpha mask
-    // under IN_REVERSE multiplies the destination by it), and composited in one step.
-    if (!white.image) white.image = Solid(1, 1, 1, 1);
-    auto scale = [&](const Sampled& sampled, float r, float g, float b, float a) {
-        ImageRef by(Solid(r, g, b, a));
-        pixman_image_set_component_alpha(by.image, 1);
-        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, sampled.image, 0, 0,
-                                 0, 0, 0, 0, bw, bh);
-    };
-    const float k = t[3] * (1 - e);
-    const Source* only = sources[0];
-    const Source* grey = greys[0];
-    if (!quad.additive && !sources[1] && !only->colour &&
-        (!grey || (grey->width == only->width && grey->height == only->height)) &&
-        static_cast<std::int64_t>(only->width) * only->height * 16 <= quadPixels) {
-        // A source of at most a sixteenth of the area it covers (a glow or a vignette
-        // stretched over the frame; the whole quad's area, so that all its bands choose alike,
-        // and small against it, as every band tints all of it) is tinted and toned texel by
-        // texel instead, then drawn through pixman's bilinear OVER fast path (it has
-        // none for ADD, where sampling into the box first stays cheaper). Filtering is linear,
-        // so the blend of the filtered colour and grey is the filtered blend (a toned vignette
-        // over the frame: 5.2 → 1.2 ms at 720x1280).
-        auto texels = [&](const Source* from, float r, float g, float b, float a) {
-            pixman_image_t* image = scratch.Image(kRgba, only->width, only->height, false);
-            pixman_image_set_transform(from->image, nullptr);
-            pixman_image_set_filter(from->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-            pixman_image_composite32(PIXMAN_OP_SRC, from->image, nullptr, image, 0, 0, 0, 0, 0, 0,
-                                     only->width, only->height);
-            ImageRef by(Solid(r, g, b, a));
-            pixman_image_set_component_alpha(by.image, 1);
-            pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, image, 0, 0, 0, 0,
-                                     0, 0, only->width, only->height);
-            return image;
-        };
-        ImageRef tinted(texels(only, t[0] * k, t[1] * k, t[2] * k, alpha));
-        if (grey) {
-            ImageRef toned(texels(grey, e * t[3], e * t[3], e * t[3], 0));
-            pixman_image_composite32(PIXMAN_OP_ADD, toned.image, nullptr, tinted.image, 0, 0, 0, 0,
-                                     0, 0, only->width, only->height);
-        }
-        setSampling(tinted.image, transformFor(only));
-        composite(op, {tinted.image, box[0], box[1]},
-                  coverage.image ? pixman_image_ref(coverage.image) : nullptr);
-        return;
-    }
-    own(src, temps[0]);
-    scale(src, t[0] * k, t[1] * k, t[2] * k, alpha);
-    if (greys[0]) {
-        Sampled grey = sample(greys, temps[1]);
-        own(grey, temps[1]);
-        scale(grey, e * t[3], e * t[3], e * t[3], 0);
-        pixman_image_composite32(PIXMAN_OP_ADD, grey.image, nullptr, src.image, 0, 0, 0, 0, 0, 0,
-                                 bw, bh);
-    }
-    composite(op, src, coverage.image ? pixman_image_ref(coverage.image) : nullptr);
 }
 
 }  // namespace stage

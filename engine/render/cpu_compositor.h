@@ -110,6 +110,8 @@ class CpuCompositor {
     Held* Acquire(const RenderTarget& target);
     const Source* SourceFor(unsigned texture, int level, bool grey);
     struct Scratch;
+    struct QuadPainter;
+    // Draws one quad into its box of `destination` (the steps are QuadPainter's).
     void DrawQuad(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
                   const int box[4], std::int64_t quadPixels, pixman_image_t* destination,
                   Scratch& scratch);
@@ -124,6 +126,29 @@ class CpuCompositor {
         int box[4] = {0, 0, 0, 0};
         std::int64_t pixels = 0;  // the box's
     };
+    // The steps of Draw(): each reads a part of the batch into `batch`, or gives the reason
+    // it must go to GL (for fallbacks_).
+    struct Batch;
+    std::string CheckPipeline(const RenderTarget& target, const DrawState& state,
+                              std::size_t indexCount, Batch& batch);
+    static void ReadMaterial(const DrawState& state, Batch& batch);
+    std::string ReadSource(const RenderTarget& target, const DrawState& state,
+                           const Vertex* vertices, const std::uint32_t* indices,
+                           std::size_t indexCount, Batch& batch);
+    std::string ReadQuads(const RenderTarget& target, const DrawState& state,
+                          const Vertex* vertices, const std::uint32_t* indices,
+                          std::size_t indexCount, Batch& batch);
+    // Quad `q` of the batch over its corners `v`: where it lies, its shading and its level.
+    static std::string ReadQuad(const RenderTarget& target, const DrawState& state,
+                                const Vertex* const v[4], Batch& batch, std::size_t q);
+    static void ReadShading(const Vertex& first, const DrawState& state, const Batch& batch,
+                            Quad& quad);
+    // The mip level GL would read for `quad` (and the trilinear share of the next one).
+    static int LevelOf(const Batch& batch, Quad& quad);
+    std::string CheckSourceLevels(const DrawState& state, const Batch& batch);
+    // The batch's quads where they are drawn, clipped; `unseen` counts those too faint to show.
+    std::vector<Item> ItemsOf(const RenderTarget& target, const DrawState& state,
+                              const Batch& batch, std::size_t& unseen);
     // Draws a batch's items in order into surface_ (of `held`), filling in a pending clear
     // first: in bands of rows when the batch covers enough pixels, every band drawing every
     // item's rows within it, so the order holds within each band.
