@@ -21,7 +21,6 @@
 #include "player/decimal_number.h"
 #include "player/scene_runner.h"
 #include "player/thumbnail_support.h"
-#include "src/beat/audio_spectrum.h"
 #include "src/export/export_controller.h"
 #include "src/shared/utility.h"
 
@@ -85,7 +84,6 @@ int RunParticleThumbnail(const ParticleThumbnailOptions& options) {
         std::fprintf(stderr, "particle-thumbnail: %s\n", e.what());
         return 2;
     }
-    AudioSpectrum::spectrumValue = 0;
     try {
         engine.Service<stage::RenderSystem>().StartHeadless(width, height);
         auto& record = stage::GameObject::Create("Export").AddComponent<ExportController>();

@@ -76,9 +76,9 @@ class RenderSceneOnly final : public stage::SceneLoader {
 struct RunScope {
     stage::Engine& engine;
     ~RunScope() {
-        Capture::onExportFailed = {};
-        Capture::requestedVideoPath.clear();
-        Capture::adjustRecorderSettings = {};
+        Capture::onExportFailed = nullptr;
+        Capture::requestedVideoPath->clear();
+        Capture::adjustRecorderSettings = nullptr;
         stage::JavaInterop::Install(nullptr);
         stage::Application::SetPlatform(stage::RuntimePlatform::Desktop);
         engine.scenes().SetLoader(nullptr);

@@ -21,7 +21,6 @@
 #include "player/decimal_number.h"
 #include "player/scene_runner.h"
 #include "player/thumbnail_support.h"
-#include "src/beat/audio_spectrum.h"
 #include "src/shared/utility.h"
 #include "src/slideshow/slide_images.h"
 
@@ -79,7 +78,6 @@ int RunThumbnail(const ThumbnailOptions& options) {
         std::fprintf(stderr, "thumbnail: %s\n", e.what());
         return 2;
     }
-    AudioSpectrum::spectrumValue = 0;
     try {
         engine.Service<stage::RenderSystem>().StartHeadless(width, height);
         auto slideTemplate =

@@ -8,6 +8,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/per_engine.h"
 #include "engine/core/random.h"
 #include "engine/core/rect.h"
 #include "engine/core/rect_transform.h"

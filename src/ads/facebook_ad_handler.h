@@ -19,7 +19,7 @@ class FaceBookADHandler : public stage::Component {
   public:
     using Callback = std::function<void()>;
 
-    static inline stage::Ref<FaceBookADHandler> instance;
+    static inline stage::PerEngineRef<FaceBookADHandler> instance;
 
     // The platform's ads and their state belong to the live handler: a copy starts without.
     stage::PerInstance<std::unique_ptr<stage::BannerAd>> adView;

@@ -21,7 +21,7 @@ class GoogleADHandlers : public stage::Component {
   public:
     using Callback = std::function<void()>;
 
-    static inline stage::Ref<GoogleADHandlers> instance;
+    static inline stage::PerEngineRef<GoogleADHandlers> instance;
 
     // The platform's ads and their state belong to the live handler: a copy starts without.
     stage::PerInstance<std::unique_ptr<stage::BannerAd>> bannerView;

@@ -22,7 +22,7 @@ class PackageManager : public stage::Component {
     STAGE_COMPONENT(PackageManager, stage::Component)
 
   public:
-    static inline stage::Ref<PackageManager> instance;
+    static inline stage::PerEngineRef<PackageManager> instance;
 
     // Refreshes the activity, the plugin class and the plugin instance, and hands the
     // activity to the plugin. Android only.

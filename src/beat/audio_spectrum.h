@@ -26,7 +26,7 @@ class AudioSpectrum : public stage::Component {
     STAGE_COMPONENT(AudioSpectrum, stage::Component)
 
   public:
-    static inline float spectrumValue = 0;
+    static inline stage::PerEngine<float> spectrumValue;
 
     static constexpr int kBins = 128;
     float specturmMultipler = 0;

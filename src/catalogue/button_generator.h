@@ -30,7 +30,7 @@ class ButtonGenerator : public stage::Component {
     STAGE_COMPONENT(ButtonGenerator, stage::Component)
 
   public:
-    static inline stage::Ref<ButtonGenerator> instance;
+    static inline stage::PerEngineRef<ButtonGenerator> instance;
 
     stage::Ref<stage::GameObject> sceneParticle;
     stage::Ref<stage::Bundle> transitionAsset;

@@ -29,7 +29,7 @@ class ParticleManager : public stage::Component {
     STAGE_COMPONENT(ParticleManager, stage::Component)
 
   public:
-    static inline stage::Ref<ParticleManager> instance;
+    static inline stage::PerEngineRef<ParticleManager> instance;
 
     std::vector<stage::Ref<ParticleEffectTemplate>> particles;
     int lastLoadedParticle = 0;

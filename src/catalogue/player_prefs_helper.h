@@ -13,7 +13,7 @@ class PlayerPrefsHelper : public stage::Component {
     STAGE_COMPONENT(PlayerPrefsHelper, stage::Component)
 
   public:
-    static inline stage::Ref<PlayerPrefsHelper> instance;
+    static inline stage::PerEngineRef<PlayerPrefsHelper> instance;
 
     void WatermarkEnable();
     void WatermarkDisable();

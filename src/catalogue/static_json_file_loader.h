@@ -16,7 +16,7 @@ class StaticJsonFileLoader : public stage::Component {
     STAGE_COMPONENT(StaticJsonFileLoader, stage::Component)
 
   public:
-    static inline stage::Ref<StaticJsonFileLoader> instance;
+    static inline stage::PerEngineRef<StaticJsonFileLoader> instance;
 
     // The resources fed off the device.
     static constexpr const char* kSampleUserData = "OnLoadJson\\OnLoadUserDataTransition";

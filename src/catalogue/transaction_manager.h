@@ -28,7 +28,7 @@ class TransactionManager : public stage::Component {
     STAGE_COMPONENT(TransactionManager, stage::Component)
 
   public:
-    static inline stage::Ref<TransactionManager> instance;
+    static inline stage::PerEngineRef<TransactionManager> instance;
 
     std::vector<stage::Ref<TransitionEffectTemplate>> transcations;
     stage::Ref<ThemeButtons> selectedTransitionBtn;

@@ -39,7 +39,7 @@ class UIManager : public stage::Component {
     STAGE_COMPONENT(UIManager, stage::Component)
 
   public:
-    static inline stage::Ref<UIManager> instance;
+    static inline stage::PerEngineRef<UIManager> instance;
 
     stage::Ref<stage::Transform> pointCheck;
     ADSPlatform bannerAd = ADSPlatform::N;

@@ -16,7 +16,7 @@ class UIVideoDuration : public stage::Component {
     STAGE_COMPONENT(UIVideoDuration, stage::Component)
 
   public:
-    static inline stage::Ref<UIVideoDuration> instance;
+    static inline stage::PerEngineRef<UIVideoDuration> instance;
 
     stage::TaskHandle currentSliderTask;
     stage::Ref<stage::Slider> videoSliderCommon;

@@ -16,7 +16,7 @@ class ApplyExportSetting : public stage::Component {
     STAGE_COMPONENT(ApplyExportSetting, stage::Component)
 
   public:
-    static inline stage::Ref<ApplyExportSetting> instance;
+    static inline stage::PerEngineRef<ApplyExportSetting> instance;
 
     stage::Ref<stage::GameObject> parentOfTransition;
     stage::Ref<stage::Transform> parentOfParticle;

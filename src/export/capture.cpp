@@ -197,8 +197,8 @@ void Capture::StartCapturing() {
             stage::AudioSettings::ChannelCount(stage::AudioSettings::speakerMode());
         settings.videoBitRate = kVideoBitRate;
         settings.keyFrameInterval = kKeyFrameSeconds;
-        if (!requestedVideoPath.empty())
-            settings.outputFolder = fs::path(requestedVideoPath).parent_path().string();
+        if (!requestedVideoPath->empty())
+            settings.outputFolder = fs::path(*requestedVideoPath).parent_path().string();
         if (adjustRecorderSettings) adjustRecorderSettings(settings);
         videoRecorder = std::make_unique<stage::Mp4Recorder>(settings);
         cameraInput =
@@ -221,9 +221,9 @@ void Capture::StopCapturing() {
 }
 
 std::string Capture::GetVideoSavePath() {
-    if (!requestedVideoPath.empty()) {
-        if (stage::Application::isAndroid()) videopath = requestedVideoPath;
-        return requestedVideoPath;
+    if (!requestedVideoPath->empty()) {
+        if (stage::Application::isAndroid()) videopath = *requestedVideoPath;
+        return *requestedVideoPath;
     }
     if (stage::Application::isAndroid()) {
         if (videoDir.empty())

@@ -42,16 +42,17 @@ class Capture : public stage::Component {
     STAGE_COMPONENT(Capture, stage::Component)
 
   public:
-    static inline stage::Ref<Capture> instance;
+    static inline stage::PerEngineRef<Capture> instance;
     // Told once when an export ends without a video, with the reason (the desktop render
     // command reports it; on a device the user sees the toast).
-    static inline std::function<void(const std::string& reason)> onExportFailed;
+    static inline stage::PerEngine<std::function<void(const std::string& reason)>> onExportFailed;
     // Where a desktop host wants the video (the render command's -o); empty: the video folder,
     // under VideoFileName(). The recording is then made beside it and renamed onto it.
-    static inline std::string requestedVideoPath;
+    static inline stage::PerEngine<std::string> requestedVideoPath;
     // Changes the settings of the next recordings before the recorder is made (the desktop
     // render command records a segment's picture only, tagged for the join); empty: none.
-    static inline std::function<void(stage::RecorderSettings&)> adjustRecorderSettings;
+    static inline stage::PerEngine<std::function<void(stage::RecorderSettings&)>>
+        adjustRecorderSettings;
 
     // Bit rate and key-frame interval of every recording.
     static constexpr int kVideoBitRate = 5'909'760;

@@ -19,7 +19,7 @@ class DialogManager : public stage::Component {
     STAGE_COMPONENT(DialogManager, stage::Component)
 
   public:
-    static inline stage::Ref<DialogManager> instance;
+    static inline stage::PerEngineRef<DialogManager> instance;
 
     stage::Ref<stage::Slider> downloaderSlide;
     stage::Ref<stage::Text> prTxt;

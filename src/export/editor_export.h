@@ -18,7 +18,7 @@ class EditorExport : public stage::Component {
     STAGE_COMPONENT(EditorExport, stage::Component)
 
   public:
-    static inline stage::Ref<EditorExport> instance;
+    static inline stage::PerEngineRef<EditorExport> instance;
 
     void Export();
     void GoToRenderingScreen();

@@ -34,7 +34,7 @@ class ExportController : public stage::Component {
     // One entry of the random-transition plan: a transition's id and its template.
     using RandomTransition = std::pair<int, stage::Ref<stage::Template>>;
 
-    static inline stage::Ref<ExportController> instance;
+    static inline stage::PerEngineRef<ExportController> instance;
 
     CanvasMode currentCanvasMode = CanvasMode::P;
     VideoResolution videoResolution = VideoResolution::FULLHD;

@@ -11,7 +11,7 @@ class WatermarkManager : public stage::Component {
     STAGE_COMPONENT(WatermarkManager, stage::Component)
 
   public:
-    static inline stage::Ref<WatermarkManager> instance;
+    static inline stage::PerEngineRef<WatermarkManager> instance;
 
     stage::Ref<stage::GameObject> portaitWaterMark;
     stage::Ref<stage::GameObject> squareWaterMark;

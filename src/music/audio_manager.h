@@ -27,7 +27,7 @@ class AudioManager : public stage::Component {
     STAGE_COMPONENT(AudioManager, stage::Component)
 
   public:
-    static inline stage::Ref<AudioManager> instance;
+    static inline stage::PerEngineRef<AudioManager> instance;
 
     stage::Ref<stage::AudioClip> audioClip;  // the current song; the scene sets the default
     stage::Ref<stage::AudioSource> audioSourceAndroid;

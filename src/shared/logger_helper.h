@@ -35,7 +35,7 @@ class LoggerHelper : public stage::Component {
     STAGE_COMPONENT(LoggerHelper, stage::Component)
 
   public:
-    static inline stage::Ref<LoggerHelper> instance;
+    static inline stage::PerEngineRef<LoggerHelper> instance;
 
     // The settings asset, set by content (the asset database keeps it loaded).
     stage::Ref<APPMANAGER> appManager;

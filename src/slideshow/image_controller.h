@@ -34,7 +34,7 @@ class ImageController : public stage::Component {
     STAGE_COMPONENT(ImageController, stage::Component)
 
   public:
-    static inline stage::Ref<ImageController> instance;
+    static inline stage::PerEngineRef<ImageController> instance;
 
     ImageStatus imageStatus = ImageStatus::Loading;
     bool isLazyMode = false;  // paced loading with a progress animation (Android only)

@@ -25,7 +25,7 @@ class ParticleEffectData : public stage::Component {
     STAGE_COMPONENT(ParticleEffectData, stage::Component)
 
   public:
-    static inline stage::Ref<ParticleEffectData> instance;
+    static inline stage::PerEngineRef<ParticleEffectData> instance;
 
     SynchronizablePlugins AllUsedSynchronizablePlugins;
     stage::Ref<stage::GameObject> PortraitParticle;

@@ -22,7 +22,7 @@ class Projector : public stage::Component {
     STAGE_COMPONENT(Projector, stage::Component)
 
   public:
-    static inline stage::Ref<Projector> instance;
+    static inline stage::PerEngineRef<Projector> instance;
 
     stage::Ref<stage::Camera> MainCamera;
     stage::Ref<stage::RawImage> PreviewProjector_Portrait;

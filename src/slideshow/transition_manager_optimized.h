@@ -11,8 +11,8 @@
 // The show is over once the photo index reaches or passes the photo count: the editor is told
 // through `onPreviewEnd`, the recorder through `onRenderEnd`. A slide that cannot be built (no
 // template, no photo) is logged and still counts, so the show always ends on time and a
-// recording is always stopped. The three slots are class-wide: the recorder and the editor fill
-// them when they are created.
+// recording is always stopped. The three slots are class-wide, one per engine: the recorder and
+// the editor fill them when they are created.
 //
 // The latest player made is `instance`. Main thread.
 #pragma once
@@ -32,14 +32,14 @@ class TransitionManagerOptimized : public stage::Component {
     STAGE_COMPONENT(TransitionManagerOptimized, stage::Component)
 
   public:
-    static inline stage::Ref<TransitionManagerOptimized> instance;
+    static inline stage::PerEngineRef<TransitionManagerOptimized> instance;
 
     // Called at the end of every start in the render scene (the recorder starts).
-    static inline std::function<void()> onRenderStart;
+    static inline stage::PerEngine<std::function<void()>> onRenderStart;
     // Called when the show is over in the editor (the replay panel).
-    static inline std::function<void()> onPreviewEnd;
+    static inline stage::PerEngine<std::function<void()>> onPreviewEnd;
     // Called when the show is over in the render scene (the recording stops).
-    static inline std::function<void()> onRenderEnd;
+    static inline stage::PerEngine<std::function<void()>> onRenderEnd;
 
     stage::Ref<stage::Template> firstImgPrefab;
     stage::Ref<stage::Template> repeatTranstionPrefab;

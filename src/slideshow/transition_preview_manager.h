@@ -23,7 +23,7 @@ class TransitionPreviewManager : public stage::Component {
     STAGE_COMPONENT(TransitionPreviewManager, stage::Component)
 
   public:
-    static inline stage::Ref<TransitionPreviewManager> instance;
+    static inline stage::PerEngineRef<TransitionPreviewManager> instance;
 
     stage::Ref<stage::Transform> placeToInstiante;
     std::vector<TransitionDetails> transitionDetails;

@@ -95,7 +95,6 @@ TEST_F(PackageManagerTest, OffAndroidEveryCallDoesNothingAndTextCallsReturnNone)
 }
 
 TEST_F(PackageManagerTest, ASecondBridgeDestroysItsObjectAtOnceAndTheFirstStays) {
-    PackageManager::instance.Reset();
     PackageManager& first = Bridge();
     auto& later = stage::GameObject::Create("PackageManager (editor copy)");
     stage::Ref<stage::GameObject> laterRef(later);

@@ -66,7 +66,7 @@ TEST_F(SamplerTest, AHighToneOrSilenceOrAZeroMultiplierPublishesNearZero) {
     float highest = 0;
     for (int i = 0; i < 10; ++i) {
         Frame(AudioSpectrum::spectrumValue);
-        highest = std::max(highest, AudioSpectrum::spectrumValue);
+        highest = std::max(highest, AudioSpectrum::spectrumValue.value());
     }
     EXPECT_LT(highest, 0.5f) << "a steady treble tone does not reach the bass";
     sampler.specturmMultipler = 0;

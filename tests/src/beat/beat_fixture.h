@@ -13,10 +13,7 @@
 
 class BeatTest : public ::testing::Test {
   protected:
-    BeatTest() : engine(std::make_unique<stage::FixedClock>(1.0 / 60.0), stage::EngineOptions{1}) {
-        AudioSpectrum::spectrumValue = 0;
-    }
-    ~BeatTest() override { AudioSpectrum::spectrumValue = 0; }
+    BeatTest() : engine(std::make_unique<stage::FixedClock>(1.0 / 60.0), stage::EngineOptions{1}) {}
 
     // One frame of `dt` seconds with the published value `value`.
     void Frame(float value, double dt = 1.0 / 60.0) {

@@ -83,10 +83,7 @@ class CatalogueRig {
         BuildCatalogues(ids);
         engine.RunFrame();
     }
-    ~CatalogueRig() {
-        TransitionManagerOptimized::onPreviewEnd = nullptr;
-        stage::BundleCache::Main().Clear();
-    }
+    ~CatalogueRig() { stage::BundleCache::Main().Clear(); }
 
     static stage::GameObject& Child(stage::GameObject& parent, const std::string& name,
                                     bool active = true) {

@@ -54,7 +54,6 @@ class EditorControlsTest : public ::testing::Test {
         stage::GameObject::Create("PackageManager").AddComponent<PackageManager>().SetContex();
     }
     ~EditorControlsTest() override {
-        TransitionManagerOptimized::onPreviewEnd = nullptr;
         stage::Time::SetTimeScale(1);
         engine.scenes().SetLoader(nullptr);
         stage::JavaInterop::Install(nullptr);

@@ -46,10 +46,7 @@ class MainMenuSceneTest : public ::testing::Test {
         if (StaticJsonFileLoader* sample = StaticJsonFileLoader::instance.Get())
             sample->StopAllTasks();
     }
-    ~MainMenuSceneTest() override {
-        TransitionManagerOptimized::onPreviewEnd = nullptr;
-        engine.scenes().SetLoader(nullptr);
-    }
+    ~MainMenuSceneTest() override { engine.scenes().SetLoader(nullptr); }
     void Frames(int count) {
         for (int i = 0; i < count; ++i) engine.RunFrame();
     }

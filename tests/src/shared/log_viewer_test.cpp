@@ -14,7 +14,6 @@ class LogViewerTest : public ::testing::Test {
   protected:
     LogViewerTest()
         : engine(std::make_unique<stage::FixedClock>(1.0 / 30.0), stage::EngineOptions{1}) {
-        LoggerHelper::instance = nullptr;
         auto root = stage::GameObject::CreateDetached("Reporter", stage::TransformKind::Rect);
         auto& viewer = root->AddComponent<stage::LogViewer>();
         auto panel = stage::GameObject::CreateDetached("Panel", stage::TransformKind::Rect);
@@ -26,7 +25,6 @@ class LogViewerTest : public ::testing::Test {
         reporter = std::make_shared<stage::Template>("Reporter", std::move(root));
         settings = std::make_shared<APPMANAGER>();
     }
-    ~LogViewerTest() override { LoggerHelper::instance = nullptr; }
 
     LoggerHelper& MakeLogger(bool logging) {
         settings->isLogEnabled = logging;

@@ -33,11 +33,6 @@ class PlayerTest : public slideshowtest::SlideshowFixture {
             endFrame = frame;
         };
     }
-    ~PlayerTest() {
-        TransitionManagerOptimized::onRenderStart = nullptr;
-        TransitionManagerOptimized::onRenderEnd = nullptr;
-        TransitionManagerOptimized::onPreviewEnd = nullptr;
-    }
     // Runs one frame, counting frames from the test's start.
     void Frame() {
         ++frame;

@@ -117,9 +117,7 @@ class TransitionTemplateTest : public stage::testing::RenderTest,
     TransitionTemplateTest() {
         stage::AssetDatabase::Main().UseSource(
             std::make_shared<stage::DirectorySource>(kContent.string()));
-        AudioSpectrum::spectrumValue = 0;
     }
-    ~TransitionTemplateTest() override { AudioSpectrum::spectrumValue = 0; }
 
     std::shared_ptr<stage::Sprite> Photo() {
         const int w = 96, h = 64;
