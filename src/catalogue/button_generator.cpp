@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "engine/core/log_excerpt.h"
+#include "src/catalogue/catalogue_events.h"
 #include "src/catalogue/particle_manager.h"
 #include "src/catalogue/transaction_manager.h"
-#include "src/editor/ui_manager.h"
 #include "src/music/audio_manager.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
@@ -48,18 +48,15 @@ void ButtonGenerator::OnLoadUserData(const std::string& json) {
     if (TransactionManager* transitions = TransactionManager::instance.Get())
         transitions->lastLoadedTransition = 0;
     try {
-        UIManager& ui = *UIManager::instance;
-        ui.PlayExitAnimation();
+        catalogue::events->userDataArrived.Invoke();
         Utility::SetTimeScaleTo1();
         AudioManager& music = *AudioManager::instance;
         music.isImageLoaded = false;
         music.MuteAudio();
-        ui.firstTimeWaitPanel->SetActive(false);
-        ui.ShowLoadingPanel();
         LoggerHelper::Print("OnLoadUserData is " + stage::LogExcerpt(json));
         StartTask(LoadUserData(json, ++intakeGeneration_));
     } catch (const std::exception& e) {
-        if (UIManager* ui = UIManager::instance.Get()) ui->HideLoadingPanel();
+        catalogue::events->userDataRefused.Invoke();
         LoggerHelper::Print(std::string("Found an error on OnLoadUserData()") + e.what());
     }
 }
@@ -82,12 +79,12 @@ stage::Task ButtonGenerator::LoadUserData(std::string json, std::uint64_t genera
     } catch (const std::exception& e) {
         LoggerHelper::Print(std::string("The user data is not readable, keeping the last one: ") +
                             e.what());
-        if (UIManager* ui = UIManager::instance.Get()) ui->HideLoadingPanel();
+        catalogue::events->userDataRefused.Invoke();
         AudioManager::instance->UnmuteAudio();
         co_return;
     }
     CleanAllCurrenlyLoadedAsset();
-    UIManager::instance->ShowLoadingPanel();
+    catalogue::events->userDataDispatched.Invoke();
     userThemeData = std::move(data);
     // The photo loader may outlive this component: it calls back through a weak reference.
     stage::Ref<ButtonGenerator> self(*this);

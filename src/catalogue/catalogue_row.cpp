@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "engine/anim/tweens.h"
+#include "src/catalogue/catalogue_events.h"
 #include "src/catalogue/lazy_thumbnail.h"
 #include "src/catalogue/web_catalogue_limits.h"
-#include "src/editor/ui_manager.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
 #include "src/slideshow/transition_manager_optimized.h"
@@ -104,15 +104,13 @@ std::string TemplateNameOf(const WebBundle& record) {
 }
 
 void SetPreviewCover(bool shown) {
-    if (UIManager* ui = UIManager::instance.Get()) {
-        if (stage::GameObject* cover = ui->previewLoadingPanel.Get()) cover->SetActive(shown);
-    }
+    events->previewCoverWanted.Invoke(shown);
 }
 
 void ResumePausedPreview() {
     if (stage::Time::timeScale() != 0) return;
     Utility::SetTimeScaleTo1();
-    if (UIManager* ui = UIManager::instance.Get()) ui->replayPanel->SetActive(false);
+    events->replayDismissed.Invoke();
     if (TransitionManagerOptimized* player = TransitionManagerOptimized::instance.Get()) {
         LoggerHelper::Print("Audio has been loaded now again playing Slideshow existing instance");
         player->StartAnimation();

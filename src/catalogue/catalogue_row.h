@@ -69,7 +69,7 @@ void TakeInWebCatalogue(const std::string& json, const WebIntakeTexts& texts,
 // The template a web entry names: Prefab_Name, or the bundle file's name without extension.
 std::string TemplateNameOf(const WebBundle& record);
 
-// Shows or hides the editor's cover over the preview, when there is one.
+// Asks for the editor's cover over the preview to be shown or hidden.
 void SetPreviewCover(bool shown);
 
 // A choice made while the preview is paused (time scale 0) sets the game running again, takes

@@ -7,7 +7,7 @@
 #include "engine/platform/application.h"
 #include "src/app/package_manager.h"
 #include "src/catalogue/button_generator.h"
-#include "src/editor/ui_manager.h"
+#include "src/catalogue/catalogue_events.h"
 #include "src/export/export_controller.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
@@ -114,7 +114,7 @@ void ParticleManager::OnClickParticle(int id, const stage::Ref<stage::Template>&
         lastLoadedParticle = id;
         if (stage::Time::timeScale() == 0) {
             Utility::SetTimeScaleTo1();
-            UIManager::instance->replayPanel->SetActive(false);
+            catalogue::events->replayDismissed.Invoke();
             TransitionManagerOptimized::instance->StartAnimation();
         }
         ExportController::instance->exportableParticle = particle;
@@ -202,8 +202,7 @@ void ParticleManager::DestroyParticle() {
 
 void ParticleManager::ChangeBorderSprite(ThemeButtons* themeBtn) {
     if (!themeBtn) return;
-    UIManager& ui = *UIManager::instance;
-    catalogue::MoveSelectionMark(ui.selectedParticleBtn, ui.particleOnOffSprite, *themeBtn);
+    catalogue::events->particleSelected.Invoke(*themeBtn);
 }
 
 void ParticleManager::GenerateMoreBtn() {

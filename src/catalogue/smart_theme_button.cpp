@@ -6,10 +6,10 @@
 
 #include "engine/store/settings_store.h"
 #include "engine/web/web_request.h"
+#include "src/catalogue/catalogue_events.h"
 #include "src/catalogue/download_cache.h"
 #include "src/catalogue/player_prefs_helper.h"
 #include "src/catalogue/thumbnail_loader.h"
-#include "src/editor/ui_manager.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
 
@@ -63,8 +63,7 @@ void SmartThemeButton::Start() {
 
 void SmartThemeButton::StartToLoadThumb() {
     if (!isBundle || thumbnailTask || stage::Time::time() < nextThumbnailTryAt_) return;
-    UIManager* ui = UIManager::instance.Get();
-    stage::Transform* checkPoint = ui ? ui->pointCheck.Get() : nullptr;
+    stage::Transform* checkPoint = catalogue::viewPoint ? catalogue::viewPoint() : nullptr;
     if (!checkPoint) return;
     if ((checkPoint->position() - transform().position()).Length() <= kThumbnailDistance)
         ExecuteTaskThumbnail();

@@ -6,8 +6,8 @@
 #include "engine/platform/application.h"
 #include "engine/store/settings_store.h"
 #include "src/catalogue/button_generator.h"
+#include "src/catalogue/catalogue_events.h"
 #include "src/catalogue/sample_paths.h"
-#include "src/editor/ui_manager.h"
 #include "src/music/audio_manager.h"
 #include "src/shared/logger_helper.h"
 #include "src/slideshow/image_controller.h"
@@ -30,10 +30,7 @@ void StaticJsonFileLoader::Awake() {
 
 void StaticJsonFileLoader::Start() {
     if (stage::Application::isAndroid()) return;
-    if (UIManager* ui = UIManager::instance.Get()) {
-        if (stage::GameObject* header = ui->header.Get()) header->SetActive(true);
-        if (stage::GameObject* menu = ui->bottomMenu.Get()) menu->SetActive(true);
-    }
+    catalogue::events->sampleStarted.Invoke();
     StartTask(ExecuteAfterSomeTimes());
 }
 

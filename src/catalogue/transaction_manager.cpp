@@ -10,7 +10,7 @@
 #include "engine/core/scene.h"
 #include "engine/platform/application.h"
 #include "src/catalogue/button_generator.h"
-#include "src/editor/ui_manager.h"
+#include "src/catalogue/catalogue_events.h"
 #include "src/export/export_controller.h"
 #include "src/music/audio_manager.h"
 #include "src/shared/app_constant.h"
@@ -116,8 +116,7 @@ void TransactionManager::GenerateThemeInto(const stage::Ref<stage::Template>& pr
 void TransactionManager::ApplyTemplate(const stage::Ref<stage::Template>& transaction,
                                        bool clearPreviewReel) {
     Utility::SetTimeScaleTo1();
-    UIManager& ui = *UIManager::instance;
-    ui.replayPanel->SetActive(false);
+    catalogue::events->replayDismissed.Invoke();
     if (clearPreviewReel) {
         if (TransitionPreviewManager* reel = TransitionPreviewManager::instance.Get())
             Utility::DestroyAllChild(*reel->placeToInstiante);
@@ -141,8 +140,7 @@ void TransactionManager::DestroyTransition() {
 
 void TransactionManager::ChangeBorderSprite(ThemeButtons* themeBtn) {
     if (!themeBtn) return;
-    UIManager& ui = *UIManager::instance;
-    catalogue::MoveSelectionMark(ui.selectedTransitionBtn, ui.transitionOnOffSprite, *themeBtn);
+    catalogue::events->transitionSelected.Invoke(*themeBtn);
 }
 
 void TransactionManager::LoadTransitionById(int id) {
@@ -223,8 +221,8 @@ void TransactionManager::DiableRandom() {
 }
 
 void TransactionManager::SetUIForRandomeTransition() {
-    // The editor screen owns the display of random mode; the catalogue asks it to refresh.
-    if (UIManager* ui = UIManager::instance.Get()) ui->SetUIForRandomeTransition();
+    // The editor screen owns the display of random mode; the catalogue tells it to refresh.
+    catalogue::events->randomModeChanged.Invoke();
 }
 
 void TransactionManager::GenerateParticleButtons(const std::string& json) {

@@ -131,9 +131,11 @@ void UIManager::Awake() {
     TransitionManagerOptimized::onPreviewEnd = [self] {
         if (UIManager* editor = self.Get()) editor->ShowReplyPanel();
     };
+    ListenToTheApp();
 }
 
 void UIManager::OnDestroy() {
+    subscriptions_.LeaveAll();
     if (instance == this) instance.Reset();
 }
 

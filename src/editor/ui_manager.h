@@ -15,7 +15,11 @@
 //
 // The editor controls (motion, beat, duration, random mode, text, resolution, export), its
 // start and navigation are operations of this class too; they join with the parts they drive.
-// Main thread.
+//
+// The parts below the editor (the photo loader, the music player, the slideshow player, the
+// projector, the catalogues and the intake) do not reach into it: they tell what happened
+// through their class-wide events, and the latest editor shows it on its overlays, sliders,
+// texts, marks and menus (ui_manager_listening.cpp). Main thread.
 #pragma once
 
 #include <functional>
@@ -24,6 +28,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/tween_system.h"
+#include "engine/core/per_instance.h"
 #include "engine/core/scene.h"
 #include "engine/core/stage.h"
 #include "engine/render/sprite.h"
@@ -32,6 +37,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/toggle.h"
 #include "src/editor/pop_up_details.h"
+#include "src/shared/app_event.h"
 #include "src/shared/shared_types.h"
 #include "src/shared/view_records.h"
 
@@ -220,6 +226,15 @@ class UIManager : public stage::Component {
                        stage::Ref<stage::GameObject> panel);
     void UnfoldPanel(stage::Ref<stage::GameObject> panel);
     stage::TweenHandle FoldPanel(stage::Ref<stage::GameObject> panel, std::function<void()> then);
+
+    // What the parts below tell the editor (ui_manager_listening.cpp): subscribed when the
+    // editor is made, left when it goes. A handler runs only while this is the latest editor.
+    void ListenToTheApp();
+    template <class... Args, class Handler>
+    void Hear(AppEvent<Args...>& event, Handler handler);
+    // The cover over the preview, up or down (when there is one).
+    void ShowPreviewCover(bool shown);
+    stage::PerInstance<AppEventSubscriptions> subscriptions_;
 
     stage::Ref<stage::GameObject> pendingPanel_;
     bool panelFolding_ = false;

@@ -6,6 +6,7 @@
 
 #include "engine/content/json_number.h"
 #include "src/shared/app_constant.h"
+#include "src/shared/video_limits.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ std::vector<std::string> ExportRecord::Faults() const {
         faults.push_back(field + ": " + what);
     };
     if (photos.empty()) fault("photos", "at least one photo");
-    if (const std::string tooMany = ImageController::TooManyPhotos(photos.size()); !tooMany.empty())
+    if (const std::string tooMany = VideoLimits::TooManyPhotos(photos.size()); !tooMany.empty())
         fault("photos", tooMany);
     for (std::size_t i = 0; i < photos.size(); ++i)
         if (photos[i].empty()) fault("photos[" + std::to_string(i) + "]", "an empty path");
@@ -265,10 +266,10 @@ std::vector<std::string> ExportRecord::Faults() const {
     const float floor = AppConstant::VIDEODUARAION * static_cast<float>(photos.size());
     if (!std::isfinite(length) || length < 0)
         fault("length", "seconds, 0 or more");
-    else if (length > 0 && (length < floor || length > ImageController::kLongestVideoSeconds))
+    else if (length > 0 && (length < floor || length > VideoLimits::kLongestVideoSeconds))
         fault("length", "between " + std::to_string(static_cast<int>(floor)) + " s (two seconds " +
-                            "a photo) and " +
-                            std::to_string(ImageController::kLongestVideoSeconds) + " s");
+                            "a photo) and " + std::to_string(VideoLimits::kLongestVideoSeconds) +
+                            " s");
     if (!random && !randomPlan.empty()) fault("randomPlan", "only with random transitions");
     if (random && !randomPlan.empty() && photos.size() > 1 &&
         randomPlan.size() != photos.size() - 1)

@@ -28,7 +28,6 @@
 #include <nlohmann/json.hpp>
 
 #include "src/shared/shared_types.h"
-#include "src/slideshow/image_controller.h"
 
 // A record that does not read: every fault found, joined by "; ".
 class ExportRecordError : public std::runtime_error {

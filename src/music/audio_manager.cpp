@@ -6,7 +6,6 @@
 #include "engine/content/asset_database.h"
 #include "engine/core/log_excerpt.h"
 #include "engine/web/web_request.h"
-#include "src/editor/ui_manager.h"
 #include "src/export/export_controller.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
@@ -41,12 +40,6 @@ bool PhotosReady() {
     return !photos || photos->imageStatus == ImageStatus::Loaded;
 }
 
-void SetCover(bool shown) {
-    if (UIManager* ui = UIManager::instance.Get()) {
-        if (stage::GameObject* cover = ui->previewLoadingPanel.Get()) cover->SetActive(shown);
-    }
-}
-
 }  // namespace
 
 void AudioManager::Awake() {
@@ -71,7 +64,7 @@ std::shared_ptr<stage::AudioClip> AudioManager::SharedClip() const {
 
 void AudioManager::GetSelectedMusicPath(const std::string& musicPath, bool shoudlPlay,
                                         std::function<void()> isAudioLoaded) {
-    if (UIManager* ui = UIManager::instance.Get()) ui->ShowLoadingPanel();
+    events->songChosen.Invoke();
     Utility::SetTimeScaleTo1();
     LoggerHelper::Print("GetSelectedMusicPath() music path is : " + stage::LogExcerpt(musicPath));
     RequestSong(musicPath);
@@ -111,10 +104,7 @@ stage::Task AudioManager::LoadMusicFromGivenPath(std::string path, std::uint64_t
     loadFailure_.clear();
     MuteAudio();
     StopAudio();
-    if (UIManager* ui = UIManager::instance.Get()) {
-        ui->ShowLoadingPanel();
-        if (stage::GameObject* replay = ui->replayPanel.Get()) replay->SetActive(false);
-    }
+    events->songLoading.Invoke();
     stage::Log::Info("Music Path: " + stage::LogExcerpt(path));
 
     // A web address goes through a web request; a local path is read as the file it names.
@@ -176,18 +166,14 @@ void AudioManager::KeepPlayingAfterFailedLoad() {
         if (source->clip) source->Play();
     }
     StartTask(UnMuteWhenLoad());
-    // Photos that are still loading take the loading panel down themselves when they finish.
-    ImageController* photos = ImageController::instance.Get();
-    if (!(photos && photos->isLoading())) {
-        if (UIManager* ui = UIManager::instance.Get()) ui->HideLoadingPanel();
-    }
+    events->songFailed.Invoke();
 }
 
 stage::Task AudioManager::UnMuteWhenLoad() {
-    SetCover(true);
+    events->coverWanted.Invoke(true);
     while (true) {
         if (audioState == AudioState::Loaded && PhotosReady()) {
-            SetCover(false);
+            events->coverWanted.Invoke(false);
             UnmuteAudio();
             co_return;
         }

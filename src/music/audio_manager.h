@@ -10,7 +10,8 @@
 // load, whenever it finishes, writes nothing. A load that fails keeps the old song playing,
 // publishes nothing, takes the cover down and unmutes, so the editor never hangs under it.
 // Local paths are read as files, never parsed as addresses ("#", "%" and spaces are just
-// characters of a file name). Main thread.
+// characters of a file name). It tells `events` when a song is asked for, loads or fails and
+// when the preview needs its cover, and the editor shows it. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/stage.h"
+#include "src/shared/app_event.h"
 #include "src/shared/shared_types.h"
 
 class AudioManager : public stage::Component {
@@ -28,6 +30,16 @@ class AudioManager : public stage::Component {
 
   public:
     static inline stage::PerEngineRef<AudioManager> instance;
+
+    // What the music player goes through, for whoever shows it (the editor's loading panel
+    // and the preview's cover), class-wide per engine.
+    struct Events {
+        AppEvent<> songChosen;       // the app asked for a song (GetSelectedMusicPath)
+        AppEvent<> songLoading;      // a song's load starts: the show waits for it
+        AppEvent<> songFailed;       // it did not load: the old song plays on
+        AppEvent<bool> coverWanted;  // the preview's cover up (photos or song not ready) or down
+    };
+    static inline stage::PerEngine<Events> events;
 
     stage::Ref<stage::AudioClip> audioClip;  // the current song; the scene sets the default
     stage::Ref<stage::AudioSource> audioSourceAndroid;

@@ -4,16 +4,10 @@
 #include <optional>
 #include <utility>
 
-#include "engine/anim/tweens.h"
 #include "engine/core/log.h"
 #include "engine/media/photo_texture.h"
 #include "engine/platform/application.h"
-#include "engine/ui/image.h"
-#include "engine/ui/slider.h"
-#include "engine/ui/text.h"
-#include "src/editor/ui_manager.h"
 #include "src/export/export_controller.h"
-#include "src/music/audio_manager.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
 #include "src/slideshow/transition_manager_optimized.h"
@@ -27,13 +21,6 @@ STAGE_REGISTER(ImageController) {
 
 namespace {
 
-// The colour the full-screen loading panel fades to once the photos are in.
-constexpr stage::Color kLoadedPanelColour(0.22f, 0.22f, 0.22f, 0.75f);
-
-std::string Counter(std::size_t done, std::size_t total) {
-    return std::to_string(done) + "/" + std::to_string(total);
-}
-
 // The photos of one load as the workers hand them back in order; the task that shows the
 // progress takes them one by one.
 struct DecodedPhotos {
@@ -42,13 +29,6 @@ struct DecodedPhotos {
 };
 
 }  // namespace
-
-std::string ImageController::TooManyPhotos(std::size_t count) {
-    if (count <= kMaximumPhotos) return {};
-    return std::to_string(count) + " photos: a video shows at most " +
-           std::to_string(kMaximumPhotos) + " (" + std::to_string(kLongestVideoSeconds) + " s at " +
-           std::to_string(static_cast<int>(AppConstant::VIDEODUARAION)) + " s a photo)";
-}
 
 void ImageController::Awake() {
     if (!instance) instance = *this;
@@ -69,10 +49,8 @@ std::vector<std::string> ImageController::SplitPaths(const std::string& json) {
 void ImageController::GetSelectedImgPath(const std::string& imgPath) {
     try {
         LoggerHelper::Print("Image path is : " + imgPath);
-        UIManager::instance->ShowLoadingPanel();
-        UIManager::instance->replayPanel->SetActive(false);
+        events->listChosen.Invoke();
         ExportController::instance->isImageSelect = true;
-        AudioManager::instance->StopAudio();
         StartTask(StartLoadingImage(imgPath));
     } catch (const std::exception& e) {
         LoggerHelper::Print(std::string("Found an error on GetSelectedImgPath() ") + e.what());
@@ -87,7 +65,7 @@ stage::Task ImageController::StartLoadingImage(std::string imgPath) {
 
 void ImageController::OnImageSpriteLoaded() {
     TransitionManagerOptimized::instance->StartAnimation();
-    UIManager::instance->imageCroppingPanel->SetActive(false);
+    events->showRestarted.Invoke();
 }
 
 void ImageController::SetImagesPath(const std::string& json,
@@ -99,7 +77,7 @@ void ImageController::SetImagesPath(const std::string& json,
         if (json.empty()) {
             LoggerHelper::Print("Json Images path is empty");
             // Nothing will load, so nothing would take the loading panel down.
-            if (UIManager* ui = UIManager::instance.Get()) ui->HideLoadingPanel();
+            events->listEmpty.Invoke();
             return;
         }
         std::vector<std::string> paths = SplitPaths(json);
@@ -122,12 +100,11 @@ void ImageController::SetImagesPath(const std::string& json,
 stage::Task ImageController::ChangeSpeed(float vStart, float vEnd, float duration) {
     float elapsed = 0;
     while (elapsed < duration) {
-        if (stage::Slider* slider = UIManager::instance->imageCroppingSlider.Get())
-            slider->SetValue(vStart + (vEnd - vStart) * (elapsed / duration));
+        events->progressMoved.Invoke(vStart + (vEnd - vStart) * (elapsed / duration));
         co_await stage::NextFrame{};
         elapsed += stage::Time::deltaTime();
     }
-    UIManager::instance->imageCroppingSlider->SetValue(vEnd);
+    events->progressMoved.Invoke(vEnd);
 }
 
 stage::Task ImageController::SetImageSprite(std::function<void()> callback,
@@ -138,14 +115,9 @@ stage::Task ImageController::SetImageSprite(std::function<void()> callback,
         ~Running() { --count; }
     } running{loadsRunning_};
 
-    UIManager& ui = *UIManager::instance;
     const std::vector<std::string> paths = ExportController::instance->imagesPath;
     const std::size_t count = paths.size();
-    if (auto* panel = ui.loadingPanel->GetComponent<stage::Image>())
-        panel->SetColor(stage::Color(0, 0, 0, 1));
-    ui.imageCroppingPanel->SetActive(true);
-    ui.currentImageStatus->SetText(Counter(0, count));
-    ui.imageCroppingSlider->SetMaxValue(static_cast<float>(count));
+    events->loadStarted.Invoke(count);
 
     // The workers decode every photo at once, ahead of the counter below; they are handed back
     // in the user's order, whatever order they finish in.
@@ -201,19 +173,15 @@ stage::Task ImageController::SetImageSprite(std::function<void()> callback,
             co_await stage::WaitForSeconds{static_cast<double>(pause)};
             if (Superseded(generation)) co_return;
         }
-        ui.currentImageStatus->SetText(Counter(i + 1, count));
+        events->photosCounted.Invoke(i + 1, count);
     }
 
-    ui.waitText->SetText("We are almost done...");
-    if (auto* panel = ui.loadingPanel->GetComponent<stage::Image>())
-        stage::Tweens::ColorOf(*panel, kLoadedPanelColour, 1.5f).SetIgnoreTimeScale();
+    events->almostReady.Invoke();
     co_await stage::WaitForSeconds{0.6};
     if (Superseded(generation)) co_return;
 
     ExportController::instance->selectedImagesSprites = std::move(sprites);
-    ui.PlayEntryAnimation();
-    ui.OpenParticlePanel();
-    ui.imageCroppingPanel->SetActive(false);
+    events->photosReady.Invoke();
     imageStatus = ImageStatus::Loaded;
     if (callback) callback();
 }

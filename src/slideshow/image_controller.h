@@ -13,6 +13,9 @@
 // (kMaximumPhotos: the longest length at the shortest time a photo gets) is cut to its first
 // kMaximumPhotos, and the log says how many were left out.
 //
+// It knows nothing of the screen that shows its progress: it tells `events` what happens (a
+// list chosen, the count of photos in, the photos ready), and the editor shows it.
+//
 // Newest wins: a list that arrives while an older one is loading supersedes it. The older load
 // stops at its next step without writing sprites, setting the status or calling back, and the
 // newest calls back exactly once. The sprites stay in ExportController, so the render scene
@@ -28,7 +31,9 @@
 #include "engine/media/photo_residency.h"
 #include "engine/render/sprite.h"
 #include "src/shared/app_constant.h"
+#include "src/shared/app_event.h"
 #include "src/shared/shared_types.h"
+#include "src/shared/video_limits.h"
 
 class ImageController : public stage::Component {
     STAGE_COMPONENT(ImageController, stage::Component)
@@ -36,21 +41,36 @@ class ImageController : public stage::Component {
   public:
     static inline stage::PerEngineRef<ImageController> instance;
 
+    // What a load goes through, for whoever shows it (the editor's loading panel, photo
+    // progress screen and menus), class-wide per engine.
+    struct Events {
+        AppEvent<> listChosen;  // the host sent a list: the show and the song stop for it
+        AppEvent<> listEmpty;   // an empty list: nothing will load
+        AppEvent<std::size_t> loadStarted;                 // a load of this many photos begins
+        AppEvent<std::size_t, std::size_t> photosCounted;  // this many of that many are in
+        AppEvent<float> progressMoved;  // the paced progress (ChangeSpeed) stands here
+        AppEvent<> almostReady;         // every photo is in; the sprites follow shortly
+        AppEvent<> photosReady;         // the sprites are in the record
+        AppEvent<> showRestarted;       // a host-sent list plays (OnImageSpriteLoaded)
+    };
+    static inline stage::PerEngine<Events> events;
+
     ImageStatus imageStatus = ImageStatus::Loading;
     bool isLazyMode = false;  // paced loading with a progress animation (Android only)
 
     // The longest side a photo is decoded to, in pixels.
     static constexpr int kMaximumPhotoSize = 1080;
     // The longest video, in seconds (the duration slider's end), and so the most photos it
-    // can show at the shortest slide time (AppConstant::VIDEODUARAION seconds a photo).
-    static constexpr int kLongestVideoSeconds = 120;
-    static constexpr std::size_t kMaximumPhotos =
-        static_cast<std::size_t>(kLongestVideoSeconds / AppConstant::VIDEODUARAION);
+    // can show at the shortest slide time (see VideoLimits).
+    static constexpr int kLongestVideoSeconds = VideoLimits::kLongestVideoSeconds;
+    static constexpr std::size_t kMaximumPhotos = VideoLimits::kMaximumPhotos;
     // Which photos keep their pixels around the slide on show.
     static constexpr stage::PhotoResidencyOptions kResidency{};
 
     // The refusal of a list of `count` photos, or empty when the longest video shows them all.
-    static std::string TooManyPhotos(std::size_t count);
+    static std::string TooManyPhotos(std::size_t count) {
+        return VideoLimits::TooManyPhotos(count);
+    }
 
     // Host message: a new photo list picked in the host app; the show restarts with it.
     void GetSelectedImgPath(const std::string& imgPath);

@@ -1,7 +1,6 @@
 #include "src/slideshow/projector.h"
 
 #include "engine/anim/tweens.h"
-#include "src/editor/ui_manager.h"
 #include "src/export/export_controller.h"
 #include "src/shared/app_constant.h"
 #include "src/shared/logger_helper.h"
@@ -72,7 +71,7 @@ void Projector::EnableShape(CanvasMode mode, stage::Ref<stage::RawImage> firstHi
     // The music player and the photo loader cover the preview with this panel, so it must
     // always be the cover of the shape that is shown.
     if (stage::Engine::Current().scenes().activeScene().name() == AppConstant::PREVIEW)
-        UIManager::instance->previewLoadingPanel = loadingCover;
+        events->previewCoverChanged.Invoke(loadingCover);
 }
 
 void Projector::ActiveCurrentSettedCanvas() {

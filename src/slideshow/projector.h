@@ -4,7 +4,8 @@
 // that shape's raw image shows the texture (the editor's live preview, or the canvas the
 // recorder takes). Enabling a shape records it in ExportController.currentCanvasMode, hides the
 // other two raw images, points the camera at the shape's texture and, in the editor scene,
-// makes the shape's loading cover the editor's preview loading panel.
+// announces the shape's loading cover (`events`), which the editor takes as its preview
+// loading panel.
 //
 // The first projector made becomes `instance`. The fades run in real time (they go on at time
 // scale 0) and do nothing before a shape has been enabled. Main thread.
@@ -16,6 +17,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_texture.h"
 #include "engine/ui/raw_image.h"
+#include "src/shared/app_event.h"
 #include "src/shared/shared_types.h"
 
 class Projector : public stage::Component {
@@ -23,6 +25,13 @@ class Projector : public stage::Component {
 
   public:
     static inline stage::PerEngineRef<Projector> instance;
+
+    // Class-wide per engine: in the editor scene, the cover over the preview is now this
+    // shape's loading cover.
+    struct Events {
+        AppEvent<stage::Ref<stage::GameObject>> previewCoverChanged;
+    };
+    static inline stage::PerEngine<Events> events;
 
     stage::Ref<stage::Camera> MainCamera;
     stage::Ref<stage::RawImage> PreviewProjector_Portrait;

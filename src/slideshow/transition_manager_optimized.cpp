@@ -1,9 +1,6 @@
 #include "src/slideshow/transition_manager_optimized.h"
 
-#include <cmath>
-
 #include "engine/core/rect_transform.h"
-#include "src/editor/ui_manager.h"
 #include "src/shared/app_constant.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
@@ -28,16 +25,6 @@ constexpr const char* kNextSlide = "PlayNextAnimation";
 
 bool ActiveSceneIs(const char* name) {
     return stage::Engine::Current().scenes().activeScene().name() == name;
-}
-
-// Sets a slider's minimum and value without firing its change handler: the duration
-// slider's handler writes the record, and the timing written here must not echo back.
-void SetSliderSilently(stage::Slider& slider, float minimum, float value) {
-    // Moving the value into the new range first keeps the range change from clamping it,
-    // which would notify.
-    if (slider.value() < minimum) slider.SetValueWithoutNotify(minimum);
-    slider.SetMinValue(minimum);
-    slider.SetValueWithoutNotify(value);
 }
 
 }  // namespace
@@ -73,10 +60,7 @@ void TransitionManagerOptimized::StartAnimation() {
     OnAnimationStart.Invoke();
     ExportController& record = *ExportController::instance;
     if (record.isRandomTransitionEnabled()) lstOfRandomAnimation = record.lstOfRandomAnimation;
-    if (ActiveSceneIs(AppConstant::PREVIEW)) {
-        UIManager::instance->replayPanel->SetActive(false);
-        UIManager::instance->HideLoadingPanel();
-    }
+    if (ActiveSceneIs(AppConstant::PREVIEW)) events->previewStarted.Invoke();
     if (ActiveSceneIs(AppConstant::RENDERING) && onRenderStart) onRenderStart();
     if (record.isRandomTransitionEnabled()) SetRandomPrefab();
 }
@@ -107,15 +91,8 @@ void TransitionManagerOptimized::SetVideoDuration() {
     TotalSeconds = record.slideCompleteDuration;
     try {
         record.SetVideoLength(TotalSeconds);
-        if (ActiveSceneIs(AppConstant::PREVIEW)) {
-            UIManager& editor = *UIManager::instance;
-            SetSliderSilently(*editor.durationSlider, minimum, TotalSeconds);
-            editor.minCurrentDuration->SetText(std::to_string(static_cast<long long>(minimum)) +
-                                               "s");
-            // Halves round to the even neighbour (the default rounding mode).
-            editor.sliderCurrentDuration->SetText(
-                std::to_string(static_cast<long long>(std::nearbyint(TotalSeconds))));
-        }
+        if (ActiveSceneIs(AppConstant::PREVIEW))
+            events->previewLengthSet.Invoke(minimum, TotalSeconds);
     } catch (const std::exception& e) {
         LoggerHelper::Print(std::string("Found an error on SetVideoDuration() ") + e.what());
     }

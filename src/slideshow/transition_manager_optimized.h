@@ -11,7 +11,8 @@
 // The show is over once the photo index reaches or passes the photo count: the editor is told
 // through `onPreviewEnd`, the recorder through `onRenderEnd`. A slide that cannot be built (no
 // template, no photo) is logged and still counts, so the show always ends on time and a
-// recording is always stopped. The three slots are class-wide, one per engine: the recorder and
+// recording is always stopped. The editor also hears of each start and of the length through
+// `events`. The three slots are class-wide, one per engine: the recorder and
 // the editor fill them when they are created.
 //
 // The latest player made is `instance`. Main thread.
@@ -40,6 +41,15 @@ class TransitionManagerOptimized : public stage::Component {
     static inline stage::PerEngine<std::function<void()>> onPreviewEnd;
     // Called when the show is over in the render scene (the recording stops).
     static inline stage::PerEngine<std::function<void()>> onRenderEnd;
+
+    // What the editor's show does, for the editor's overlays and duration controls,
+    // class-wide per engine.
+    struct Events {
+        AppEvent<> previewStarted;  // the editor's show (re)starts from its first photo
+        // The show's length is set: the shortest the photos allow and the length, in seconds.
+        AppEvent<float, float> previewLengthSet;
+    };
+    static inline stage::PerEngine<Events> events;
 
     stage::Ref<stage::Template> firstImgPrefab;
     stage::Ref<stage::Template> repeatTranstionPrefab;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/export/export_record.h"
+#include "src/shared/video_limits.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(ExportRecordTest, EachFaultIsNamedByItsFieldAndAllComeTogether) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("nested more than 1024 levels deep"));
     }
     ExportRecord many = Full();
-    many.photos.assign(ImageController::kMaximumPhotos + 1, "p.jpg");
+    many.photos.assign(VideoLimits::kMaximumPhotos + 1, "p.jpg");
     many.length = 0;
     many.randomPlan.clear();
     EXPECT_THAT(many.Faults(), ::testing::ElementsAre(

@@ -7,7 +7,7 @@
 #include "engine/platform/simulated_ad_network.h"
 #include "src/ads/facebook_ad_handler.h"
 #include "src/ads/google_ad_handlers.h"
-#include "src/export/editor_export.h"
+#include "src/editor/editor_export.h"
 #include "tests/support/editor_stand_in.h"
 
 namespace {

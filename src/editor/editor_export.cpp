@@ -1,4 +1,4 @@
-#include "src/export/editor_export.h"
+#include "src/editor/editor_export.h"
 
 #include "src/ads/facebook_ad_handler.h"
 #include "src/ads/google_ad_handlers.h"
