@@ -15,12 +15,19 @@ endfunction()
 # pulsereel_link_whole(TARGET LIBS...)
 # Component classes register themselves from static initialisers, so libraries that hold
 # components are linked whole: otherwise the linker drops classes that only content names.
-# (The libraries are also linked normally, which brings their own dependencies.)
+# (The libraries are also linked normally, which brings their own dependencies.) A library
+# that only gathers others (pulsereel_src) names them in its PULSEREEL_MEMBERS.
 function(pulsereel_link_whole target)
   target_link_libraries(${target} PRIVATE ${ARGN})
   set(files "")
   foreach(lib ${ARGN})
-    string(APPEND files " $<TARGET_FILE:${lib}>")
+    get_target_property(members ${lib} PULSEREEL_MEMBERS)
+    if(NOT members)
+      set(members ${lib})
+    endif()
+    foreach(member ${members})
+      string(APPEND files " $<TARGET_FILE:${member}>")
+    endforeach()
   endforeach()
   target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${files} -Wl,--no-whole-archive")
 endfunction()

@@ -1,7 +1,8 @@
 // The editor's music player: muted under the preview cover until both the song and the photos
 // are ready (in either order), the newest song request wins, a failed load keeps the old song
-// playing, publishes nothing and leaves no cover up, and local paths are files.
+// playing, publishes nothing, says so and asks for no cover, and local paths are files.
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "tests/src/slideshow/photo_and_music_fixture.h"
@@ -28,11 +29,12 @@ TEST_F(AudioManagerTest, TheSongStaysMutedUnderTheCoverUntilThePhotosAreInToo) {
     EXPECT_EQ(player->audioState, AudioState::Loaded);
     EXPECT_TRUE(source->isPlaying()) << "the song plays even when asked not to";
     EXPECT_TRUE(source->mute);
-    EXPECT_TRUE(ui->previewLoadingPanel->activeSelf());
+    EXPECT_TRUE(coverUp);
+    EXPECT_EQ(heard, (std::vector<std::string>{"song chosen", "song loading"}));
     LoadPhotos();
     Frames(1);
     EXPECT_FALSE(source->mute);
-    EXPECT_FALSE(ui->previewLoadingPanel->activeSelf());
+    EXPECT_FALSE(coverUp);
     EXPECT_EQ(record->audioPath, (folder / "first.wav").string());
     EXPECT_EQ(record->selectionAudioClip.get(), source->clip.Get());
 
@@ -68,14 +70,15 @@ TEST_F(AudioManagerTest, AFailedLoadKeepsTheOldSongPlayingAndPublishesNothing) {
     for (const std::string& bad :
          {(folder / "missing.mp3").string(), std::string(), Photo("grey.jpg")}) {
         SCOPED_TRACE(bad);
+        heard.clear();
         player->GetSelectedMusicPathFromAndroid(bad);
         ASSERT_TRUE(FramesUntil([&] { return !player->isLoading(); }));
         Frames(2);
         EXPECT_EQ(source->clip.Get(), before);
         EXPECT_TRUE(source->isPlaying());
         EXPECT_FALSE(source->mute);
-        EXPECT_FALSE(ui->previewLoadingPanel->activeSelf());
-        EXPECT_FALSE(ui->loadingPanel->activeSelf()) << "no cover stays up for a failed song";
+        EXPECT_FALSE(coverUp) << "no cover stays up for a failed song";
+        EXPECT_EQ(heard, (std::vector<std::string>{"song loading", "song failed"}));
         EXPECT_EQ(record->audioPath, good) << "the failed path is not published";
         EXPECT_EQ(record->selectionAudioClip.get(), before);
     }

@@ -1,6 +1,5 @@
-// The photo loader of the editor: a path list becomes sprites in the user's order while the
-// progress screen counts, broken photos are skipped, the newest list wins, an empty list
-// takes the loading panel down.
+// The photo loader of the editor: a path list becomes sprites in the user's order while it
+// counts them out, broken photos are skipped, the newest list wins, an empty list says so.
 #include <string>
 #include <vector>
 
@@ -13,18 +12,11 @@ namespace {
 
 class ImageControllerTest : public PhotoAndMusicTest {
   protected:
-    // Loads `paths` and runs frames until the load called back; the counter texts seen.
+    // Loads `paths` and runs frames until the load called back; the counts it told.
     std::vector<std::string> LoadAndWatchCounter(const std::string& paths, int& callbacks) {
-        std::vector<std::string> counter;
+        counter.clear();
         photos->SetImagesPath(paths, [&callbacks] { ++callbacks; });
-        auto watch = [&] {
-            const std::string& shown = ui->currentImageStatus->text();
-            if (counter.empty() || counter.back() != shown) counter.push_back(shown);
-        };
-        EXPECT_TRUE(FramesUntil([&] {
-            watch();
-            return callbacks > 0;
-        }));
+        EXPECT_TRUE(FramesUntil([&] { return callbacks > 0; }));
         return counter;
     }
     static stage::Vector2 SizeOf(const stage::Sprite& sprite) {
@@ -39,8 +31,7 @@ TEST_F(ImageControllerTest, PhotosLandInTheUsersOrderWhileTheCounterGoesOneByOne
     std::vector<std::string> counter = LoadAndWatchCounter(
         big + "?" + Photo("progressive.jpg") + "?" + Photo("orientation-6.jpg"), callbacks);
 
-    EXPECT_EQ(counter.front(), "0/3");
-    EXPECT_EQ(counter.back(), "3/3");
+    EXPECT_EQ(counter, (std::vector<std::string>{"0/3", "1/3", "2/3", "3/3"}));
     EXPECT_EQ(callbacks, 1);
     EXPECT_EQ(photos->imageStatus, ImageStatus::Loaded);
     ASSERT_EQ(record->selectedImagesSprites.size(), 3u);
@@ -50,9 +41,8 @@ TEST_F(ImageControllerTest, PhotosLandInTheUsersOrderWhileTheCounterGoesOneByOne
     EXPECT_EQ(SizeOf(*record->selectedImagesSprites[2]), (stage::Vector2{32, 16}))
         << "turned upright by its EXIF orientation";
     EXPECT_EQ(record->imagesPath.size(), 3u);
-    EXPECT_FALSE(ui->imageCroppingPanel->activeSelf());
-    EXPECT_EQ(ui->waitText->text(), "We are almost done...");
-    EXPECT_EQ(ui->lastOpnedPanel.Get(), ui->particlePanel.Get()) << "the editor opens";
+    EXPECT_EQ(heard, (std::vector<std::string>{"load started", "almost ready", "photos ready"}))
+        << "the editor opens once the sprites are in";
 }
 
 TEST_F(ImageControllerTest, BrokenPhotosAreSkippedAndTheCounterStillReachesItsEnd) {
@@ -86,18 +76,17 @@ TEST_F(ImageControllerTest, ANewListSupersedesTheOneStillLoading) {
     EXPECT_EQ(newer, 1);
     ASSERT_EQ(record->selectedImagesSprites.size(), 1u);
     EXPECT_EQ(SizeOf(*record->selectedImagesSprites[0]), (stage::Vector2{30, 20}));
-    EXPECT_EQ(ui->currentImageStatus->text(), "1/1");
+    EXPECT_EQ(counter.back(), "1/1");
+    EXPECT_EQ(Heard("photos ready"), 1u) << "the older load tells nothing more";
     EXPECT_FALSE(photos->isLoading());
 }
 
-TEST_F(ImageControllerTest, AnEmptyListIsLoggedAndTakesTheLoadingPanelDown) {
-    ui->ShowLoadingPanel();
+TEST_F(ImageControllerTest, AnEmptyListIsLoggedAndSaysThatNothingWillLoad) {
     int callbacks = 0;
     photos->SetImagesPath("", [&callbacks] { ++callbacks; });
     Frames(30);
     EXPECT_TRUE(log.Contains("Json Images path is empty"));
-    EXPECT_FALSE(ui->loadingPanel->activeSelf());
-    EXPECT_FALSE(ui->imageCroppingPanel->activeSelf());
+    EXPECT_EQ(heard, (std::vector<std::string>{"list empty"}));
     EXPECT_EQ(photos->imageStatus, ImageStatus::Loading);
     EXPECT_EQ(callbacks, 0);
 }

@@ -1,20 +1,27 @@
-// The editor's photo loader and music player on the fixed 1/30 s clock, among the editor's
-// objects they reach (tests/support/editor_stand_in.h), with files written for the test: photos
-// from the media fixtures and songs made with FFmpeg's encoders.
+// The editor's photo loader and music player on the fixed 1/30 s clock, with the export record
+// and the switchable log (on), and without the editor: what they tell it through their events
+// is written down in `heard`, in order. Files are written for the test: photos from the media
+// fixtures and songs made with FFmpeg's encoders.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/stage.h"
+#include "src/export/export_controller.h"
+#include "src/music/audio_manager.h"
+#include "src/shared/logger_helper.h"
+#include "src/slideshow/image_controller.h"
 #include "tests/engine/audio/tone_file_writer.h"
-#include "tests/support/editor_stand_in.h"
 #include "tests/support/engine_frames.h"
 
 namespace photomusictest {
@@ -25,12 +32,15 @@ class PhotoAndMusicTest : public ::testing::Test {
 
     PhotoAndMusicTest()
         : engine(std::make_unique<stage::FixedClock>(kFrame), stage::EngineOptions{2}) {
-        editor = std::make_unique<pulsereeltest::EditorStandIn>();
-        record = editor->record;
-        ui = editor->ui;
-        photos = editor->photos;
-        source = editor->source;
-        player = editor->player;
+        settings->isLogEnabled = true;
+        stage::GameObject::Create("Logger").AddComponent<LoggerHelper>().appManager = settings;
+        record = &stage::GameObject::Create("ExportController").AddComponent<ExportController>();
+        photos = &stage::GameObject::Create("ImageController").AddComponent<ImageController>();
+        auto& music = stage::GameObject::Create("AudioManager");
+        source = &music.AddComponent<stage::AudioSource>();
+        player = &music.AddComponent<AudioManager>();
+        player->audioSourceAndroid = *source;
+        Overhear();
         engine.RunFrame();
     }
 
@@ -62,15 +72,47 @@ class PhotoAndMusicTest : public ::testing::Test {
     }
     void Frames(int count) { pulsereeltest::RunFrames(engine, count); }
 
+    // Whether `name` was heard, and how often.
+    std::size_t Heard(const std::string& name) const {
+        return static_cast<std::size_t>(std::count(heard.begin(), heard.end(), name));
+    }
+
     stage::LogCapture log;
     audiotest::TempDir folder;
     stage::Engine engine;
-    std::unique_ptr<pulsereeltest::EditorStandIn> editor;
+    std::shared_ptr<APPMANAGER> settings = std::make_shared<APPMANAGER>();
     ExportController* record = nullptr;
-    UIManager* ui = nullptr;
     ImageController* photos = nullptr;
     stage::AudioSource* source = nullptr;
     AudioManager* player = nullptr;
+    // The events, by name; the photo counter as "k/n" ("0/n" when a load starts); the cover
+    // the music player last asked for.
+    std::vector<std::string> heard;
+    std::vector<std::string> counter;
+    bool coverUp = false;
+
+  private:
+    void Overhear() {
+        ImageController::Events& loader = *ImageController::events;
+        auto note = [this](const char* name) { return [this, name] { heard.push_back(name); }; };
+        loader.listChosen.Add(note("list chosen"));
+        loader.listEmpty.Add(note("list empty"));
+        loader.almostReady.Add(note("almost ready"));
+        loader.photosReady.Add(note("photos ready"));
+        loader.showRestarted.Add(note("show restarted"));
+        loader.loadStarted.Add([this](std::size_t count) {
+            heard.push_back("load started");
+            counter.push_back("0/" + std::to_string(count));
+        });
+        loader.photosCounted.Add([this](std::size_t done, std::size_t count) {
+            counter.push_back(std::to_string(done) + "/" + std::to_string(count));
+        });
+        AudioManager::Events& music = *AudioManager::events;
+        music.songChosen.Add(note("song chosen"));
+        music.songLoading.Add(note("song loading"));
+        music.songFailed.Add(note("song failed"));
+        music.coverWanted.Add([this](bool shown) { coverUp = shown; });
+    }
 };
 
 }  // namespace photomusictest

@@ -1,60 +1,15 @@
 // The projector: which shape a text enables (exactly "P", "S" or "L"), what enabling a shape
-// changes, the editor's loading cover, and the fades, which run in real time.
+// changes, the loading cover it announces in the editor scene, and the fades, which run in
+// real time.
 #include <gtest/gtest.h>
 
-#include "engine/render/camera.h"
-#include "engine/render/render_texture.h"
-#include "engine/ui/raw_image.h"
-#include "src/editor/ui_manager.h"
-#include "src/slideshow/projector.h"
-#include "tests/src/slideshow/slideshow_fixture.h"
+#include <vector>
+
+#include "tests/src/slideshow/projector_rig.h"
 
 namespace {
 
-class ProjectorRig : public slideshowtest::SlideshowFixture {
-  public:
-    explicit ProjectorRig(const std::string& scene) : SlideshowFixture(scene) {
-        if (scene == "MainMenu") {
-            editor = &stage::GameObject::Create("Editor").AddComponent<UIManager>();
-        }
-        camera = &stage::GameObject::Create("Projector Camera").AddComponent<stage::Camera>();
-        auto& canvas = stage::GameObject::Create("Canvas", stage::TransformKind::Rect);
-        projector = &stage::GameObject::Create("Projector").AddComponent<Projector>();
-        projector->MainCamera = camera;
-        const char* names[3] = {"Portrait", "Square", "Landscape"};
-        for (int i = 0; i < 3; ++i) {
-            auto& image = stage::GameObject::Create(names[i], canvas, stage::TransformKind::Rect)
-                              .AddComponent<stage::RawImage>();
-            images[i] = &image;
-            textures[i] =
-                stage::RenderTexture::Create(8 + i, 8, stage::DepthBuffer::None, names[i]);
-            covers[i] = &stage::GameObject::Create(std::string(names[i]) + " cover", canvas,
-                                                   stage::TransformKind::Rect);
-        }
-        projector->PreviewProjector_Portrait = images[0];
-        projector->PreviewProjector_Square = images[1];
-        projector->PreviewProjector_Landscape = images[2];
-        projector->_myRenderTexture_Portrait = textures[0];
-        projector->_myRenderTexture_Square = textures[1];
-        projector->_myRenderTexture_Landscape = textures[2];
-        projector->loadingPanelP = covers[0];
-        projector->loadingPanelS = covers[1];
-        projector->loadingPanelL = covers[2];
-    }
-    int ActiveShape() const {
-        int active = -1, count = 0;
-        for (int i = 0; i < 3; ++i)
-            if (images[i]->gameObject().activeSelf()) active = i, ++count;
-        return count == 1 ? active : -2;
-    }
-
-    UIManager* editor = nullptr;
-    stage::Camera* camera;
-    Projector* projector;
-    stage::RawImage* images[3];
-    std::shared_ptr<stage::RenderTexture> textures[3];
-    stage::GameObject* covers[3];
-};
+using slideshowtest::ProjectorRig;
 
 TEST(ProjectorTest, TheExactShapeTextEnablesItsShapeAndAnyOtherTextChangesNothing) {
     ProjectorRig rig("MainMenu");
@@ -78,7 +33,10 @@ TEST(ProjectorTest, TheExactShapeTextEnablesItsShapeAndAnyOtherTextChangesNothin
         EXPECT_EQ(rig.camera->targetTexture().Get(), rig.textures[expected].get());
         EXPECT_EQ(rig.images[expected]->texture().Get(), rig.textures[expected].get());
         EXPECT_EQ(rig.projector->currentActivatedRawImage.Get(), rig.images[expected]);
-        EXPECT_EQ(rig.editor->previewLoadingPanel.Get(), rig.covers[expected]);
+        if (c.shape >= 0) {
+            ASSERT_FALSE(rig.announcedCovers.empty());
+            EXPECT_EQ(rig.announcedCovers.back(), rig.covers[expected]);
+        }
     }
 
     // The render scene's set-up enables what the record holds; a value outside the enum is
@@ -99,12 +57,11 @@ TEST(ProjectorTest, TheExactShapeTextEnablesItsShapeAndAnyOtherTextChangesNothin
     EXPECT_EQ(rig.projector->currentActivatedRawImage.Get(), rig.images[2]);
 }
 
-TEST(ProjectorTest, OutsideTheEditorEnablingAShapeLeavesTheEditorAlone) {
+TEST(ProjectorTest, OutsideTheEditorEnablingAShapeAnnouncesNoCover) {
     ProjectorRig rig("CardSlideScene");
-    auto& other = stage::GameObject::Create("Stray editor").AddComponent<UIManager>();
     rig.projector->PortraitEnable();
     EXPECT_EQ(rig.ActiveShape(), 0);
-    EXPECT_TRUE(other.previewLoadingPanel.IsEmpty());
+    EXPECT_TRUE(rig.announcedCovers.empty());
 }
 
 TEST(ProjectorTest, FadesRunInRealTimeAndDoNothingBeforeAShapeIsShown) {

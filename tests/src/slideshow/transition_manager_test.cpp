@@ -1,6 +1,6 @@
 // The slideshow player on the fixed clock: when slides change, which template and photo each
 // slide shows, how many slide objects live, the end of the show in each scene, random mode,
-// and the timing it writes into the record and the editor's duration controls.
+// and the timing it writes into the record and tells the editor.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
-#include "src/editor/ui_manager.h"
 #include "src/slideshow/slide_images.h"
 #include "src/slideshow/transition_manager_optimized.h"
 #include "tests/src/slideshow/slideshow_fixture.h"
@@ -243,60 +242,39 @@ TEST_F(PlayerFixture, WithoutANamedAudioSourceThePlayerSaysSoAndCannotStart) {
     EXPECT_THROW(test->player->StartAnimation(), stage::MissingReference);
 }
 
-// The editor: the end shows the replay overlay, a start hides it and the loading panel, and
-// the timing moves the duration controls without firing their handler.
-TEST_F(PlayerFixture, InTheEditorTheTimingMovesTheDurationControlsAndTheEndShowsTheReplayPanel) {
+// The editor's show tells the editor its length (the shortest the photos allow, and the
+// length), each start, and its end, which goes to the editor rather than to a recording.
+TEST_F(PlayerFixture, InTheEditorTheShowTellsItsLengthItsStartAndItsEnd) {
     Make("MainMenu");
-    auto& root = stage::GameObject::Create("Editor", stage::TransformKind::Rect);
-    auto& editor = root.AddComponent<UIManager>();
-    auto child = [&](const char* name, bool active) -> stage::GameObject& {
-        auto& object = stage::GameObject::Create(name, root, stage::TransformKind::Rect);
-        object.SetActive(active);
-        return object;
-    };
-    editor.replayPanel = child("Replay", true);
-    editor.replaybtn = child("ReplayButton", false);
-    editor.loadingPanel = child("Loading", true);
-    auto& slider = child("Duration", true).AddComponent<stage::Slider>();
-    slider.SetMaxValue(120);
-    int handlerCalls = 0;
-    slider.onValueChanged.AddListener([&](const stage::Argument&) { ++handlerCalls; });
-    editor.durationSlider = slider;
-    editor.minCurrentDuration = child("Min", true).AddComponent<stage::Text>();
-    editor.sliderCurrentDuration = child("Current", true).AddComponent<stage::Text>();
+    std::vector<std::pair<float, float>> lengths;
+    int starts = 0, ends = 0;
+    TransitionManagerOptimized::events->previewLengthSet.Add(
+        [&](float minimum, float seconds) { lengths.emplace_back(minimum, seconds); });
+    TransitionManagerOptimized::events->previewStarted.Add([&] { ++starts; });
+    TransitionManagerOptimized::onPreviewEnd = [&] { ++ends; };
 
     struct Case {
         std::size_t photos;
-        float total;
-        const char* minimum;
-        const char* current;
+        float total, minimum, seconds;
     };
-    for (const Case& c : {Case{5, 0, "10s", "10"}, Case{4, 15, "8s", "15"},
-                          Case{5, 12.5f, "10s", "12"}, Case{5, 13.5f, "10s", "14"}}) {
-        SCOPED_TRACE(c.current);
+    for (const Case& c : {Case{5, 0, 10, 10}, Case{4, 15, 8, 15}, Case{5, 12.5f, 10, 12.5f}}) {
+        SCOPED_TRACE(c.seconds);
+        lengths.clear();
         test->GivePhotos(c.photos);
         test->record->slideCompleteDuration = c.total;
         test->player->SetVideoDuration();
-        EXPECT_EQ(slider.minValue(), 2.0f * c.photos);
-        EXPECT_EQ(slider.value(), test->player->TotalSeconds);
-        EXPECT_EQ(editor.minCurrentDuration->text(), c.minimum);
-        EXPECT_EQ(editor.sliderCurrentDuration->text(), c.current);
+        EXPECT_EQ(lengths, (std::vector<std::pair<float, float>>{{c.minimum, c.seconds}}));
+        EXPECT_EQ(test->player->TotalSeconds, c.seconds);
     }
-    EXPECT_EQ(handlerCalls, 0) << "the player's timing does not echo back into the record";
 
     test->GivePhotos(2);
     test->record->slideCompleteDuration = 4;
     test->player->StartAnimation();
-    EXPECT_FALSE(editor.replayPanel->activeSelf());
-    EXPECT_FALSE(editor.loadingPanel->activeSelf());
+    EXPECT_EQ(starts, 1);
     for (int i = 0; i < 121; ++i) test->Frame();
-    EXPECT_TRUE(editor.replayPanel->activeSelf()) << "the end shows the replay overlay";
-    EXPECT_TRUE(editor.replaybtn->activeSelf());
-    EXPECT_EQ(stage::Time::timeScale(), 0) << "and pauses the preview";
-    for (int i = 0; i < 10; ++i) test->Frame();
-    EXPECT_FLOAT_EQ(editor.replaybtn->transform().localScale().x, 1)
-        << "its button grew in while paused";
+    EXPECT_EQ(ends, 1) << "the end goes to the editor";
     EXPECT_EQ(test->renderEnds, 0) << "no recording in the editor";
+    EXPECT_EQ(test->renderStarts, 0);
 }
 
 }  // namespace
