@@ -3,7 +3,6 @@
 #include "engine/core/engine.h"
 #include "engine/platform/ad_networks.h"
 #include "src/ads/ad_settings.h"
-#include "src/app/package_manager.h"
 #include "src/shared/app_constant.h"
 
 STAGE_REGISTER(GoogleADHandlers) {
@@ -22,9 +21,8 @@ stage::AdNetwork* Network() {
 
 // The host's test unit id ("getBanner", "getInter"); empty off Android.
 std::string HostUnitId(const char* call) {
-    PackageManager* bridge = PackageManager::instance.Get();
-    if (!bridge) return {};
-    return bridge->CallStaticAndroidMethodwithContext(call).value_or("");
+    if (!GoogleADHandlers::askHost) return {};
+    return GoogleADHandlers::askHost(call).value_or("");
 }
 }  // namespace
 

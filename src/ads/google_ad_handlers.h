@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/per_instance.h"
@@ -22,6 +23,12 @@ class GoogleADHandlers : public stage::Component {
     using Callback = std::function<void()>;
 
     static inline stage::PerEngineRef<GoogleADHandlers> instance;
+    // How a handler asks the host app for its test unit ids ("getBanner", "getInter"), per
+    // engine: the host bridge fills it in when it is made (PackageManager). Empty, or no
+    // answer: no host id.
+    static inline stage::PerEngine<
+        std::function<std::optional<std::string>(const std::string& call)>>
+        askHost;
 
     // The platform's ads and their state belong to the live handler: a copy starts without.
     stage::PerInstance<std::unique_ptr<stage::BannerAd>> bannerView;

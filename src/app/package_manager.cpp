@@ -1,6 +1,7 @@
 #include "src/app/package_manager.h"
 
 #include "engine/platform/application.h"
+#include "src/ads/google_ad_handlers.h"
 
 STAGE_REGISTER(PackageManager) {}
 
@@ -11,6 +12,12 @@ void PackageManager::Awake() {
     }
     instance = *this;
     gameObject().DontDestroyOnLoad();
+    // The ad handler asks the host for its test unit ids through the bridge of the moment.
+    GoogleADHandlers::askHost = [](const std::string& call) -> std::optional<std::string> {
+        PackageManager* bridge = instance.Get();
+        if (!bridge) return std::nullopt;
+        return bridge->CallStaticAndroidMethodwithContext(call);
+    };
 }
 
 PackageManager::References PackageManager::Snapshot() {

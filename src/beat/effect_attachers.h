@@ -12,15 +12,15 @@
 #include "engine/fx/particle_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "src/beat/synchronizable_plugins_holder.h"
 #include "src/shared/shared_types.h"
-#include "src/slideshow/particle_effect_data.h"
 
 class EffectAttacher : public stage::Component {
     STAGE_COMPONENT(EffectAttacher, stage::Component)
 
   public:
     bool _IsAffectedToUserSetting = false;
-    stage::Ref<ParticleEffectData> _TemplateData;
+    stage::Ref<SynchronizablePluginsHolder> _TemplateData;  // the particle object's root
 
   protected:
     // Adds the effect, lets `configure` copy the attacher's values, then registers it.
@@ -31,9 +31,9 @@ class EffectAttacher : public stage::Component {
         configure(effect);
         effect._IsAffectedToUserSetting = _IsAffectedToUserSetting;
         if (_IsAffectedToUserSetting)
-            if (ParticleEffectData* data = _TemplateData.Get()) {
+            if (SynchronizablePluginsHolder* data = _TemplateData.Get()) {
                 (data->AllUsedSynchronizablePlugins.*list).emplace_back(&effect);
-                data->ApplyUserParticleSettings();
+                data->EffectRegistered();
             }
         return effect;
     }

@@ -5,8 +5,7 @@
 #include "src/shared/logger_helper.h"
 
 STAGE_REGISTER(ParticleEffectData) {
-    type.Field("AllUsedSynchronizablePlugins", &ParticleEffectData::AllUsedSynchronizablePlugins)
-        .Field("PortraitParticle", &ParticleEffectData::PortraitParticle)
+    type.Field("PortraitParticle", &ParticleEffectData::PortraitParticle)
         .Field("LandscapeParticle", &ParticleEffectData::LandscapeParticle)
         .Field("SquareParticle", &ParticleEffectData::SquareParticle)
         .Field("ParticleText", &ParticleEffectData::ParticleText)

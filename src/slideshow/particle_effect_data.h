@@ -18,16 +18,17 @@
 #include "engine/core/stage.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "src/beat/synchronizable_plugins.h"
+#include "src/beat/synchronizable_plugins_holder.h"
 #include "src/shared/shared_types.h"
 
-class ParticleEffectData : public stage::Component {
-    STAGE_COMPONENT(ParticleEffectData, stage::Component)
+// The registry of the object's beat effects, AllUsedSynchronizablePlugins, is the first field,
+// held by the base that the attachers reach.
+class ParticleEffectData : public SynchronizablePluginsHolder {
+    STAGE_COMPONENT(ParticleEffectData, SynchronizablePluginsHolder)
 
   public:
     static inline stage::PerEngineRef<ParticleEffectData> instance;
 
-    SynchronizablePlugins AllUsedSynchronizablePlugins;
     stage::Ref<stage::GameObject> PortraitParticle;
     stage::Ref<stage::GameObject> LandscapeParticle;
     stage::Ref<stage::GameObject> SquareParticle;
@@ -40,6 +41,8 @@ class ParticleEffectData : public stage::Component {
     // effects. Runs when the object starts and whenever an attacher registers an effect (parts
     // of the object start when they are first shown), so no effect misses them.
     void ApplyUserParticleSettings();
+    // An attacher registered an effect: it takes the user's settings (above).
+    void EffectRegistered() override { ApplyUserParticleSettings(); }
     // Every editable text shows `text`.
     void SetText(const std::string& text);
     // Every image takes `value` as its colour (red, green, blue and alpha).

@@ -15,6 +15,7 @@
 #include "src/beat/synchronize_scale.h"
 #include "src/beat/synchronize_ui_gradient.h"
 #include "src/beat/synchronize_vibration.h"
+#include "src/slideshow/particle_effect_data.h"
 
 namespace {
 
