@@ -3,9 +3,8 @@
 //
 // It owns the header bar with its title, the bottom menu of seven tool buttons, the one tool
 // panel that unfolds above the menu, the popups and the loading, photo-progress, first-run and
-// replay overlays. Other parts of the app reach its overlays through `instance` (the latest one
-// made). Every animation here runs unscaled, so the interface stays alive while the preview is
-// paused (time scale 0).
+// replay overlays. The latest one made is `instance`. Every animation here runs unscaled, so the
+// interface stays alive while the preview is paused (time scale 0).
 //
 // Panels fold and unfold vertically in 0.3 s, one at a time: opening a panel while another is
 // open folds that one first and unfolds the new one when the fold is done. A request that

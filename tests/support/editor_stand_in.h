@@ -1,8 +1,8 @@
-// Test and bench support: the editor scene's objects that the photo loader and the music
-// player reach, made in code: the export record, the switchable log (on), an editor
-// (UIManager) with its loading panel, photo progress screen, preview cover, replay panel and
-// the particle panel they open, the photo loader and the music player with its source. The
-// objects go into the active scene of the running engine. Main thread.
+// Test and bench support: the editor scene's objects around the photo loader and the music
+// player, made in code: the export record, the switchable log (on), an editor (UIManager) with
+// the loading panel, photo progress screen, preview cover, replay panel and particle panel it
+// shows of their news, the photo loader and the music player with its source. The objects go
+// into the active scene of the running engine. Main thread.
 #pragma once
 
 #include <memory>
