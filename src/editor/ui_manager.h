@@ -15,7 +15,7 @@
 // The editor controls (motion, beat, duration, random mode, text, resolution, export), its
 // start and navigation are operations of this class too; they join with the parts they drive.
 //
-// The parts below the editor (the photo loader, the music player, the slideshow player, the
+// The modules below the editor (the photo loader, the music player, the slideshow player, the
 // projector, the catalogues and the intake) do not reach into it: they tell what happened
 // through their class-wide events, and the latest editor shows it on its overlays, sliders,
 // texts, marks and menus (ui_manager_listening.cpp). Main thread.
@@ -226,7 +226,7 @@ class UIManager : public stage::Component {
     void UnfoldPanel(stage::Ref<stage::GameObject> panel);
     stage::TweenHandle FoldPanel(stage::Ref<stage::GameObject> panel, std::function<void()> then);
 
-    // What the parts below tell the editor (ui_manager_listening.cpp): subscribed when the
+    // What the modules below tell the editor (ui_manager_listening.cpp): subscribed when the
     // editor is made, left when it goes. A handler runs only while this is the latest editor.
     void ListenToTheApp();
     template <class... Args, class Handler>

@@ -1,6 +1,7 @@
-// UIManager: what the editor shows of the news of the parts below it. Each handler does to the
-// editor's overlays, sliders, texts, marks and menus what the part that raised the event used
-// to do itself, at the same moment of its work; what a handler throws goes to that part's guard.
+// UIManager: what the editor shows of the news of the modules below it. Each handler does to the
+// editor's overlays, sliders, texts, marks and menus what the component that raised the event used
+// to do itself, at the same moment of its work; what a handler throws goes to that component's
+// guard.
 #include <cmath>
 #include <string>
 

@@ -1,4 +1,4 @@
-// What the editor shows of the parts below it, which only tell it what happened: the photo
+// What the editor shows of the modules below it, which only tell it what happened: the photo
 // loader's progress screen and opening, the music player's loading panel, the projector's
 // cover, the slideshow player's length, start and end; and only the latest editor shows it.
 #include <gtest/gtest.h>
