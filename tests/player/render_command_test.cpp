@@ -143,17 +143,19 @@ void CheckShape(
         EXPECT_EQ(summary["size"], fs::file_size(out));
         // The recording phase's breakdown: each thread's parts fit in its time.
         const nlohmann::json& phases = summary["recordingPhases"];
-        const nlohmann::json &main = phases["main"], &encoder = phases["encoder"];
+        const nlohmann::json &main = phases["main"], &encoder = phases["encoder"],
+                             &sound = phases["sound"];
         EXPECT_GT(main["drawing"].get<double>(), 0);
         EXPECT_GT(main["readback"].get<double>(), 0);
         EXPECT_LE(main["drawing"].get<double>() + main["readback"].get<double>() +
                       main["sound"].get<double>() + main["waiting"].get<double>(),
                   main["wall"].get<double>());
         EXPECT_GT(encoder["video"].get<double>(), 0);
-        EXPECT_GT(encoder["sound"].get<double>(), 0);
-        EXPECT_LE(encoder["video"].get<double>() + encoder["sound"].get<double>() +
-                      encoder["conversion"].get<double>(),
+        EXPECT_LE(encoder["video"].get<double>() + encoder["conversion"].get<double>(),
                   encoder["busy"].get<double>());
+        // The sound is encoded on a thread of its own, not between the picture's frames.
+        EXPECT_GT(sound["encoding"].get<double>(), 0);
+        EXPECT_GT(sound["cpu"].get<double>(), 0);
         const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
         ASSERT_TRUE(probe.error.empty()) << probe.error;
         EXPECT_EQ(probe.video.width, c.width);
