@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -148,6 +149,22 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
 
     const std::int64_t total =
         static_cast<std::int64_t>(record.VideoSeconds() * AppConstant::TARGETFPS + 0.5f);
+    // The sound does not wait for the picture: it is made while the workers render. Should it
+    // fail (a song that cannot be decoded fails the workers too), the join tries again and says
+    // why it cannot.
+    std::optional<VideoSound> sound;
+    std::thread soundMaker([&sound, &record, total] {
+        try {
+            sound = MakeVideoSound(record.song, total, AppConstant::TARGETFPS);
+        } catch (const std::exception&) {
+        }
+    });
+    struct JoinedAtEnd {
+        std::thread& thread;
+        ~JoinedAtEnd() {
+            if (thread.joinable()) thread.join();
+        }
+    } soundJoined{soundMaker};
     RenderProgress progress(total, ::isatty(STDERR_FILENO) == 1);
     std::string failure;
     std::size_t running = workers.size();
@@ -192,7 +209,8 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     progress.Finish(frames);
     std::vector<std::string> segments;
     for (const Worker& w : workers) segments.push_back(w.output.string());
-    return join(segments, output.string(), options.json);
+    soundMaker.join();
+    return join(segments, output.string(), options.json, sound ? &*sound : nullptr);
 }
 
 }  // namespace pulsereel

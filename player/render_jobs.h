@@ -5,14 +5,15 @@
 // segment from it into a hidden file there and reports its frames as it goes, so one progress
 // bar covers all. A worker that fails or is killed stops the others and fails the run with its
 // reason; nothing of the run is left behind (segments, the record), and no output is written.
-// When all have finished, `join` puts the segments together with the sound made once over the
-// whole length. Main thread.
+// The sound is made once over the whole length on a thread of the run's own while the workers
+// render; when all have finished, `join` puts the segments together with it. Main thread.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "player/song_over_frames.h"
 #include "src/export/export_record.h"
 
 namespace pulsereel {
@@ -24,9 +25,11 @@ struct JobsOptions {
     bool json = false;
 };
 
-// Joins `segments` (in order) into `output`; returns the exit code and prints as join does.
-using SegmentJoiner = std::function<int(const std::vector<std::string>& segments,
-                                        const std::string& output, bool json)>;
+// Joins `segments` (in order) into `output` with `sound` (made while they rendered; null when
+// it could not be made); returns the exit code and prints as join does.
+using SegmentJoiner =
+    std::function<int(const std::vector<std::string>& segments, const std::string& output,
+                      bool json, const VideoSound* sound)>;
 
 int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join);
 

@@ -179,6 +179,22 @@ TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
         return names;
     }()) << "no segment, log or record left beside the video";
 
+    // A photo that does not load shortens a show of two seconds a photo: the sound made while
+    // the workers rendered (for three photos) does not fit, and the join's own does.
+    std::ofstream(file, std::ios::trunc)
+        << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"/no/such/photo.jpg\", \"" << kPhotos
+        << R"(dune.jpg"], "song": ")" << kSong << R"(", "resolution": "SD"})";
+    PlayerRun shorter =
+        Render({"--record", file.string(), "--jobs", "2", "-o", (videos / "short.mp4").string()},
+               scratch / "short.yuv");
+    ASSERT_EQ(shorter.exitCode, 0) << shorter.err;
+    const stage::testing::Mp4Probe shortProbe =
+        stage::testing::ProbeMp4((videos / "short.mp4").string());
+    ASSERT_TRUE(shortProbe.error.empty()) << shortProbe.error;
+    EXPECT_EQ(shortProbe.video.packets, 120);
+    EXPECT_NEAR(shortProbe.audio.duration, 4.0, 1.0 / 30);
+    fs::remove(videos / "short.mp4");
+
     // A worker's own reason reaches the user.
     std::ofstream(file, std::ios::trunc)
         << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos
