@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/worker_pool.h"
 #include "player/render_progress.h"
 #include "player/stop_signals.h"
 #include "src/shared/app_constant.h"
@@ -126,6 +127,12 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     StopSignals stopSignals;
     // A frame dump is one stream of frames, which one process writes: workers write none.
     ::unsetenv("PULSEREEL_FRAME_DUMP");
+    // The workers share the CPUs: each sizes its thread teams (x264's, the compositor's, the
+    // decoders') by its share, rounded up so that none idles while a worker starts or ends.
+    const unsigned cpus = stage::WorkerPool::DefaultThreadCount();
+    const unsigned share =
+        (cpus + static_cast<unsigned>(options.jobs) - 1) / static_cast<unsigned>(options.jobs);
+    ::setenv("PULSEREEL_CPU_SHARE", std::to_string(share).c_str(), 1);
     const std::string of = std::to_string(options.jobs);
     for (int k = 1; k <= options.jobs; ++k) {
         Worker& worker = workers[static_cast<std::size_t>(k - 1)];
