@@ -10,6 +10,8 @@ EncodedSound EncodedSound::Encode(const AacSettings& settings, std::span<const f
                                   const std::string& name) {
     if (settings.channelCount <= 0 || interleaved.size() % settings.channelCount != 0)
         throw std::invalid_argument("the sound is not a whole number of sample frames");
+    // FFmpeg's chatter (the AAC encoder's statistics when it closes) stays off the terminal.
+    if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
     AacEncoder encoder(settings, name);
     EncodedSound sound;
     sound.parameters_.reset(avcodec_parameters_alloc());
