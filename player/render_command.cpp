@@ -193,11 +193,15 @@ ExportRecord ReadRecordFile(const std::string& file) {
 // its file, or from the flags by the intake's rules, which needs the built-in catalogue).
 int RunWithJobs(const RenderOptions& options, int jobs) {
     ExportRecord record;
+    // Every file the run reads, which the output must not be: the record or user data file too.
+    std::vector<std::string> inputs;
     if (!options.record.empty()) {
         record = ReadRecordFile(options.record);
+        inputs.push_back(options.record);
     } else {
         const fs::path content = pulsereel::ExistingContentFolder(options.content);
         const pulsereel::RenderInput input = BuildInput(options, content);
+        if (!input.userDataFile.empty()) inputs.push_back(input.userDataFile);
         stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
         pulsereel::UseContentFolder(content.string(), engine);
         record = pulsereel::RecordFromInput(
@@ -211,7 +215,7 @@ int RunWithJobs(const RenderOptions& options, int jobs) {
         out << record.ToJson().dump(2) << "\n";
         if (!out.flush()) return Fail("cannot write the record to " + options.saveRecord);
     }
-    std::vector<std::string> inputs = record.photos;
+    inputs.insert(inputs.end(), record.photos.begin(), record.photos.end());
     inputs.push_back(record.song);
     std::string outputFault;
     const std::optional<pulsereel::RenderTarget> output =

@@ -588,14 +588,18 @@ TEST_F(RenderCommandTest, AnOutputItMustNotWriteIsRefusedBeforeRendering) {
          {}},
     };
     const std::string photoBytes = pulsereeltest::ReadWholeFile(photo);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PlayerRun run = Render(c.output, c.extra, c.userData);
-        EXPECT_EQ(run.exitCode, 2) << run.err;
-        EXPECT_NE(run.err.find("-o " + c.output + ": "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("rendering"), std::string::npos) << "it rendered: " << run.err;
-    }
+    // One process, and workers: both refuse before anything is rendered.
+    for (const char* jobs : {"1", "2"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", --jobs " + jobs);
+            std::vector<std::string> extra = c.extra;
+            extra.insert(extra.end(), {"--jobs", jobs});
+            const PlayerRun run = Render(c.output, extra, c.userData);
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            EXPECT_NE(run.err.find("-o " + c.output + ": "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("rendering"), std::string::npos) << "it rendered: " << run.err;
+        }
     EXPECT_EQ(pulsereeltest::ReadWholeFile(photo), photoBytes);
     EXPECT_EQ(fs::file_size(song), fs::file_size(kSong));
     EXPECT_TRUE(fs::is_fifo(scratch / "fifo"));
