@@ -36,7 +36,7 @@ int Fail(const std::string& reason) {
 namespace pulsereel {
 
 int RunJoin(const std::vector<std::string>& segments, const std::string& output, bool json,
-            const VideoSound* madeAhead) {
+            const VideoSound* madeAhead, bool quiet) {
     const JoinOptions options{segments, output, json};
     fs::path target;
     try {
@@ -75,6 +75,7 @@ int RunJoin(const std::vector<std::string>& segments, const std::string& output,
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
+    if (quiet) return 0;
     std::error_code error;
     const auto size = fs::file_size(target, error);
     const double seconds = static_cast<double>(result.videoFrames) / info.frameRate;

@@ -242,7 +242,7 @@ int RunWithJobs(const RenderOptions& options, int jobs) {
         return pulsereel::RunRecordRender([record](const BuiltInCatalogue&) { return record; },
                                           single);
     }
-    pulsereel::JobsOptions jobsOptions{workers, options.content, destination.string(),
+    pulsereel::JobsOptions jobsOptions{workers, options.content, *output, destination.string(),
                                        options.json};
     return pulsereel::RunJobs(record, jobsOptions, pulsereel::RunJoin);
 }

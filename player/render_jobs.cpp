@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,8 +19,11 @@
 #include <thread>
 
 #include "engine/core/worker_pool.h"
+#include "engine/media/mp4_metadata.h"
 #include "player/render_progress.h"
 #include "player/stop_signals.h"
+#include "src/export/capture.h"
+#include "src/export/video_file_move.h"
 #include "src/shared/app_constant.h"
 
 extern char** environ;
@@ -97,24 +101,28 @@ bool ReadReports(Worker& worker) {
 }  // namespace
 
 int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join) {
+    const auto started = std::chrono::steady_clock::now();
     const fs::path output = fs::absolute(options.output);
     const fs::path folder = output.parent_path();
     const std::string stem = "." + output.filename().string() + "-" + std::to_string(::getpid());
     const fs::path recordFile = folder / (stem + ".record.json");
+    const fs::path joined = folder / (stem + ".joined.mp4");
     std::vector<Worker> workers(static_cast<std::size_t>(options.jobs));
     // Whatever happens, the run's own files go.
     struct Cleanup {
         const fs::path& recordFile;
+        const fs::path& joined;
         std::vector<Worker>& workers;
         ~Cleanup() {
             std::error_code ignored;
             fs::remove(recordFile, ignored);
+            fs::remove(joined, ignored);
             for (const Worker& w : workers) {
                 fs::remove(w.output, ignored);
                 fs::remove(w.log, ignored);
             }
         }
-    } cleanup{recordFile, workers};
+    } cleanup{recordFile, joined, workers};
     {
         std::ofstream out(recordFile, std::ios::binary | std::ios::trunc);
         out << record.ToJson().dump();
@@ -217,7 +225,28 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     std::vector<std::string> segments;
     for (const Worker& w : workers) segments.push_back(w.output.string());
     soundMaker.join();
-    return join(segments, output.string(), options.json, sound ? &*sound : nullptr);
+    if (const int code = join(segments, joined.string(), false, sound ? &*sound : nullptr, true);
+        code != 0)
+        return code;
+    // In place as one process's video is, or kept whole beside it under a name of its own.
+    RenderOutcome outcome;
+    outcome.json = options.json;
+    try {
+        MoveVideoFile(joined, output);
+        outcome.completedPath = output.string();
+    } catch (const std::exception& e) {
+        outcome.moveFailure = e.what();
+        outcome.completedPath = KeepVideoFile(joined, Capture::VideoFileName()).string();
+    }
+    try {
+        outcome.frames = stage::ReadMp4VideoFrames(outcome.completedPath);
+    } catch (const std::exception&) {
+        outcome.frames = frames;
+    }
+    outcome.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    outcome.summaryExtra = {{"jobs", options.jobs}};
+    return ReportOutcome(options.target, outcome);
 }
 
 }  // namespace pulsereel

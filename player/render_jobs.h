@@ -6,13 +6,16 @@
 // bar covers all. A worker that fails or is killed stops the others and fails the run with its
 // reason; nothing of the run is left behind (segments, the record), and no output is written.
 // The sound is made once over the whole length on a thread of the run's own while the workers
-// render; when all have finished, `join` puts the segments together with it. Main thread.
+// render; when all have finished, `join` puts the segments together with it into a file of the
+// run's own, which is then put in place and reported as one process's video is (ReportOutcome:
+// kept whole under a name of its own when it cannot go where it was asked for). Main thread.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "player/render_outcome.h"
 #include "player/song_over_frames.h"
 #include "src/export/export_record.h"
 
@@ -21,15 +24,16 @@ namespace pulsereel {
 struct JobsOptions {
     int jobs = 1;
     std::string content;  // passed on to the workers
-    std::string output;   // checked by the caller
+    RenderTarget target;  // checked by the caller
+    std::string output;   // the video's path: the target, or a new name in the video folder
     bool json = false;
 };
 
 // Joins `segments` (in order) into `output` with `sound` (made while they rendered; null when
-// it could not be made); returns the exit code and prints as join does.
+// it could not be made); returns the exit code, and prints as join does, but for the summary.
 using SegmentJoiner =
     std::function<int(const std::vector<std::string>& segments, const std::string& output,
-                      bool json, const VideoSound* sound)>;
+                      bool json, const VideoSound* sound, bool quiet)>;
 
 int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join);
 

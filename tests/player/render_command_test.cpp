@@ -669,32 +669,38 @@ TEST_F(RenderCommandTest, AStopAtAnyMomentLeavesNothingBehind) {
 // A video that cannot be put at -o in the end (a folder took its place during the render) is
 // kept whole beside it under a name of its own, named on stderr and in --json.
 TEST_F(RenderCommandTest, AVideoThatCannotBePutInPlaceIsKeptAndNamed) {
-    const fs::path videos = scratch / "videos";
-    fs::create_directories(videos);
-    const fs::path out = videos / "out.mp4";
-    BackgroundPlayer player(
-        PULSEREEL_PLAYER,
-        {"render", "--content", kContent, "--photos", kPhotos + "aqua.jpg," + kPhotos + "dune.jpg",
-         "--song", kSong, "--length", "6", "--resolution", "SD", "-o", out.string(), "--json"},
-        scratch / "err.txt", scratch / "out.txt");
-    ASSERT_TRUE(player.WaitForError("rendering 30%")) << player.Error();
-    fs::create_directories(out / "inside");
-    const int status = player.Wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << player.Error();
-    EXPECT_NE(player.Error().find(out.string() + " is a folder"), std::string::npos)
-        << player.Error();
-    const nlohmann::json summary =
-        nlohmann::json::parse(pulsereeltest::ReadWholeFile(scratch / "out.txt"));
-    const fs::path kept = summary["keptVideo"].get<std::string>();
-    EXPECT_NE(player.Error().find("the video is at " + kept.string()), std::string::npos);
-    EXPECT_EQ(kept.parent_path(), videos);
-    EXPECT_EQ(kept.filename().string().rfind("Pulsereel_", 0), 0u) << kept;
-    const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(kept);
-    ASSERT_TRUE(probe.error.empty()) << probe.error;
-    EXPECT_EQ(probe.video.packets, 180);
-    EXPECT_TRUE(fs::is_directory(out / "inside"));
-    EXPECT_EQ(FilesIn(videos).size(), 2u);
+    // One process, and workers joined: either way the whole video is kept.
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const fs::path videos = scratch / ("videos" + std::string(jobs));
+        fs::create_directories(videos);
+        const fs::path out = videos / "out.mp4";
+        BackgroundPlayer player(
+            PULSEREEL_PLAYER,
+            {"render", "--content", kContent, "--photos",
+             kPhotos + "aqua.jpg," + kPhotos + "dune.jpg", "--song", kSong, "--length", "6",
+             "--resolution", "SD", "-o", out.string(), "--json", "--jobs", jobs},
+            scratch / "err.txt", scratch / "out.txt");
+        ASSERT_TRUE(player.WaitForError("rendering 30%")) << player.Error();
+        fs::create_directories(out / "inside");
+        const int status = player.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << player.Error();
+        EXPECT_NE(player.Error().find(out.string() + " is a folder"), std::string::npos)
+            << player.Error();
+        const nlohmann::json summary =
+            nlohmann::json::parse(pulsereeltest::ReadWholeFile(scratch / "out.txt"));
+        const fs::path kept = summary["keptVideo"].get<std::string>();
+        EXPECT_NE(player.Error().find("the video is at " + kept.string()), std::string::npos);
+        EXPECT_EQ(kept.parent_path(), videos);
+        EXPECT_EQ(kept.filename().string().rfind("Pulsereel_", 0), 0u) << kept;
+        const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(kept);
+        ASSERT_TRUE(probe.error.empty()) << probe.error;
+        EXPECT_EQ(probe.video.packets, 180);
+        EXPECT_EQ(probe.audio.codec, "aac");
+        EXPECT_TRUE(fs::is_directory(out / "inside"));
+        EXPECT_EQ(FilesIn(videos).size(), 2u) << "the folder and the kept video, nothing else";
+    }
 }
 
 }  // namespace
