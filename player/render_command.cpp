@@ -242,8 +242,14 @@ int RunWithJobs(const RenderOptions& options, int jobs) {
         return pulsereel::RunRecordRender([record](const BuiltInCatalogue&) { return record; },
                                           single);
     }
-    pulsereel::JobsOptions jobsOptions{workers, options.content, *output, destination.string(),
-                                       options.json};
+    pulsereel::JobsOptions jobsOptions;
+    jobsOptions.jobs = workers;
+    jobsOptions.content = options.content;
+    jobsOptions.log = options.logFile.empty() ? "" : fs::absolute(options.logFile).string();
+    jobsOptions.verbose = options.verbose;
+    jobsOptions.target = *output;
+    jobsOptions.output = destination.string();
+    jobsOptions.json = options.json;
     return pulsereel::RunJobs(record, jobsOptions, pulsereel::RunJoin);
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -98,6 +99,28 @@ bool ReadReports(Worker& worker) {
     return true;
 }
 
+// What the workers told the user, as one process would have told it: their warnings and
+// errors (their whole log with --verbose) once each (every worker loads the same photos and
+// song), without their progress and the summaries of their segment files. After a failure
+// their own endings are left out too: the run states the reason once.
+void RelayWorkerMessages(const std::vector<Worker>& workers, bool failed) {
+    std::set<std::string> told;
+    for (const Worker& worker : workers) {
+        std::ifstream in(worker.log);
+        const std::string summary = "pulsereel render: " + worker.output.string() + " (";
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line.rfind("pulsereel: rendering", 0) == 0 ||
+                line.rfind(summary, 0) == 0 || (failed && line.rfind("pulsereel render: ", 0) == 0))
+                continue;
+            // The same message from two workers differs only in its time stamp.
+            const std::size_t stamp = line[0] == '[' ? line.find("] ") : std::string::npos;
+            if (!told.insert(stamp == std::string::npos ? line : line.substr(stamp + 2)).second)
+                continue;
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join) {
@@ -153,6 +176,8 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
             "--report-frames",   "-o",        worker.output.string()};
         if (!options.content.empty())
             arguments.insert(arguments.end(), {"--content", options.content});
+        if (!options.log.empty()) arguments.insert(arguments.end(), {"--log", options.log});
+        if (options.verbose) arguments.push_back("--verbose");
         if (!Spawn(worker, arguments)) {
             std::fprintf(stderr, "pulsereel render: cannot start worker %d: %s\n", k,
                          std::strerror(errno));
@@ -216,12 +241,14 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
         return StopSignals::ExitCode(signal);
     }
     if (!failure.empty()) {
+        RelayWorkerMessages(workers, true);
         std::fprintf(stderr, "pulsereel render: %s\n", failure.c_str());
         return 1;
     }
     std::int64_t frames = 0;
     for (const Worker& w : workers) frames += w.frames;
     progress.Finish(frames);
+    RelayWorkerMessages(workers, false);
     std::vector<std::string> segments;
     for (const Worker& w : workers) segments.push_back(w.output.string());
     soundMaker.join();

@@ -23,9 +23,11 @@ namespace pulsereel {
 
 struct JobsOptions {
     int jobs = 1;
-    std::string content;  // passed on to the workers
-    RenderTarget target;  // checked by the caller
-    std::string output;   // the video's path: the target, or a new name in the video folder
+    std::string content;   // passed on to the workers
+    std::string log;       // --log FILE, passed on: every worker appends its log to it
+    bool verbose = false;  // --verbose, passed on
+    RenderTarget target;   // checked by the caller
+    std::string output;    // the video's path: the target, or a new name in the video folder
     bool json = false;
 };
 

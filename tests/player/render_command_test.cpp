@@ -496,20 +496,29 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
 // A photo that cannot be loaded is left out, and the video still has the length the user chose:
 // the photos that loaded share it. The summary tells what the file holds.
 TEST_F(RenderCommandTest, APhotoLeftOutKeepsTheChosenLengthAndTheSummaryTellsTheFile) {
-    const std::string out = (scratch / "left-out.mp4").string();
-    PlayerRun run = Render(out, {"--photos",
-                                 kPhotos + "aqua.jpg," + (scratch / "absent.jpg").string() + "," +
-                                     kPhotos + "dune.jpg",
-                                 "--length", "6", "--resolution", "SD"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("1 of the 3 photos could not be loaded"), std::string::npos) << run.err;
-    const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
-    ASSERT_TRUE(probe.error.empty()) << probe.error;
-    EXPECT_EQ(probe.video.packets, 180) << "6 s at 30 frames a second";
-    EXPECT_NEAR(probe.video.duration, 6.0, 1.0 / 30);
-    const nlohmann::json summary = nlohmann::json::parse(run.out);
-    EXPECT_EQ(summary["frames"], probe.video.packets);
-    EXPECT_NEAR(summary["length"].get<double>(), probe.video.duration, 1.0 / 30);
+    // One process, and workers joined: the user hears of the photo once either way.
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const std::string out = (scratch / "left-out.mp4").string();
+        PlayerRun run = Render(out, {"--photos",
+                                     kPhotos + "aqua.jpg," + (scratch / "absent.jpg").string() +
+                                         "," + kPhotos + "dune.jpg",
+                                     "--length", "6", "--resolution", "SD", "--jobs", jobs});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string told = "1 of the 3 photos could not be loaded";
+        ASSERT_NE(run.err.find(told), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(told, run.err.find(told) + 1), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("absent.jpg: no such file"),
+                  run.err.rfind("absent.jpg: no such file"))
+            << run.err;
+        const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
+        ASSERT_TRUE(probe.error.empty()) << probe.error;
+        EXPECT_EQ(probe.video.packets, 180) << "6 s at 30 frames a second";
+        EXPECT_NEAR(probe.video.duration, 6.0, 1.0 / 30);
+        const nlohmann::json summary = nlohmann::json::parse(run.out);
+        EXPECT_EQ(summary["frames"], probe.video.packets);
+        EXPECT_NEAR(summary["length"].get<double>(), probe.video.duration, 1.0 / 30);
+    }
 }
 
 // A host that never answers the finished video does not hold the render scene for good: it
