@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -299,6 +300,10 @@ int RunRender(RenderOptions& options) {
     if (const std::string fault = UsageFault(options); !fault.empty()) {
         std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
         return 2;
+    }
+    if (!pulsereel::StayWithParentRun()) {
+        std::fprintf(stderr, "pulsereel render: the run this worker belongs to has gone\n");
+        return 128 + SIGTERM;
     }
     // The terminal shows the progress, the summary, warnings and errors; the app's whole log
     // goes to --log FILE, and to the terminal as well with --verbose.

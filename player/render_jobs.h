@@ -1,9 +1,10 @@
 // pulsereel — `pulsereel render --jobs N`: one video made by N worker processes, each rendering
 // one segment of the same record (`--segment K/N`), then joined.
 //
-// The record is written to a file of the run's own beside the output; each worker renders its
-// segment from it into a hidden file there and reports its frames as it goes, so one progress
-// bar covers all. A worker that fails or is killed stops the others and fails the run with its
+// The record is handed to the workers as a file in memory; each worker renders its segment
+// from it into a hidden file beside the output and reports its frames as it goes, so one
+// progress bar covers all; its stderr is a file in memory too, and a worker stops when the
+// run's process goes. A worker that fails or is killed stops the others and fails the run with its
 // reason; nothing of the run is left behind (segments, the record), and no output is written.
 // The sound is made once over the whole length on a thread of the run's own while the workers
 // render; when all have finished, `join` puts the segments together with it into a file of the
@@ -38,5 +39,9 @@ using SegmentJoiner =
                       bool json, const VideoSound* sound, bool quiet)>;
 
 int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join);
+
+// In a worker of such a run: asks for SIGTERM (which gives its segment up) when the run's
+// process goes, however it goes; false when it has gone already. True in any other process.
+bool StayWithParentRun();
 
 }  // namespace pulsereel

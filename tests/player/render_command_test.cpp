@@ -633,12 +633,16 @@ TEST_F(RenderCommandTest, AStopAtAnyMomentLeavesNothingBehind) {
     struct Case {
         int signal;
         bool output;
+        const char* jobs = "1";
     };
-    const Case cases[] = {
-        {SIGTERM, true}, {SIGINT, true}, {SIGHUP, false}, {SIGKILL, true}, {SIGKILL, false}};
+    // With workers too: the run stops them and leaves none of its files.
+    const Case cases[] = {{SIGTERM, true},      {SIGINT, true},     {SIGHUP, false},
+                          {SIGKILL, true},      {SIGKILL, false},   {SIGTERM, true, "2"},
+                          {SIGINT, false, "2"}, {SIGHUP, true, "2"}};
     const fs::path recordings = scratch / "home" / "cache" / "Pulsereel" / "recordings";
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.output ? " with -o" : " without -o"));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.output ? " with -o" : " without -o") +
+                     ", --jobs " + c.jobs);
         const fs::path videos = c.output ? scratch / "videos" : scratch / "home" / "Videos";
         fs::remove_all(videos);
         fs::create_directories(videos);
@@ -653,7 +657,9 @@ TEST_F(RenderCommandTest, AStopAtAnyMomentLeavesNothingBehind) {
                                               "--length",
                                               "4",
                                               "--resolution",
-                                              "SD"};
+                                              "SD",
+                                              "--jobs",
+                                              c.jobs};
         if (c.output) arguments.insert(arguments.end(), {"-o", (videos / "out.mp4").string()});
         BackgroundPlayer player(PULSEREEL_PLAYER, arguments, scratch / "err.txt");
         // Stopped once the recording is under way (its progress line says so).
