@@ -26,6 +26,7 @@
 
 #include "engine/core/stage.h"
 #include "engine/core/utf8_text.h"
+#include "engine/core/worker_pool.h"
 #include "engine/platform/application.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
@@ -275,10 +276,17 @@ int RunFromRecord(RenderOptions& options) {
     recordOptions.reportFrames = options.reportFrames;
     recordOptions.silentHost = options.silentHost;
     // A segment is a worker's share; a whole video may be made by several workers.
-    // A segment is a worker's share. A whole video is made by one process unless --jobs says
-    // otherwise (workers do not pay yet: each runs the show's logic and its start-up, and the
-    // join comes after them).
-    const int jobs = !options.segment.empty() ? 1 : std::max(options.jobs, 1);
+    // A segment is a worker's share. A whole video is made by as many workers as --jobs says,
+    // or as the CPUs this process may use call for; a frame dump is one stream of frames, which
+    // one process writes, and the host's silence and the breakdown of --json are a single
+    // run's, as is everything a worker does.
+    const bool singleRunAsked = std::getenv("PULSEREEL_FRAME_DUMP") != nullptr ||
+                                options.silentHost || options.reportFrames;
+    const int jobs = !options.segment.empty() ? 1
+                     : options.jobs > 0       ? options.jobs
+                     : singleRunAsked
+                         ? 1
+                         : pulsereel::DefaultJobs(stage::WorkerPool::DefaultThreadCount());
     if (jobs > 1) return RunWithJobs(options, jobs);
     if (!options.record.empty()) {
         const std::string file = options.record;
@@ -388,8 +396,9 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
                     "Render only segment K of N (K/N, from 1): its frames, cut at key frames, "
                     "picture only, for pulsereel join");
     sub->add_option("--jobs", options->jobs,
-                    "Make the video with N worker processes, a segment each, then join them, "
-                    "straight from the record (default 1)")
+                    "Make the video with N worker processes, a segment each, then join them "
+                    "(default: one process up to nine CPUs, then a worker for every five; "
+                    "1: one process)")
         ->transform(pulsereel::DecimalWholeNumber);
     sub->add_flag("--report-frames", options->reportFrames,
                   "Print \"frames N\" lines on stdout as the frames are made (for --jobs)");

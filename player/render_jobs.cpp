@@ -293,6 +293,10 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     return ReportOutcome(options.target, outcome);
 }
 
+int DefaultJobs(unsigned cpus) {
+    return std::clamp(static_cast<int>(cpus / 5), 1, 4);
+}
+
 bool StayWithParentRun() {
     const char* parent = std::getenv("PULSEREEL_JOBS_PARENT");
     if (!parent || !*parent) return true;

@@ -40,6 +40,11 @@ using SegmentJoiner =
 
 int RunJobs(const ExportRecord& record, const JobsOptions& options, const SegmentJoiner& join);
 
+// How many workers make a video when the command line does not say: one process until the
+// machine has CPUs that one process leaves idle (it keeps about seven busy), then one worker
+// for every five CPUs, at most four.
+int DefaultJobs(unsigned cpus);
+
 // In a worker of such a run: asks for SIGTERM (which gives its segment up) when the run's
 // process goes, however it goes; false when it has gone already. True in any other process.
 bool StayWithParentRun();

@@ -127,7 +127,8 @@ void CheckShape(
         const std::string out =
             (scratch / (std::string(c.canvas) + c.resolution + ".mp4")).string();
         runs.push_back(std::async(std::launch::async, [&render, out, c] {
-            return render(out, {"--canvas", c.canvas, "--resolution", c.resolution});
+            // One process: the breakdown by thread is a single run's.
+            return render(out, {"--canvas", c.canvas, "--resolution", c.resolution, "--jobs", "1"});
         }));
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -208,7 +209,8 @@ double Correlation(const std::vector<float>& a, const std::vector<float>& b, int
 // launch and an export in their order.
 TEST_F(RenderCommandTest, TheSoundIsTheSongsStartAndTheHostSeesTheExportInOrder) {
     const std::string out = (scratch / "sound.mp4").string();
-    PlayerRun run = Render(out, {"--resolution", "SD"});
+    // One process: the host's calls are those of the render scene's own run.
+    PlayerRun run = Render(out, {"--resolution", "SD", "--jobs", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     auto recorded = stage::AudioDecoder::DecodeFile(out);
