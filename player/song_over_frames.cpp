@@ -45,4 +45,13 @@ SongSamples SongOverFrames(const std::string& song, std::int64_t frames, int fra
     return sound;
 }
 
+VideoSound MakeVideoSound(const std::string& song, std::int64_t frames, int frameRate) {
+    const SongSamples samples = SongOverFrames(song, frames, frameRate);
+    stage::AacSettings settings;
+    settings.sampleRate = samples.sampleRate;
+    settings.channelCount = samples.channels;
+    return {song, frames, frameRate,
+            stage::EncodedSound::Encode(settings, samples.interleaved, song)};
+}
+
 }  // namespace pulsereel

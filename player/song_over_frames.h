@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/encoded_sound.h"
+
 namespace pulsereel {
 
 struct SongSamples {
@@ -25,5 +27,21 @@ struct SongSamples {
 // `frames` video frames at `frameRate`; throws std::runtime_error naming the song when it
 // cannot be decoded.
 SongSamples SongOverFrames(const std::string& song, std::int64_t frames, int frameRate);
+
+// The sound track of such a video, encoded as the recordings' sound is, with what it was made
+// for, so that a join can tell whether it fits the segments it puts together.
+struct VideoSound {
+    std::string song;
+    std::int64_t frames = 0;
+    int frameRate = 0;
+    stage::EncodedSound track;
+
+    bool Fits(const std::string& otherSong, std::int64_t otherFrames, int otherRate) const {
+        return song == otherSong && frames == otherFrames && frameRate == otherRate;
+    }
+};
+
+// SongOverFrames, encoded; throws as it does, and RecorderError when the encoder fails.
+VideoSound MakeVideoSound(const std::string& song, std::int64_t frames, int frameRate);
 
 }  // namespace pulsereel

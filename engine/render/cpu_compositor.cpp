@@ -127,7 +127,7 @@ struct CpuCompositor::Held {
 };
 
 CpuCompositor::CpuCompositor(GraphicsDevice& device) : device_(device) {
-    SetBanding(DefaultBandCount(WorkerPool::DefaultThreadCount()), kMinimumBandedPixels);
+    SetBanding(DefaultBandCount(WorkerPool::ThreadBudget()), kMinimumBandedPixels);
 }
 
 unsigned CpuCompositor::DefaultBandCount(unsigned cpus) {
