@@ -64,7 +64,7 @@ int RunJoin(const std::vector<std::string>& segments, const std::string& output,
     stage::Mp4JoinResult result;
     try {
         const pulsereel::SongSamples song =
-            pulsereel::SongOverFrames(info.record.song, info.totalFrames, info.frameRate);
+            pulsereel::SongOverFrames(info.record, info.totalFrames, info.frameRate);
         stage::Mp4JoinSound sound;
         sound.settings.sampleRate = song.sampleRate;
         sound.settings.channelCount = song.channels;

@@ -2,7 +2,8 @@
 // sound `pulsereel join` encodes once over the whole length of a video rendered in segments.
 //
 // The song plays as the render scene's "Music" source plays it: one AudioSource with the clip,
-// looping, started in the frame that takes the video's first picture, its output tapped (as
+// looping, started in the frame that takes the video's first picture from the record's song
+// start, with the record's fade (SongPlayback), its output tapped (as
 // the recorder's audio input taps it) while the offline mixer pulls one video frame's worth of
 // samples at a time. The block mixed in that first frame ends at the first picture's time, so
 // the recording leaves it out, and so does this: the sound starts one frame into the song, as
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "src/export/export_record.h"
+
 namespace pulsereel {
 
 struct SongSamples {
@@ -22,8 +25,8 @@ struct SongSamples {
     int channels = 0;
 };
 
-// `frames` video frames at `frameRate`; throws std::runtime_error naming the song when it
-// cannot be decoded.
-SongSamples SongOverFrames(const std::string& song, std::int64_t frames, int frameRate);
+// `frames` video frames at `frameRate` of `record`'s song; throws std::runtime_error naming
+// the song when it cannot be decoded.
+SongSamples SongOverFrames(const ExportRecord& record, std::int64_t frames, int frameRate);
 
 }  // namespace pulsereel

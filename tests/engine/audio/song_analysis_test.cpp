@@ -4,46 +4,17 @@
 
 #include <cmath>
 #include <fstream>
-#include <numbers>
 
 #include "engine/audio/song_analysis.h"
 #include "engine/audio/song_analysis_cache.h"
+#include "tests/engine/audio/kick_track.h"
 #include "tests/engine/audio/tone_file_writer.h"
 
 namespace {
 
-constexpr int kRate = 48000;
-
-struct KickTrack {
-    std::vector<float> mono;
-    std::vector<double> kicks;
-};
-
-// Kicks (a decaying 55 Hz sine) on every beat and a hi-hat (a short burst of a high tone) on
-// every off-beat, with nothing else.
-KickTrack MakeKickTrack(double bpm, double seconds) {
-    KickTrack track;
-    track.mono.assign(static_cast<std::size_t>(seconds * kRate), 0.0f);
-    const double beat = 60.0 / bpm;
-    for (double t = 0.5; t < seconds - 0.5; t += beat) track.kicks.push_back(t);
-    auto add = [&](double at, double frequency, double level, double decay) {
-        const auto first = static_cast<std::size_t>(at * kRate);
-        for (std::size_t i = first; i < track.mono.size() && i < first + kRate / 2; ++i) {
-            const double t = static_cast<double>(i - first) / kRate;
-            track.mono[i] += static_cast<float>(level * std::exp(-t / decay) *
-                                                std::sin(2 * std::numbers::pi * frequency * t));
-        }
-    };
-    for (double kick : track.kicks) {
-        add(kick, 55, 0.7, 0.08);
-        add(kick + beat / 2, 7000, 0.15, 0.01);
-    }
-    return track;
-}
-
-std::shared_ptr<stage::AudioClip> ClipOf(const KickTrack& track) {
-    return stage::AudioClip::Create("kicks", track.mono, 1, kRate);
-}
+constexpr int kRate = audiotest::KickTrack::kRate;
+using audiotest::KickTrack;
+using audiotest::MakeKickTrack;
 
 // A 16-bit mono WAV file of the track.
 void WriteWav(const std::filesystem::path& path, const std::vector<float>& mono) {
@@ -62,23 +33,16 @@ void WriteWav(const std::filesystem::path& path, const std::vector<float>& mono)
         put(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(sample * 32767))), 2);
 }
 
-double NearestKick(const std::vector<double>& kicks, double t) {
-    double nearest = 1e9;
-    for (double kick : kicks)
-        if (std::abs(kick - t) < std::abs(nearest - t)) nearest = kick;
-    return nearest;
-}
-
 TEST(SongAnalysis, BeatsSitOnTheKicksAndOffBeatsReadWeak) {
     for (double bpm : {80.0, 123.0, 160.0}) {
         SCOPED_TRACE(bpm);
         const KickTrack track = MakeKickTrack(bpm, 20);
-        const stage::SongAnalysis analysis = stage::AnalyseSong(*ClipOf(track));
+        const stage::SongAnalysis analysis = stage::AnalyseSong(*track.Clip());
         EXPECT_NEAR(analysis.seconds, 20, 1e-3);
         EXPECT_NEAR(analysis.tempo, bpm, bpm * 0.03);
         int onKicks = 0;
         for (const stage::SongBeat& beat : analysis.beats) {
-            const double off = std::abs(beat.seconds - NearestKick(track.kicks, beat.seconds));
+            const double off = std::abs(beat.seconds - track.NearestKick(beat.seconds));
             if (beat.strength > 0.3f) {
                 EXPECT_LT(off, 0.005) << "a strong beat at " << beat.seconds;
                 ++onKicks;
@@ -102,7 +66,7 @@ TEST(SongAnalysis, SilenceHasNoBeatsAndCancelStops) {
 
     stage::AsyncOperation operation;
     operation.RequestCancel();
-    EXPECT_THROW(stage::AnalyseSong(*ClipOf(MakeKickTrack(120, 5)), &operation),
+    EXPECT_THROW(stage::AnalyseSong(*MakeKickTrack(120, 5).Clip(), &operation),
                  stage::SongAnalysisCancelled);
 }
 
