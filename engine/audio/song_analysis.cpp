@@ -15,10 +15,13 @@
 namespace stage {
 namespace {
 
-// aubio's defaults for beat tracking at 44.1 kHz, scaled to the clip's rate by the hop: a hop
-// of about 11 ms places beats to within a third of a video frame.
-constexpr uint_t kWindow = 1024;
-constexpr uint_t kHop = 512;
+// The tracker hears the song at half its rate (the average of each pair of samples: the beat
+// lives in onsets far below 12 kHz), which halves its cost, with aubio's default window and
+// hop in time: a hop of about 11 ms, a third of a video frame. The low-band meter reads the
+// full rate.
+constexpr int kTrackerStep = 2;
+constexpr uint_t kWindow = 512;
+constexpr uint_t kHop = 256;
 constexpr std::int64_t kReadFrames = 8192;
 
 // Around each tracked beat the low band is read in short windows, a step apart, from kReach
@@ -75,7 +78,8 @@ SongAnalysis AnalyseSong(const AudioClip& clip, AsyncOperation* operation) {
     std::unique_ptr<aubio_tempo_t, TempoDeleter> tempo;
     {
         std::lock_guard lock(AubioSetUp());
-        tempo.reset(new_aubio_tempo("default", kWindow, kHop, static_cast<uint_t>(rate)));
+        tempo.reset(
+            new_aubio_tempo("default", kWindow, kHop, static_cast<uint_t>(rate / kTrackerStep)));
     }
     if (!tempo)
         throw std::runtime_error(clip.name() + ": the beat tracker cannot work at " +
@@ -133,6 +137,7 @@ SongAnalysis AnalyseSong(const AudioClip& clip, AsyncOperation* operation) {
     std::int64_t frames = 0;
     std::int64_t lastBeat = -1;
     uint_t filled = 0;
+    float pair = 0;  // the sum of the samples of this tracker step so far
     const std::int64_t total = std::max<std::int64_t>(clip.samples(), 1);
     while (true) {
         if (operation && operation->cancelRequested()) throw SongAnalysisCancelled();
@@ -143,13 +148,17 @@ SongAnalysis AnalyseSong(const AudioClip& clip, AsyncOperation* operation) {
             for (int c = 0; c < channels; ++c) mono += block[f * channels + c];
             mono /= static_cast<float>(channels);
             history.Push(frames + f, mono);
-            hop->data[filled++] = mono;
+            pair += mono;
+            if ((frames + f + 1) % kTrackerStep != 0) continue;
+            hop->data[filled++] = pair / kTrackerStep;
+            pair = 0;
             if (filled < kHop) continue;
             filled = 0;
             aubio_tempo_do(tempo.get(), hop.get(), beat.get());
             if (beat->data[0] != 0) {
                 // The tracker names the beat's own sample, a little behind the newest one.
-                const auto at = static_cast<std::int64_t>(aubio_tempo_get_last(tempo.get()));
+                const auto at =
+                    static_cast<std::int64_t>(aubio_tempo_get_last(tempo.get())) * kTrackerStep;
                 if (at > lastBeat) unmeasured.push_back(lastBeat = at);
             }
         }
