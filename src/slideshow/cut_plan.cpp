@@ -30,16 +30,21 @@ std::vector<double> CutPlan::OnBeats(std::span<const CutBeat> beats, double leng
         // next change can still stay at its even time with a slide of the shortest length.
         const double earliest = std::max(even - slide / 2, previous + kShortestSlide * slide);
         const double latest = std::min(even + slide / 2, even + slide - kShortestSlide * slide);
+        // A strong beat if there is one, else any tracked beat (a break in the bass still has
+        // its beat), else the even time.
         double best = even;
-        double bestDistance = INFINITY;
-        for (const CutBeat& beat : beats) {
-            if (beat.strength < strong || beat.seconds < earliest || beat.seconds > latest)
-                continue;
-            const double distance = std::abs(beat.seconds - even);
-            if (distance < bestDistance) {
-                best = beat.seconds;
-                bestDistance = distance;
+        for (const float floor : {static_cast<float>(strong), 0.0f}) {
+            double bestDistance = INFINITY;
+            for (const CutBeat& beat : beats) {
+                if (beat.strength < floor || beat.seconds < earliest || beat.seconds > latest)
+                    continue;
+                const double distance = std::abs(beat.seconds - even);
+                if (distance < bestDistance) {
+                    best = beat.seconds;
+                    bestDistance = distance;
+                }
             }
+            if (bestDistance < INFINITY) break;
         }
         changes[i] = best;
         previous = best;

@@ -3,8 +3,9 @@
 //
 // On the beat, each change moves from its even time to the nearest strong beat within half a
 // slide of it, as long as no slide gets shorter than kShortestSlide of the even slide time;
-// a change with no such beat keeps its even time. The first photo still starts at 0 and the
-// show still ends at `length`, so the video keeps its length. A beat is strong when its
+// where no strong beat is that near (a break in the bass), to the nearest tracked beat; and a
+// change with no beat at all that near keeps its even time. The first photo still starts at 0 and
+// the show still ends at `length`, so the video keeps its length. A beat is strong when its
 // strength is at least kStrongShare of the loud beats' level (the upper quartile of the
 // strengths of the beats inside the video), which keeps the kicks and leaves the off-beats.
 //

@@ -49,6 +49,9 @@ TEST(CutPlan, ChangesMoveToTheNearestStrongBeatOnATableOfGrids) {
     std::vector<CutBeat> weak = Grid(0.2, 0.6, 12, 0.1f);  // off-beats nearer the even times
     for (const CutBeat& beat : Grid(0.45, 0.6, 12)) weak.push_back(beat);
     std::sort(weak.begin(), weak.end(), [](auto& a, auto& b) { return a.seconds < b.seconds; });
+    std::vector<CutBeat> breakInTheBass = Grid(0.1, 0.5, 12);  // weak from 1.5 s to 6.5 s
+    for (CutBeat& beat : breakInTheBass)
+        if (beat.seconds > 1.5 && beat.seconds < 6.5) beat.strength = 0.05f;
     const std::vector<Case> cases = {
         {"no beats", {}, 12, 6, {2, 4, 6, 8, 10}},
         {"every 0.3 s", Grid(0, 0.3, 12), 12, 6, {2.1, 3.9, 6.0, 8.1, 9.9}},
@@ -56,6 +59,7 @@ TEST(CutPlan, ChangesMoveToTheNearestStrongBeatOnATableOfGrids) {
         {"tempo change", tempoChange, 12, 4, {2.9, 6.05, 8.85}},
         {"off-beats are passed over", weak, 12, 6, {2.25, 4.05, 5.85, 8.25, 10.05}},
         {"100 BPM, six photos over 12 s", Grid(0, 0.6, 12), 12, 6, {1.8, 4.2, 6.0, 7.8, 10.2}},
+        {"a break in the bass: the nearest tracked beat", breakInTheBass, 12, 3, {4.1, 8.1}},
         {"one photo", Grid(0, 0.5, 4), 4, 1, {}},
     };
     for (const Case& c : cases) {
