@@ -169,13 +169,16 @@ void TransitionManagerOptimized::PlayNextAnimation() {
 
 void TransitionManagerOptimized::ScheduleNextSlide() {
     // Photo k comes at change k - 1 of the plan, the end at the total length. Each wait is
-    // counted from the start, so the frames' rounding never adds up. A change is due one frame
-    // before its beat: the recording hears the song one frame ahead of the picture (its first
-    // frame's sound is left out), so that is the frame the beat is heard in.
+    // counted from the start, so the frames' rounding never adds up. A change is due two and a
+    // half frames before its beat, so that the first frame to show the new photo is the frame
+    // nearest the beat as the video plays it: the recording hears the song one frame ahead of
+    // the picture (its first frame's sound is left out), a new slide's first frame shows its
+    // entrance at its start (nothing of it yet), and the half frame makes the nearest frame win
+    // rather than the next.
+    constexpr double kLead = 2.5 * SongPlayback::kFrameSeconds;
     const auto next = static_cast<std::size_t>(spriteIndexToLoad);
-    const double due = next - 1 < slideChanges.size()
-                           ? slideChanges[next - 1] - SongPlayback::kFrameSeconds
-                           : TotalSeconds;
+    const double due =
+        next - 1 < slideChanges.size() ? slideChanges[next - 1] - kLead : TotalSeconds;
     Invoke(kNextSlide, static_cast<float>(due - (stage::Time::time() - startedAt)));
 }
 

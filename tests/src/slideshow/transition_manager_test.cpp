@@ -328,10 +328,10 @@ TEST_F(PlayerFixture, InTheEditorTheTimingMovesTheDurationControlsAndTheEndShows
     EXPECT_EQ(test->renderEnds, 0) << "no recording in the editor";
 }
 
-// With "Cut to beat" the changes come on the frames of the planned beats, one frame ahead (the
-// recording hears the song a frame ahead of its picture), the same frames in the editor and
-// the render scene, and the show still ends at its length; without beats, or with the switch
-// off, the even clock holds.
+// With "Cut to beat" the changes come on the frames of the planned beats, ahead by the lead
+// that makes the new photo show on the frame nearest its beat in the video, the same frames
+// in the editor and the render scene, and the show still ends at its length; without beats, or with
+// the switch off, the even clock holds.
 TEST_F(PlayerFixture, CutsOnTheBeatComeOnTheSameFramesInThePreviewAndTheExport) {
     auto analysis = std::make_shared<stage::SongAnalysis>();
     analysis->seconds = 30;
@@ -363,12 +363,12 @@ TEST_F(PlayerFixture, CutsOnTheBeatComeOnTheSameFramesInThePreviewAndTheExport) 
         frames[name] = test->ChangeFrames(400);
     }
     // Beats at 0.35 + 0.6 k: the changes at 2, 4, 6, 8 s move to 2.15, 3.95, 5.75, 8.15 s and
-    // are due a frame earlier: on frames ceil(30 t) - 1.
-    const std::vector<int> onBeats = {64, 118, 172, 244, 300};
+    // are due two and a half frames earlier: on frames ceil(30 t - 2.5).
+    const std::vector<int> onBeats = {62, 116, 170, 242, 300};
     EXPECT_EQ(frames["MainMenu, from 0.000000"], onBeats);
     EXPECT_EQ(frames["CardSlideScene, from 0.000000"], onBeats);
     // From 0.2 s into the song the beats come 0.2 s sooner: 1.95, 3.75, 6.15, 7.95 s.
-    EXPECT_EQ(frames["CardSlideScene, from 0.200000"], (std::vector<int>{58, 112, 184, 238, 300}));
+    EXPECT_EQ(frames["CardSlideScene, from 0.200000"], (std::vector<int>{56, 110, 182, 236, 300}));
     const std::vector<int> even = {60, 120, 180, 240, 300};
     EXPECT_EQ(frames["CardSlideScene, no analysis, from 0.000000"], even);
     EXPECT_EQ(frames["CardSlideScene, even, from 0.000000"], even);
