@@ -12,6 +12,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "src/editor/ui_manager.h"
+#include "src/music/song_playback.h"
 #include "src/slideshow/slide_images.h"
 #include "src/slideshow/transition_manager_optimized.h"
 #include "tests/src/slideshow/slideshow_fixture.h"
@@ -359,7 +360,11 @@ TEST_F(PlayerFixture, CutsOnTheBeatComeOnTheSameFramesInThePreviewAndTheExport) 
         test->record->cutMode = run.mode;
         test->record->songStart = run.songStart;
         if (run.beats) test->record->songAnalysis = analysis;
+        test->record->fadeOutSeconds = 0.75f;
         test->player->StartAnimation();
+        // The song fades in from one frame on and out over the record's seconds to the end.
+        EXPECT_EQ(test->music->fade, SongPlayback::FadeFor(10, 0.75));
+        EXPECT_NEAR(test->music->fade.endSeconds, 10 + 1.0 / 30, 1e-9);
         frames[name] = test->ChangeFrames(400);
     }
     // Beats at 0.35 + 0.6 k: the changes at 2, 4, 6, 8 s move to 2.15, 3.95, 5.75, 8.15 s and
