@@ -35,6 +35,12 @@ constexpr std::int64_t kStep = 128;
 constexpr std::int64_t kReach = 3072;
 constexpr std::int64_t kTail = 1536;
 
+// The tracker needs a few seconds to lock on, so its first beat comes late; the seconds
+// before it take beats at the tracker's opening period, counted back from its first beat and
+// each moved onto its kick as the others are. Only the song's first kOpeningSeconds are kept
+// for that.
+constexpr double kOpeningSeconds = 8;
+
 // Kept mono samples: a power of two that holds the meter's input many times over.
 constexpr std::int64_t kHistory = 1 << 16;
 
@@ -70,6 +76,39 @@ class MonoHistory {
     std::vector<float> samples_;
 };
 
+// Puts beats before the first tracked one, at the period of the first few tracked beats.
+template <class Refine>
+void BackfillOpening(SongAnalysis& analysis, const std::vector<float>& opening, int rate,
+                     std::int64_t scanAfter, const Refine& refine) {
+    std::vector<SongBeat>& beats = analysis.beats;
+    if (beats.size() < 3) return;
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < beats.size() && i <= 4; ++i)
+        intervals.push_back(beats[i].seconds - beats[i - 1].seconds);
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    const double period = intervals[intervals.size() / 2];
+    if (!(period > 0)) return;
+    auto copy = [&](std::int64_t from, std::span<float> out) {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::int64_t frame = from + static_cast<std::int64_t>(i);
+            out[i] = frame < 0 || frame >= static_cast<std::int64_t>(opening.size())
+                         ? 0.0f
+                         : opening[static_cast<std::size_t>(frame)];
+        }
+    };
+    std::vector<SongBeat> before;  // latest first
+    double next = beats.front().seconds;
+    for (double t = next - period; t > 0; t -= period) {
+        const auto frame = static_cast<std::int64_t>(t * rate);
+        if (frame + scanAfter > static_cast<std::int64_t>(opening.size())) continue;
+        const SongBeat found = refine(frame, copy);
+        if (found.seconds >= next - period / 2) continue;  // moved onto the beat after it
+        before.push_back(found);
+        next = found.seconds;
+    }
+    beats.insert(beats.begin(), before.rbegin(), before.rend());
+}
+
 }  // namespace
 
 SongAnalysis AnalyseSong(const AudioClip& clip, AsyncOperation* operation) {
@@ -101,11 +140,13 @@ SongAnalysis AnalyseSong(const AudioClip& clip, AsyncOperation* operation) {
     MonoHistory history;
     std::deque<std::int64_t> unmeasured;  // beat frames whose scan is not all read yet
     std::vector<float> levels;
-    auto measure = [&](std::int64_t beatFrame, std::int64_t end) {
+    // The beat near `beatFrame` moved onto the rise of its kick, with its strength; `copy(first,
+    // out)` fills `out` with the mono samples from frame `first` on.
+    auto refine = [&](std::int64_t beatFrame, const auto& copy) -> SongBeat {
         levels.clear();
         const std::int64_t first = beatFrame - kReach;
         for (std::int64_t start = first; start <= beatFrame + kReach + kTail; start += kStep) {
-            history.Copy(start - static_cast<std::int64_t>(kMeterSettle), end, meterInput);
+            copy(start - static_cast<std::int64_t>(kMeterSettle), std::span<float>(meterInput));
             levels.push_back(meter.Measure(meterInput));
         }
         const float half = *std::max_element(levels.begin(), levels.end()) / 2;
@@ -126,11 +167,20 @@ SongAnalysis AnalyseSong(const AudioClip& clip, AsyncOperation* operation) {
                               levels.begin() + static_cast<std::ptrdiff_t>(tailEnd));
         const std::int64_t frame =
             std::max<std::int64_t>(first + static_cast<std::int64_t>(at) * kStep, 0);
-        const double seconds = static_cast<double>(frame) / rate;
-        // Two tracked beats on one kick (the tracker catching up) are one beat.
-        if (!analysis.beats.empty() && seconds <= analysis.beats.back().seconds) return;
-        analysis.beats.push_back({seconds, strength});
+        return {static_cast<double>(frame) / rate, strength};
     };
+    auto measure = [&](std::int64_t beatFrame, std::int64_t end) {
+        const SongBeat found = refine(beatFrame, [&](std::int64_t from, std::span<float> out) {
+            history.Copy(from, end, out);
+        });
+        // Two tracked beats on one kick (the tracker catching up) are one beat.
+        if (!analysis.beats.empty() && found.seconds <= analysis.beats.back().seconds) return;
+        analysis.beats.push_back(found);
+    };
+    // The song's first seconds, kept for the beats before the tracker's first.
+    std::vector<float> opening;
+    const auto openingFrames = static_cast<std::size_t>(kOpeningSeconds * rate);
+    opening.reserve(openingFrames);
 
     AudioClipReader reader;
     std::vector<float> block(static_cast<std::size_t>(kReadFrames * channels));
@@ -148,6 +198,7 @@ SongAnalysis AnalyseSong(const AudioClip& clip, AsyncOperation* operation) {
             for (int c = 0; c < channels; ++c) mono += block[f * channels + c];
             mono /= static_cast<float>(channels);
             history.Push(frames + f, mono);
+            if (opening.size() < openingFrames) opening.push_back(mono);
             pair += mono;
             if ((frames + f + 1) % kTrackerStep != 0) continue;
             hop->data[filled++] = pair / kTrackerStep;
@@ -172,6 +223,7 @@ SongAnalysis AnalyseSong(const AudioClip& clip, AsyncOperation* operation) {
                                    total);
     }
     for (std::int64_t at : unmeasured) measure(at, frames);
+    BackfillOpening(analysis, opening, rate, scanAfter, refine);
     analysis.tempo = analysis.beats.size() >= 2 ? aubio_tempo_get_bpm(tempo.get()) : 0.0;
     return analysis;
 }

@@ -6,11 +6,13 @@
 // hi-hat) reads low, so callers can keep the strong beats and leave the rest. The tracker's
 // grid is steady and drifts from the kicks by up to a hop or two, so each beat is moved to the
 // nearest rise of the low band within 64 ms (where its kick starts), when there is one. The
-// tempo is the tracker's estimate at the end of the song (0 when it found none).
+// tracker needs a few seconds to lock on: the first seconds before its first beat take beats
+// at its opening period, counted back and moved onto their kicks the same way. The tempo is
+// the tracker's estimate at the end of the song (0 when it found none).
 //
 // The clip is read with an AudioClipReader a block at a time, so a streamed song is decoded
 // as it is analysed and never held whole; only the last second of mono samples is kept, for
-// the meter.
+// the meter, and the first eight seconds, for the beats before the tracker's first.
 //
 // Thread: any; the analysis shares nothing with other threads except aubio's set-up and
 // tear-down, which are serialised here (its FFT planner is not thread-safe). The optional

@@ -27,7 +27,7 @@ struct CachedSongAnalysis {
 class SongAnalysisCache {
   public:
     // Bump when the analysis gives other beats for the same file.
-    static constexpr int kVersion = 2;
+    static constexpr int kVersion = 3;
 
     explicit SongAnalysisCache(std::filesystem::path folder);
     // "song-analysis" in the user's cache folder (XDG_CACHE_HOME, or ~/.cache) under the

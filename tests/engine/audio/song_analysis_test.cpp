@@ -95,7 +95,7 @@ TEST(SongAnalysisCache, ReusesAnEntryUntilTheFileChanges) {
     EXPECT_NEAR(changed.analysis.tempo, 90, 3);
 
     // A torn entry is analysed again and replaced.
-    std::ofstream(cache.EntryFor(song.string()), std::ios::trunc) << "{\"version\": 2, \"si";
+    std::ofstream(cache.EntryFor(song.string()), std::ios::trunc) << "{\"version\": 3, \"si";
     EXPECT_FALSE(cache.Get(song.string()).reused);
     EXPECT_TRUE(cache.Get(song.string()).reused);
 }
