@@ -48,4 +48,15 @@ SongSamples SongOverFrames(const ExportRecord& record, std::int64_t frames, int 
     return sound;
 }
 
+VideoSound MakeVideoSound(const ExportRecord& record, std::int64_t frames, int frameRate) {
+    const SongSamples samples = SongOverFrames(record, frames, frameRate);
+    stage::AacSettings settings;
+    settings.sampleRate = samples.sampleRate;
+    settings.channelCount = samples.channels;
+    return {
+        record.song,    record.songStart,
+        record.fadeOut, frames,
+        frameRate,      stage::EncodedSound::Encode(settings, samples.interleaved, record.song)};
+}
+
 }  // namespace pulsereel

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/encoded_sound.h"
 #include "src/export/export_record.h"
 
 namespace pulsereel {
@@ -28,5 +29,25 @@ struct SongSamples {
 // `frames` video frames at `frameRate` of `record`'s song; throws std::runtime_error naming
 // the song when it cannot be decoded.
 SongSamples SongOverFrames(const ExportRecord& record, std::int64_t frames, int frameRate);
+
+// The sound track of such a video, encoded as the recordings' sound is, with what it was made
+// for, so that a join can tell whether it fits the segments it puts together.
+struct VideoSound {
+    std::string song;
+    float songStart = 0;
+    float fadeOut = 0;
+    std::int64_t frames = 0;
+    int frameRate = 0;
+    stage::EncodedSound track;
+
+    // The same song from the same point with the same fade over as many frames.
+    bool Fits(const ExportRecord& record, std::int64_t otherFrames, int otherRate) const {
+        return song == record.song && songStart == record.songStart && fadeOut == record.fadeOut &&
+               frames == otherFrames && frameRate == otherRate;
+    }
+};
+
+// SongOverFrames, encoded; throws as it does, and RecorderError when the encoder fails.
+VideoSound MakeVideoSound(const ExportRecord& record, std::int64_t frames, int frameRate);
 
 }  // namespace pulsereel

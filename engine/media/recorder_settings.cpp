@@ -38,7 +38,7 @@ int X264ThreadsFor(unsigned cpus) {
 }
 
 int X264ThreadsForThisProcess() {
-    return X264ThreadsFor(WorkerPool::DefaultThreadCount());
+    return X264ThreadsFor(WorkerPool::ThreadBudget());
 }
 
 }  // namespace stage
