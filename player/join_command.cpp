@@ -66,8 +66,8 @@ int RunJoin(const std::vector<std::string>& segments, const std::string& output,
     stage::Mp4JoinResult result;
     try {
         std::optional<VideoSound> made;
-        if (!madeAhead || !madeAhead->Fits(info.record.song, info.totalFrames, info.frameRate))
-            made = MakeVideoSound(info.record.song, info.totalFrames, info.frameRate);
+        if (!madeAhead || !madeAhead->Fits(info.record, info.totalFrames, info.frameRate))
+            made = MakeVideoSound(info.record, info.totalFrames, info.frameRate);
         const VideoSound& sound = made ? *made : *madeAhead;
         std::vector<std::string> parts;
         for (const pulsereel::SegmentFile& file : files) parts.push_back(file.path);

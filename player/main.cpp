@@ -55,6 +55,7 @@ struct SceneFlags {
     bool uiDemo = false;
     std::string size;
     std::vector<std::string> taps;
+    std::vector<std::string> hostMessages;
     stage::SimulatedAdSettings adSettings;
     std::string adFill = "fill";
     bool desktopHost = false;
@@ -108,6 +109,9 @@ void AddScreenFlags(CLI::App& app, SceneFlags& flags) {
                    "The screen (headless) or window size, WIDTHxHEIGHT (default 540x960)");
     app.add_option("--tap", flags.taps,
                    "Tap NAME@FRAME (an object by name) or X,Y@FRAME (pixels from the top left)");
+    app.add_option("--host-message", flags.hostMessages,
+                   "Send OBJECT.OPERATION[=TEXT]@FRAME as the host app would "
+                   "(CutToBeat.SetCutToBeat=true@90, AudioManager.SetSongStart=30@90)");
 }
 
 void AddAdFlags(CLI::App& app, SceneFlags& flags) {
@@ -166,6 +170,8 @@ void ReadScreenFlags(SceneFlags& flags) {
             pulsereel::ParseSize(flags.size, flags.scene.width, flags.scene.height);
         for (const std::string& tap : flags.taps)
             flags.scene.taps.push_back(pulsereel::ParseTap(tap));
+        for (const std::string& message : flags.hostMessages)
+            flags.scene.hostMessages.push_back(pulsereel::ParseHostMessage(message));
     } catch (const std::invalid_argument& e) {
         throw UsageError(e.what());
     }

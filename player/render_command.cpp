@@ -65,6 +65,11 @@ struct RenderOptions {
     std::string watermark;  // empty: not given
     std::string motion;
     std::string random;
+    std::string cuts;  // empty: not given
+    std::string songStartText;
+    float songStart = 0;
+    std::string fadeOutText;
+    std::optional<float> fadeOut;
     std::string output;
     bool json = false;
     std::string content;
@@ -103,6 +108,10 @@ pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& 
     input.watermark = onOff(options.watermark);
     input.motion = onOff(options.motion);
     input.random = onOff(options.random);
+    input.lengthFromSong = options.lengthText == "song";
+    if (!options.cuts.empty()) input.cuts = options.cuts == "beat" ? CutMode::Beat : CutMode::Even;
+    input.songStart = options.songStart;
+    input.fadeOut = options.fadeOut;
     return input;
 }
 
@@ -164,7 +173,35 @@ std::string UsageFault(RenderOptions& options) {
     if (!stage::IsUtf8(options.song)) return notUtf8("--song", options.song);
     if (!stage::IsUtf8(options.output)) return notUtf8("-o", options.output);
     if (!stage::IsUtf8(options.text)) return notUtf8("--text", options.text);
-    if (!options.lengthText.empty()) {
+    if (!options.cuts.empty())
+        if (auto fault = oneOf("--cuts", options.cuts, {"beat", "even"}); !fault.empty())
+            return fault;
+    // Seconds given in decimal, 0 or more and at most `most`; the fault, or empty.
+    auto seconds = [](const std::string& flag, const std::string& text, float most,
+                      float& out) -> std::string {
+        const float value = pulsereel::IsDecimalNumber(text, pulsereel::DecimalForm::Real)
+                                ? std::strtof(text.c_str(), nullptr)
+                                : -1;
+        if (!(value >= 0) || value > most)
+            return flag + " " + text + ": decimal seconds, 0 to " +
+                   std::to_string(static_cast<int>(most));
+        out = value;
+        return {};
+    };
+    if (!options.songStartText.empty())
+        if (auto fault = seconds("--song-start", options.songStartText,
+                                 ExportRecord::kLatestSongStartSeconds, options.songStart);
+            !fault.empty())
+            return fault;
+    if (!options.fadeOutText.empty()) {
+        float fade = 0;
+        if (auto fault = seconds("--fade-out", options.fadeOutText,
+                                 ImageController::kLongestVideoSeconds, fade);
+            !fault.empty())
+            return fault;
+        options.fadeOut = fade;
+    }
+    if (!options.lengthText.empty() && options.lengthText != "song") {
         // strtof alone would take "0x10" as 16 and "inf" as a length.
         const float length =
             pulsereel::IsDecimalNumber(options.lengthText, pulsereel::DecimalForm::Real)
@@ -372,11 +409,19 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_option("--canvas", options->canvas, "Canvas shape: P portrait, S square, L landscape");
     sub->add_option("--resolution", options->resolution, "SD, HD or FULLHD (default FULLHD)");
     sub->add_option("--length", options->lengthText,
-                    "Total seconds, from 2 a photo up to the editor's 120 (default 2 a photo)");
+                    "Total seconds, from 2 a photo up to the editor's 120 (default 2 a photo), "
+                    "or song: the song's length from its start, in whole bars");
     sub->add_option("--watermark", options->watermark, "on or off (default on)");
     sub->add_option("--motion", options->motion, "on or off (default on)");
     sub->add_option("--random", options->random,
                     "Random transitions: on or off (default: as the user data has it)");
+    sub->add_option("--cuts", options->cuts,
+                    "beat: change photos on the song's strong beats; even: every length / "
+                    "photos seconds (default even)");
+    sub->add_option("--song-start", options->songStartText,
+                    "Seconds into the song where the video starts it (default 0)");
+    sub->add_option("--fade-out", options->fadeOutText,
+                    "Seconds over which the sound fades out at the end; 0 for none (default 1)");
     sub->add_option("-o,--output", options->output,
                     "The video file (default: ~/Videos/<product>_<ticks>.mp4)");
     sub->add_flag("--json", options->json,

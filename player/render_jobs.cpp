@@ -212,7 +212,7 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     std::optional<VideoSound> sound;
     std::thread soundMaker([&sound, &record, total] {
         try {
-            sound = MakeVideoSound(record.song, total, AppConstant::TARGETFPS);
+            sound = MakeVideoSound(record, total, AppConstant::TARGETFPS);
         } catch (const std::exception&) {
         }
     });

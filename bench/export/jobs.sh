@@ -3,7 +3,8 @@
 # processes, then joined), side by side in one run, medians of RUNS whole-process runs:
 #   - the 20 s show of ten 4-20 MP photos at FULLHD (common.sh) against the FFmpeg slideshow of
 #     it, on all cores: wall, CPU-seconds (the process and all its workers), and the peak of the
-#     whole process tree's resident memory (scripts/tools/tree_peak.py; the workers overlap);
+#     whole process tree's memory (scripts/tools/tree_peak.py: proportional set sizes summed
+#     while the workers overlap, the libraries they share counted once);
 #   - the same held to two cores (taskset -c 0,1);
 #   - a 120 s show of sixty photos (the ten, six times), on all cores: times real time;
 #   - CPU-seconds against x264 alone on the same frames (x264_alone on the single run's dump);

@@ -2,9 +2,11 @@
 """Runs a command and prints "wall cpu peak_mb" for it and every process it starts.
 
 wall: elapsed seconds; cpu: user + system seconds of the command and all its children (they are
-waited for); peak_mb: the largest sum of the resident sets of the whole process tree, sampled
-every 10 ms from /proc (a parallel render's workers overlap, so the tree's peak is the sum
-while they run, not the largest one). The command's stdout goes to OUT.stdout.
+waited for); peak_mb: the largest sum of the proportional set sizes (Pss: each shared page
+counted once over the processes that share it, so the libraries the workers share are not
+counted once a worker) of the whole process tree, sampled every 10 ms from /proc (a parallel
+render's workers overlap, so the tree's peak is the sum while they run, not the largest one).
+The command's stdout goes to OUT.stdout.
 
     tree_peak.py OUT COMMAND...
 """
@@ -36,9 +38,9 @@ def tree_rss_kb(root):
         pid = todo.pop()
         todo.extend(parents.get(pid, []))
         try:
-            with open(f"/proc/{pid}/status") as f:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
-                    if line.startswith("VmRSS:"):
+                    if line.startswith("Pss:"):
                         total += int(line.split()[1])
         except OSError:
             pass

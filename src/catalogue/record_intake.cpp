@@ -132,5 +132,9 @@ void ApplyToExportController(const PreparedExport& prepared, ExportController& c
     controller.SetRandomTransitionEnabled(record.random);
     controller.lstOfRandomAnimation = prepared.randomPlan;
     controller.seed = record.seed;
+    controller.cutMode = record.cuts;
+    controller.songAnalysis = prepared.songAnalysis;
+    controller.songStart = record.songStart;
+    controller.fadeOutSeconds = record.fadeOut;
     stage::SettingsStore::Main().SetInt(AppConstant::WATERMARKKEY, record.watermark ? 1 : 0);
 }
