@@ -77,7 +77,7 @@ class RenderSceneOnly final : public stage::SceneLoader {
 struct RunScope {
     stage::Engine& engine;
     ~RunScope() {
-        // The capture's hooks point at this run's locals, and the engine outlives the run.
+        // The capture's hooks point at this run's locals, which go before the engine does.
         Capture::onExportFailed = nullptr;
         Capture::requestedVideoPath->clear();
         Capture::adjustRecorderSettings = nullptr;
