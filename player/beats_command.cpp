@@ -1,5 +1,8 @@
 // `pulsereel beats SONG`: the value the beat sources see, frame by frame, and where they beat;
 // with `--kicks FILE` (kick times in seconds, one a line) also how well the beats follow them.
+// With `--tracked`: the song analysis instead (the beat tracker's beats, their strength and
+// the tempo, from the analysis cache); with `--cuts N --length L` the photo changes a video of
+// N photos and L seconds makes on those beats.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,10 +13,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/audio/song_analysis_cache.h"
 #include "engine/core/log.h"
 #include "player/commands.h"
 #include "player/decimal_number.h"
 #include "src/beat/beat_trace.h"
+#include "src/slideshow/cut_plan.h"
 
 namespace {
 
@@ -24,6 +29,10 @@ struct BeatsOptions {
     int fps = 30;
     bool json = false;
     std::string kicksPath;
+    bool tracked = false;
+    int cuts = 0;  // photos of the cut plan to print; 0: none
+    double length = 0;
+    double songStart = 0;
 };
 
 // Kick times, one a line; blank lines and lines starting with '#' are skipped. Throws with the
@@ -53,6 +62,59 @@ std::vector<double> ReadKicks(const std::string& path) {
     }
     if (kicks.empty()) throw std::runtime_error(path + ": no kick times");
     return kicks;
+}
+
+// The tracked beats, or with --cuts the plan made on them.
+int RunTracked(const BeatsOptions& options) {
+    stage::CachedSongAnalysis cached;
+    try {
+        cached =
+            stage::SongAnalysisCache(stage::SongAnalysisCache::DefaultFolder()).Get(options.song);
+    } catch (const std::exception& e) {
+        std::cerr << "beats: " << e.what() << "\n";
+        return 1;
+    }
+    const stage::SongAnalysis& analysis = cached.analysis;
+    if (options.cuts > 0) {
+        const std::vector<CutBeat> beats =
+            CutPlan::VideoBeats(analysis, options.songStart, options.length);
+        const std::vector<double> even = CutPlan::Even(options.length, options.cuts);
+        const std::vector<double> cuts = CutPlan::OnBeats(beats, options.length, options.cuts);
+        if (options.json) {
+            nlohmann::ordered_json out{{"photos", options.cuts},
+                                       {"length", options.length},
+                                       {"songStart", options.songStart},
+                                       {"tempo", analysis.tempo},
+                                       {"even", even},
+                                       {"cuts", cuts}};
+            std::cout << out.dump() << "\n";
+            return 0;
+        }
+        std::printf("%6s  %10s  %10s  %8s\n", "photo", "even (s)", "cut (s)", "moved");
+        for (std::size_t i = 0; i < cuts.size(); ++i)
+            std::printf("%6zu  %10.3f  %10.3f  %+8.3f\n", i + 1, even[i], cuts[i],
+                        cuts[i] - even[i]);
+        std::printf("\n%d photos over %.2f s from %.2f s into %s (%.1f BPM)\n", options.cuts,
+                    options.length, options.songStart, options.song.c_str(), analysis.tempo);
+        return 0;
+    }
+    if (options.json) {
+        nlohmann::ordered_json out{{"seconds", analysis.seconds},
+                                   {"tempo", analysis.tempo},
+                                   {"cached", cached.reused},
+                                   {"beats", nlohmann::ordered_json::array()}};
+        for (const stage::SongBeat& beat : analysis.beats)
+            out["beats"].push_back({{"t", beat.seconds}, {"strength", beat.strength}});
+        std::cout << out.dump() << "\n";
+        return 0;
+    }
+    std::printf("%10s  %10s\n", "t (s)", "strength");
+    for (const stage::SongBeat& beat : analysis.beats)
+        std::printf("%10.3f  %10.3f\n", beat.seconds, beat.strength);
+    std::printf("\n%s: %.1f s, %zu tracked beats, %.1f BPM%s\n", options.song.c_str(),
+                analysis.seconds, analysis.beats.size(), analysis.tempo,
+                cached.reused ? " (from the analysis cache)" : "");
+    return 0;
 }
 
 int RunBeats(const BeatsOptions& options) {
@@ -131,8 +193,29 @@ pulsereel::CommandRegistration registration{[](CLI::App& app) -> pulsereel::Comm
                     "Kick times in seconds, one a line: report the kicks caught and stray beats")
         ->check(CLI::ExistingFile);
     sub->add_flag("--json", options->json, "Print one JSON object instead of a table");
+    auto* tracked = sub->add_flag(
+        "--tracked", options->tracked,
+        "The song analysis instead: the beat tracker's beats, their strength and the tempo");
+    auto* cuts = sub->add_option("--cuts", options->cuts,
+                                 "With --length: the photo changes of N photos on the beats")
+                     ->transform(pulsereel::DecimalWholeNumber)
+                     ->check(CLI::Range(1, 10000));
+    auto* length = sub->add_option("--length", options->length, "The video's length in seconds")
+                       ->transform(pulsereel::DecimalNumber)
+                       ->check(CLI::Range(0.001, 3600.0));
+    auto* start = sub->add_option("--song-start", options->songStart,
+                                  "Seconds into the song where the video starts it")
+                      ->transform(pulsereel::DecimalNumber)
+                      ->check(CLI::Range(0.0, 36000.0));
+    cuts->needs(length);
+    length->needs(cuts);
+    start->needs(cuts);
+    for (CLI::Option* option : {tracked, cuts})
+        for (const char* other : {"--kicks", "--multiplier", "--bias", "--fps"})
+            option->excludes(other);
     return [options] {
         stage::Log::SetLevel(stage::LogLevel::Warning);
+        if (options->tracked || options->cuts > 0) return RunTracked(*options);
         return RunBeats(*options);
     };
 }};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ int Fail(const std::string& reason) {
 
 namespace pulsereel {
 
-int RunJoin(const std::vector<std::string>& segments, const std::string& output, bool json) {
+int RunJoin(const std::vector<std::string>& segments, const std::string& output, bool json,
+            const VideoSound* madeAhead, bool quiet) {
     const JoinOptions options{segments, output, json};
     fs::path target;
     try {
@@ -72,18 +74,17 @@ int RunJoin(const std::vector<std::string>& segments, const std::string& output,
 
     stage::Mp4JoinResult result;
     try {
-        const pulsereel::SongSamples song =
-            pulsereel::SongOverFrames(info.record.song, info.totalFrames, info.frameRate);
-        stage::Mp4JoinSound sound;
-        sound.settings.sampleRate = song.sampleRate;
-        sound.settings.channelCount = song.channels;
-        sound.interleaved = song.interleaved;
+        std::optional<VideoSound> made;
+        if (!madeAhead || !madeAhead->Fits(info.record, info.totalFrames, info.frameRate))
+            made = MakeVideoSound(info.record, info.totalFrames, info.frameRate);
+        const VideoSound& sound = made ? *made : *madeAhead;
         std::vector<std::string> parts;
         for (const pulsereel::SegmentFile& file : files) parts.push_back(file.path);
-        result = stage::JoinMp4(parts, &sound, target);
+        result = stage::JoinMp4(parts, &sound.track, target);
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
+    if (quiet) return 0;
     std::error_code error;
     const auto size = fs::file_size(target, error);
     const double seconds = static_cast<double>(result.videoFrames) / info.frameRate;

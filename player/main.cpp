@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
                    "The screen (headless) or window size, WIDTHxHEIGHT (default 540x960)");
     app.add_option("--tap", taps,
                    "Tap NAME@FRAME (an object by name) or X,Y@FRAME (pixels from the top left)");
+    std::vector<std::string> hostMessages;
+    app.add_option("--host-message", hostMessages,
+                   "Send OBJECT.OPERATION[=TEXT]@FRAME as the host app would "
+                   "(CutToBeat.SetCutToBeat=true@90, AudioManager.SetSongStart=30@90)");
     stage::SimulatedAdSettings adSettings;
     const std::map<std::string, stage::AdFill> fills{{"fill", stage::AdFill::Fill},
                                                      {"nofill", stage::AdFill::NoFill},
@@ -146,6 +150,8 @@ int main(int argc, char** argv) {
     try {
         if (!size.empty()) pulsereel::ParseSize(size, scene.width, scene.height);
         for (const std::string& tap : taps) scene.taps.push_back(pulsereel::ParseTap(tap));
+        for (const std::string& message : hostMessages)
+            scene.hostMessages.push_back(pulsereel::ParseHostMessage(message));
     } catch (const std::invalid_argument& e) {
         std::cerr << "pulsereel: " << e.what() << "\n";
         return 2;

@@ -1,5 +1,8 @@
 #include "player/record_from_input.h"
 
+#include "engine/audio/song_analysis_cache.h"
+#include "src/music/song_fit.h"
+
 #include "src/catalogue/record_intake.h"
 
 namespace pulsereel {
@@ -61,6 +64,16 @@ ExportRecord RecordFromInput(const RenderInput& input, const BuiltInCatalogue& c
     record.watermark = input.watermark.value_or(true);
     record.motion = input.motion.value_or(true);
     if (input.random) record.random = *input.random;
+    if (input.cuts) record.cuts = *input.cuts;
+    record.songStart = input.songStart;
+    if (input.fadeOut) record.fadeOut = *input.fadeOut;
+    if (input.lengthFromSong) {
+        const stage::SongAnalysis analysis =
+            stage::SongAnalysisCache(stage::SongAnalysisCache::DefaultFolder())
+                .Get(record.song)
+                .analysis;
+        record.length = SongFit::Length(analysis, record.songStart, record.photos.size());
+    }
     if (const std::vector<std::string> faults = record.Faults(); !faults.empty())
         throw RenderInputError(ExportRecordError(faults).what());
     return record;

@@ -4,8 +4,9 @@
 // transitions; -2: one built-in transition drawn from the seed, never the last; 0 or none:
 // the fallback, id 1; particle -1: one built-in effect drawn from the seed; 0 or none: no
 // effect); the editor's own choices (text, length, motion, random mode, resolution,
-// watermark) from the flags, as the editor starts without them. Throws RenderInputError for
-// an input the record cannot be made from.
+// watermark, cuts on the beat, the song's start and fade) from the flags, as the editor starts
+// without them; `--length song` reads the song's analysis (from the analysis cache). Throws
+// RenderInputError for an input the record cannot be made from.
 #pragma once
 
 #include <cstdint>

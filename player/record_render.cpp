@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/audio/audio_system.h"
+#include "engine/audio/song_analysis_cache.h"
 #include "engine/content/content_scene_loader.h"
 #include "engine/core/log_excerpt.h"
 #include "engine/core/stage.h"
@@ -223,8 +224,10 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
         if (!out.flush()) return Fail("cannot write the record to " + options.saveRecord);
     }
 
-    // Photos and song decode on the workers together.
+    // Photos, song and the song's analysis (for cuts on the beat) on the workers together.
     auto song = stage::AudioClip::LoadAsync(record.song);
+    std::optional<stage::AsyncResult<stage::SongAnalysis>> analysis;
+    if (record.cuts == CutMode::Beat) analysis = stage::SongAnalysisCache::LoadAsync(record.song);
     std::vector<stage::LoadedPhotoTexture> loaded;
     try {
         loaded = LoadPhotos(engine, record, options);
@@ -253,6 +256,12 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
         return Fail("the song " + stage::LogExcerpt(record.song) +
                     " could not be loaded: " + song.error());
     prepared.song = song.result();
+    if (analysis) {
+        if (!FramesUntilDone(engine, *analysis))
+            return Fail("the song " + stage::LogExcerpt(record.song) +
+                        " could not be analysed: " + analysis->error());
+        prepared.songAnalysis = std::make_shared<const stage::SongAnalysis>(analysis->result());
+    }
     try {
         ResolveThemes(prepared, *catalogue, prepared.photos.size());
     } catch (const std::exception& e) {

@@ -66,18 +66,18 @@ nlohmann::json RecordingBreakdown::ToJson() const {
                            {"sound", sound},
                            {"waiting", frameWait + soundWait},
                            {"outsideFrames", std::max(0.0, wall - frames)}};
-    nlohmann::json encoder = nlohmann::json::object();
+    nlohmann::json encoder = nlohmann::json::object(), soundThread = nlohmann::json::object();
     if (times_) {
         const stage::RecordingTimes& t = *times_;
         encoder = {{"busy", t.busy.seconds()},           {"cpu", t.busyCpu.seconds()},
                    {"idle", t.idle.seconds()},           {"conversion", t.conversion.seconds()},
-                   {"video", t.videoEncoding.seconds()}, {"sound", t.soundEncoding.seconds()},
-                   {"finishing", t.finishing.seconds()}};
+                   {"video", t.videoEncoding.seconds()}, {"finishing", t.finishing.seconds()}};
+        soundThread = {{"encoding", t.soundEncoding.seconds()}, {"cpu", t.soundCpu.seconds()}};
     }
     const auto processNow = stage::ProcessCpuTime();
     nlohmann::json process = {{"cpuRecording", Seconds(b.processCpu - a.processCpu)},
                               {"cpuFinishing", Seconds(processNow - b.processCpu)}};
-    return {{"main", main}, {"encoder", encoder}, {"process", process}};
+    return {{"main", main}, {"encoder", encoder}, {"sound", soundThread}, {"process", process}};
 }
 
 }  // namespace pulsereel

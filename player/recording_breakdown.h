@@ -4,9 +4,10 @@
 // RecordingTimes and the CPU clocks, taken when the recording starts and when it stops, give
 // the main thread's split (drawing, frame logic, read-back, sound mixing, waiting on a full
 // queue to the encoder) and its CPU time; the encoder thread's split (conversion, picture
-// and sound encoding, finishing, busy wall and CPU time, idle) covers the recorder's whole
-// life, read when the summary is written; the process's CPU time (x264's own threads and the
-// rasteriser's are the rest of it) over the recording and over the finishing. Main thread.
+// encoding, finishing, busy wall and CPU time, idle) and the sound thread's (encoding, CPU
+// time) cover the recorder's whole life, read when the summary is written; the process's CPU time
+// (x264's own threads and the rasteriser's are the rest of it) over the recording and over the
+// finishing. Main thread.
 #pragma once
 
 #include <chrono>

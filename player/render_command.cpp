@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 
 #include "engine/core/stage.h"
 #include "engine/core/utf8_text.h"
+#include "engine/core/worker_pool.h"
 #include "engine/platform/application.h"
 #include "player/commands.h"
 #include "player/content_folder.h"
@@ -63,6 +65,11 @@ struct RenderOptions {
     std::string watermark;  // empty: not given
     std::string motion;
     std::string random;
+    std::string cuts;  // empty: not given
+    std::string songStartText;
+    float songStart = 0;
+    std::string fadeOutText;
+    std::optional<float> fadeOut;
     std::string output;
     bool json = false;
     std::string content;
@@ -101,6 +108,10 @@ pulsereel::RenderInput BuildInput(const RenderOptions& options, const fs::path& 
     input.watermark = onOff(options.watermark);
     input.motion = onOff(options.motion);
     input.random = onOff(options.random);
+    input.lengthFromSong = options.lengthText == "song";
+    if (!options.cuts.empty()) input.cuts = options.cuts == "beat" ? CutMode::Beat : CutMode::Even;
+    input.songStart = options.songStart;
+    input.fadeOut = options.fadeOut;
     return input;
 }
 
@@ -162,7 +173,35 @@ std::string UsageFault(RenderOptions& options) {
     if (!stage::IsUtf8(options.song)) return notUtf8("--song", options.song);
     if (!stage::IsUtf8(options.output)) return notUtf8("-o", options.output);
     if (!stage::IsUtf8(options.text)) return notUtf8("--text", options.text);
-    if (!options.lengthText.empty()) {
+    if (!options.cuts.empty())
+        if (auto fault = oneOf("--cuts", options.cuts, {"beat", "even"}); !fault.empty())
+            return fault;
+    // Seconds given in decimal, 0 or more and at most `most`; the fault, or empty.
+    auto seconds = [](const std::string& flag, const std::string& text, float most,
+                      float& out) -> std::string {
+        const float value = pulsereel::IsDecimalNumber(text, pulsereel::DecimalForm::Real)
+                                ? std::strtof(text.c_str(), nullptr)
+                                : -1;
+        if (!(value >= 0) || value > most)
+            return flag + " " + text + ": decimal seconds, 0 to " +
+                   std::to_string(static_cast<int>(most));
+        out = value;
+        return {};
+    };
+    if (!options.songStartText.empty())
+        if (auto fault = seconds("--song-start", options.songStartText,
+                                 ExportRecord::kLatestSongStartSeconds, options.songStart);
+            !fault.empty())
+            return fault;
+    if (!options.fadeOutText.empty()) {
+        float fade = 0;
+        if (auto fault = seconds("--fade-out", options.fadeOutText,
+                                 ImageController::kLongestVideoSeconds, fade);
+            !fault.empty())
+            return fault;
+        options.fadeOut = fade;
+    }
+    if (!options.lengthText.empty() && options.lengthText != "song") {
         // strtof alone would take "0x10" as 16 and "inf" as a length.
         const float length =
             pulsereel::IsDecimalNumber(options.lengthText, pulsereel::DecimalForm::Real)
@@ -193,11 +232,15 @@ ExportRecord ReadRecordFile(const std::string& file) {
 // its file, or from the flags by the intake's rules, which needs the built-in catalogue).
 int RunWithJobs(const RenderOptions& options, int jobs) {
     ExportRecord record;
+    // Every file the run reads, which the output must not be: the record or user data file too.
+    std::vector<std::string> inputs;
     if (!options.record.empty()) {
         record = ReadRecordFile(options.record);
+        inputs.push_back(options.record);
     } else {
         const fs::path content = pulsereel::ExistingContentFolder(options.content);
         const pulsereel::RenderInput input = BuildInput(options, content);
+        if (!input.userDataFile.empty()) inputs.push_back(input.userDataFile);
         stage::Engine engine(std::make_unique<stage::FixedClock>(kFrameTime));
         pulsereel::UseContentFolder(content.string(), engine);
         record = pulsereel::RecordFromInput(
@@ -211,7 +254,7 @@ int RunWithJobs(const RenderOptions& options, int jobs) {
         out << record.ToJson().dump(2) << "\n";
         if (!out.flush()) return Fail("cannot write the record to " + options.saveRecord);
     }
-    std::vector<std::string> inputs = record.photos;
+    inputs.insert(inputs.end(), record.photos.begin(), record.photos.end());
     inputs.push_back(record.song);
     std::string outputFault;
     const std::optional<pulsereel::RenderTarget> output =
@@ -238,8 +281,14 @@ int RunWithJobs(const RenderOptions& options, int jobs) {
         return pulsereel::RunRecordRender([record](const BuiltInCatalogue&) { return record; },
                                           single);
     }
-    pulsereel::JobsOptions jobsOptions{workers, options.content, destination.string(),
-                                       options.json};
+    pulsereel::JobsOptions jobsOptions;
+    jobsOptions.jobs = workers;
+    jobsOptions.content = options.content;
+    jobsOptions.log = options.logFile.empty() ? "" : fs::absolute(options.logFile).string();
+    jobsOptions.verbose = options.verbose;
+    jobsOptions.target = *output;
+    jobsOptions.output = destination.string();
+    jobsOptions.json = options.json;
     return pulsereel::RunJobs(record, jobsOptions, pulsereel::RunJoin);
 }
 
@@ -264,10 +313,17 @@ int RunFromRecord(RenderOptions& options) {
     recordOptions.reportFrames = options.reportFrames;
     recordOptions.silentHost = options.silentHost;
     // A segment is a worker's share; a whole video may be made by several workers.
-    // A segment is a worker's share. A whole video is made by one process unless --jobs says
-    // otherwise (workers do not pay yet: each runs the show's logic and its start-up, and the
-    // join comes after them).
-    const int jobs = !options.segment.empty() ? 1 : std::max(options.jobs, 1);
+    // A segment is a worker's share. A whole video is made by as many workers as --jobs says,
+    // or as the CPUs this process may use call for; a frame dump is one stream of frames, which
+    // one process writes, and the host's silence and the breakdown of --json are a single
+    // run's, as is everything a worker does.
+    const bool singleRunAsked = std::getenv("PULSEREEL_FRAME_DUMP") != nullptr ||
+                                options.silentHost || options.reportFrames;
+    const int jobs = !options.segment.empty() ? 1
+                     : options.jobs > 0       ? options.jobs
+                     : singleRunAsked
+                         ? 1
+                         : pulsereel::DefaultJobs(stage::WorkerPool::DefaultThreadCount());
     if (jobs > 1) return RunWithJobs(options, jobs);
     if (!options.record.empty()) {
         const std::string file = options.record;
@@ -289,6 +345,10 @@ int RunRender(RenderOptions& options) {
     if (const std::string fault = UsageFault(options); !fault.empty()) {
         std::fprintf(stderr, "pulsereel render: %s (see pulsereel render --help)\n", fault.c_str());
         return 2;
+    }
+    if (!pulsereel::StayWithParentRun()) {
+        std::fprintf(stderr, "pulsereel render: the run this worker belongs to has gone\n");
+        return 128 + SIGTERM;
     }
     // The terminal shows the progress, the summary, warnings and errors; the app's whole log
     // goes to --log FILE, and to the terminal as well with --verbose.
@@ -349,11 +409,19 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
     sub->add_option("--canvas", options->canvas, "Canvas shape: P portrait, S square, L landscape");
     sub->add_option("--resolution", options->resolution, "SD, HD or FULLHD (default FULLHD)");
     sub->add_option("--length", options->lengthText,
-                    "Total seconds, from 2 a photo up to the editor's 120 (default 2 a photo)");
+                    "Total seconds, from 2 a photo up to the editor's 120 (default 2 a photo), "
+                    "or song: the song's length from its start, in whole bars");
     sub->add_option("--watermark", options->watermark, "on or off (default on)");
     sub->add_option("--motion", options->motion, "on or off (default on)");
     sub->add_option("--random", options->random,
                     "Random transitions: on or off (default: as the user data has it)");
+    sub->add_option("--cuts", options->cuts,
+                    "beat: change photos on the song's strong beats; even: every length / "
+                    "photos seconds (default even)");
+    sub->add_option("--song-start", options->songStartText,
+                    "Seconds into the song where the video starts it (default 0)");
+    sub->add_option("--fade-out", options->fadeOutText,
+                    "Seconds over which the sound fades out at the end; 0 for none (default 1)");
     sub->add_option("-o,--output", options->output,
                     "The video file (default: ~/Videos/<product>_<ticks>.mp4)");
     sub->add_flag("--json", options->json,
@@ -373,8 +441,9 @@ const pulsereel::CommandRegistration registration{[](CLI::App& app) {
                     "Render only segment K of N (K/N, from 1): its frames, cut at key frames, "
                     "picture only, for pulsereel join");
     sub->add_option("--jobs", options->jobs,
-                    "Make the video with N worker processes, a segment each, then join them, "
-                    "straight from the record (default 1)")
+                    "Make the video with N worker processes, a segment each, then join them "
+                    "(default: one process up to nine CPUs, then a worker for every five; "
+                    "1: one process)")
         ->transform(pulsereel::DecimalWholeNumber);
     sub->add_flag("--report-frames", options->reportFrames,
                   "Print \"frames N\" lines on stdout as the frames are made (for --jobs)");

@@ -18,6 +18,8 @@
 
 #include "src/shared/shared_records.h"
 
+#include "src/slideshow/cut_plan.h"
+
 namespace pulsereel {
 
 struct RenderInput {
@@ -34,6 +36,10 @@ struct RenderInput {
     std::optional<bool> watermark;      // --watermark; none: as the editor starts (on)
     std::optional<bool> motion;         // --motion; none: as the editor starts (on)
     std::optional<bool> random;         // --random; none: as the user data has it
+    bool lengthFromSong = false;        // --length song: the song's length from its start
+    std::optional<CutMode> cuts;        // --cuts beat|even; none: even
+    float songStart = 0;                // --song-start in seconds
+    std::optional<float> fadeOut;       // --fade-out in seconds; none: the record's default
 };
 
 // An input the export cannot start from (no photo loads, no song, an unknown id): the reason.

@@ -86,6 +86,29 @@ TapSpec ParseTap(const std::string& text) {
     return tap;
 }
 
+HostMessageSpec ParseHostMessage(const std::string& text) {
+    const std::string form =
+        "host message '" + text + "' needs the form OBJECT.OPERATION[=TEXT]@FRAME";
+    const std::size_t at = text.rfind('@');
+    if (at == std::string::npos) throw std::invalid_argument(form);
+    HostMessageSpec message;
+    message.frame = ParseCount(text.substr(at + 1), "host message '" + text + "': frame");
+    if (message.frame < 1)
+        throw std::invalid_argument("host message '" + text + "': frames count from 1");
+    std::string target = text.substr(0, at);
+    if (const std::size_t equals = target.find('='); equals != std::string::npos) {
+        message.hasText = true;
+        message.text = target.substr(equals + 1);
+        target.resize(equals);
+    }
+    const std::size_t dot = target.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == target.size())
+        throw std::invalid_argument(form);
+    message.objectName = target.substr(0, dot);
+    message.operation = target.substr(dot + 1);
+    return message;
+}
+
 void ParseSize(const std::string& text, int& width, int& height) {
     std::size_t x = text.find('x');
     if (x == std::string::npos)
@@ -208,6 +231,13 @@ int RunScene(const SceneRunOptions& options) {
                                                refreshRate, stage::Application::targetFrameRate()));
             pacer.WaitForNextFrame();
             if (!PumpWindowEvents(events)) break;
+        }
+        for (const HostMessageSpec& message : options.hostMessages) {
+            if (message.frame != frame) continue;
+            if (message.hasText)
+                engine.PostHostMessage(message.objectName, message.operation, message.text);
+            else
+                engine.PostHostMessage(message.objectName, message.operation);
         }
         try {
             script.SendPlanned(frame);

@@ -10,8 +10,9 @@
 // clock until the window closes (or for `frames` frames). Scripted taps press on an object
 // (by name, at the centre of its rect) or at a pixel (from the top-left corner, as the
 // screenshot shows it) in the given frame and release in the next one; they go through the
-// same input path as the mouse. After the last frame the screen can be saved as PNG, and after
-// any frame a caller asks for (`screenshotFor`).
+// same input path as the mouse. Scripted host messages reach a scene object's operation by
+// name in the given frame, as the host app's messages do. After the last frame the screen can be
+// saved as PNG, and after any frame a caller asks for (`screenshotFor`).
 //
 // Sound: the window plays through the audio device (silently, where there is none); a headless
 // run mixes offline, frame by frame, when `offlineSound` is set, and has no sound otherwise.
@@ -38,6 +39,16 @@ struct TapSpec {
 };
 // "PlayButton@30" or "270,480@30"; throws std::invalid_argument with what is wrong.
 TapSpec ParseTap(const std::string& text);
+struct HostMessageSpec {
+    std::string objectName;
+    std::string operation;
+    bool hasText = false;
+    std::string text;
+    int frame = 1;  // sent before this frame runs (it arrives in the frame's inbox)
+};
+// "CutToBeat.SetCutToBeat=true@90" or "AudioManager.PlayAudio@10"; throws
+// std::invalid_argument with what is wrong.
+HostMessageSpec ParseHostMessage(const std::string& text);
 // "540x960"; throws std::invalid_argument.
 void ParseSize(const std::string& text, int& width, int& height);
 
@@ -49,6 +60,7 @@ struct SceneRunOptions {
     int width = 540;
     int height = 960;
     std::vector<TapSpec> taps;
+    std::vector<HostMessageSpec> hostMessages;
     std::string content;  // the --content folder; empty: see content_folder.h
     std::string title = "Pulsereel";
     // Headless only: mix the sound offline (the recorder's audio input needs a mix to tap).

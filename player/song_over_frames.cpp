@@ -7,11 +7,12 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/stage.h"
+#include "src/music/song_playback.h"
 
 namespace pulsereel {
 
-SongSamples SongOverFrames(const std::string& song, std::int64_t frames, int frameRate) {
-    const std::shared_ptr<stage::AudioClip> clip = stage::AudioDecoder::DecodeFile(song);
+SongSamples SongOverFrames(const ExportRecord& record, std::int64_t frames, int frameRate) {
+    const std::shared_ptr<stage::AudioClip> clip = stage::AudioDecoder::DecodeFile(record.song);
     stage::Engine engine(std::make_unique<stage::FixedClock>(1.0 / frameRate));
     SongSamples sound;
     {
@@ -29,7 +30,9 @@ SongSamples SongOverFrames(const std::string& song, std::int64_t frames, int fra
             sound.interleaved.insert(sound.interleaved.end(), block.samples.begin(),
                                      block.samples.end());
         });
-        music.Play();
+        SongPlayback::Play(music, record.songStart);
+        music.SetFade(
+            SongPlayback::FadeFor(static_cast<double>(frames) / frameRate, record.fadeOut));
         // Frame by frame, as the offline output pulls: the whole samples of the time passed.
         // The frame the music starts in mixes its first block before the first picture is
         // taken: the block ends at the picture's time, and the recorder leaves it out.
@@ -43,6 +46,17 @@ SongSamples SongOverFrames(const std::string& song, std::int64_t frames, int fra
         sound.interleaved.resize(static_cast<std::size_t>(total * sound.channels), 0.0f);
     }
     return sound;
+}
+
+VideoSound MakeVideoSound(const ExportRecord& record, std::int64_t frames, int frameRate) {
+    const SongSamples samples = SongOverFrames(record, frames, frameRate);
+    stage::AacSettings settings;
+    settings.sampleRate = samples.sampleRate;
+    settings.channelCount = samples.channels;
+    return {
+        record.song,    record.songStart,
+        record.fadeOut, frames,
+        frameRate,      stage::EncodedSound::Encode(settings, samples.interleaved, record.song)};
 }
 
 }  // namespace pulsereel

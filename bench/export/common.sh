@@ -87,9 +87,13 @@ print_breakdown() {
         printf "    %-28s %6.2f s\n" "$phase" "$(json_median "recordingPhases.main.$phase" "$@")"
     done
     echo "  recording, encoder thread (whole recording with its finish):"
-    for phase in conversion video sound finishing busy cpu idle; do
+    for phase in conversion video finishing busy cpu idle; do
         printf "    %-28s %6.2f s\n" "$phase" "$(json_median "recordingPhases.encoder.$phase" "$@")"
     done
-    printf "  process CPU while recording    %6.2f s (x264's and the rasteriser's threads: the rest after main and encoder)\n" \
+    echo "  recording, sound thread:"
+    for phase in encoding cpu; do
+        printf "    %-28s %6.2f s\n" "$phase" "$(json_median "recordingPhases.sound.$phase" "$@")"
+    done
+    printf "  process CPU while recording    %6.2f s (x264's and the rasteriser's threads: the rest after main, encoder and sound)\n" \
         "$(json_median recordingPhases.process.cpuRecording "$@")"
 }

@@ -86,7 +86,8 @@ for cores in all two; do
     : > "$work/player-$cores"; : > "$work/ffmpeg-$cores"; : > "$work/x264-$cores"
     for ((r = 0; r < runs; r++)); do
         echo "targets: $cores cores, run $((r + 1)) of $runs ..." >&2
-        measure "$work/p" "${pin[@]}" "$player" "${pr[@]}" -o "$work/player.mp4" --json >> "$work/player-$cores"
+        # One process (jobs.sh has the workers): its breakdown by thread and its own peak.
+        measure "$work/p" "${pin[@]}" "$player" "${pr[@]}" -o "$work/player.mp4" --json --jobs 1 >> "$work/player-$cores"
         cp "$work/p.stdout" "$work/phases-$cores-$r.json"
         measure "$work/f" "${pin[@]}" ffmpeg -v error -y "${ff[@]}" "$work/ffmpeg.mp4" >> "$work/ffmpeg-$cores"
         measure "$work/x" "${pin[@]}" "$x264" --size "$fullhd_size" "$work/FULLHD.yuv" >> "$work/x264-$cores"

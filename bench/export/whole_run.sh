@@ -30,7 +30,8 @@ for cores in all two; do
     [ "$cores" = two ] && pin=(taskset -c "$two_cores")
     : > "$work/player-$cores" ; : > "$work/ffmpeg-$cores"
     for ((r = 0; r < runs; r++)); do
-        measure "$work/p$r" "${pin[@]}" "$player" "${pr[@]}" -o "$work/player.mp4" --json >> "$work/player-$cores"
+        # One process (jobs.sh has the workers): its breakdown by thread and its own peak.
+        measure "$work/p$r" "${pin[@]}" "$player" "${pr[@]}" -o "$work/player.mp4" --json --jobs 1 >> "$work/player-$cores"
         cp "$work/p$r.stdout" "$work/phases-$cores-$r.json"
         measure "$work/f$r" "${pin[@]}" ffmpeg -v error -y "${ff[@]}" "$work/ffmpeg.mp4" >> "$work/ffmpeg-$cores"
     done

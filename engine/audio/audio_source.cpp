@@ -92,6 +92,7 @@ void AudioSource::Play() {
     }
     playingClip_ = clip.id();
     position_ = 0;
+    playedFrames_ = 0;
     state_ = PlayState::Playing;
 }
 
@@ -126,6 +127,13 @@ void AudioSource::SetTimeSamples(std::int64_t frames) {
     const AudioClip* current = ActiveClip();
     if (!current) return;
     position_ = std::clamp<std::int64_t>(frames, 0, current->samples());
+}
+
+double AudioSource::playedSeconds() const {
+    const AudioClip* current = ActiveClip();
+    return current && state_ != PlayState::Stopped
+               ? static_cast<double>(playedFrames_) / current->frequency()
+               : 0.0;
 }
 
 float AudioSource::time() const {
@@ -188,6 +196,7 @@ bool AudioSource::Render(std::span<float> out, int channels) {
             for (std::int64_t f = 0; f < count; ++f)
                 target[f] = (from[f * 2] + from[f * 2 + 1]) * 0.5f * gain;
         }
+        ApplyFade(target, count, channels, current->frequency());
         written += count;
         position_ += count;
     }
@@ -200,6 +209,16 @@ bool AudioSource::Render(std::span<float> out, int channels) {
         }
     }
     return written > 0;
+}
+
+void AudioSource::ApplyFade(float* samples, std::int64_t frames, int channels, int rate) {
+    const std::int64_t first = playedFrames_;
+    playedFrames_ = first + frames;
+    if (fade == AudioFade{}) return;
+    for (std::int64_t f = 0; f < frames; ++f) {
+        const float gain = fade.GainAt(static_cast<double>(first + f) / rate);
+        for (int c = 0; c < channels; ++c) samples[f * channels + c] *= gain;
+    }
 }
 
 void AudioSource::DeliverTaps(const AudioBlock& block) {

@@ -10,7 +10,8 @@
 //   otherwise). Stop ends playback and rewinds to 0. isPlaying is false while paused.
 // - A source that reaches the end of its clip rewinds to 0 and stops, or wraps to 0 and goes
 //   on when `loop` is set. A muted source goes on playing in silence (its position
-//   advances); `volume` (0..1) scales its output.
+//   advances); `volume` (0..1) scales its output, and `fade` (an AudioFade over the time
+//   played since Play, loops and seeks included) scales it again.
 // - playOnAwake plays the clip whenever the source becomes enabled on an active object,
 //   if it has a clip. Disabling the source, or deactivating its object, stops it.
 // - Assigning another clip stops the source.
@@ -30,6 +31,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_clip_reader.h"
+#include "engine/audio/audio_fade.h"
 #include "engine/audio/audio_tap_list.h"
 #include "engine/core/component.h"
 #include "engine/core/per_instance.h"
@@ -48,6 +50,7 @@ class AudioSource : public Component {
     bool loop = false;
     bool mute = false;
     float volume = 1;
+    AudioFade fade;
 
     void Play();
     void Pause();
@@ -60,6 +63,9 @@ class AudioSource : public Component {
     void SetMute(bool value) { mute = value; }
     void SetLoop(bool value) { loop = value; }
     void SetVolume(float value) { volume = value; }
+    void SetFade(const AudioFade& value) { fade = value; }
+    // Seconds of sound made since Play (what the fade follows); 0 when stopped.
+    double playedSeconds() const;
 
     // Playback position in frames of the clip, and in seconds (0 when stopped). Setting it
     // seeks a playing or paused source, clamped to the clip; a stopped source ignores it.
@@ -95,12 +101,15 @@ class AudioSource : public Component {
     // live clip any more (it then counts as stopped).
     const AudioClip* ActiveClip() const;
     void Unregister();
+    // Scales `frames` frames just written by the fade and counts them as played.
+    void ApplyFade(float* samples, std::int64_t frames, int channels, int rate);
 
     // Playback belongs to this source alone: a copy has the settings above and starts
     // stopped, with no taps.
     PerInstance<PlayState> state_;       // Stopped
     PerInstance<ObjectId> playingClip_;  // the clip Play started; another in `clip` stops it
     PerInstance<std::int64_t> position_;
+    PerInstance<std::int64_t> playedFrames_;  // frames made since Play
     // Where the clip is read: a streamed clip's decoder, opened again at every restart.
     PerInstance<AudioClipReader> reader_;
     PerInstance<std::vector<float>> scratch_;  // one block of the clip's samples

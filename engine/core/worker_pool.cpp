@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 
@@ -25,8 +26,18 @@ unsigned WorkerPool::DefaultThreadCount() {
     return std::clamp(cpus, 1u, kMaximumDefaultThreads);
 }
 
+unsigned WorkerPool::ThreadBudget() {
+    const unsigned cpus = DefaultThreadCount();
+    const char* share = std::getenv("PULSEREEL_CPU_SHARE");
+    if (!share || !*share) return cpus;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(share, &end, 10);
+    if (*end != '\0' || value == 0) return cpus;  // not a count: ignored
+    return std::min(cpus, static_cast<unsigned>(std::min<unsigned long>(value, cpus)));
+}
+
 WorkerPool::WorkerPool(Inbox& inbox, unsigned threads) : inbox_(inbox) {
-    if (threads == 0) threads = DefaultThreadCount();
+    if (threads == 0) threads = ThreadBudget();
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { WorkLoop(); });
 }
 

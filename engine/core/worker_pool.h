@@ -19,7 +19,7 @@ namespace stage {
 
 class WorkerPool {
   public:
-    // `threads` = 0 picks DefaultThreadCount().
+    // `threads` = 0 picks ThreadBudget().
     WorkerPool(Inbox& inbox, unsigned threads = 0);
     ~WorkerPool();  // finishes running jobs, drops queued ones
     WorkerPool(const WorkerPool&) = delete;
@@ -29,6 +29,11 @@ class WorkerPool {
     // one and at most kMaximumDefaultThreads.
     static unsigned DefaultThreadCount();
     static constexpr unsigned kMaximumDefaultThreads = 16;
+    // The CPUs this process's own threads should keep busy: DefaultThreadCount(), or fewer when
+    // the process is one of several that share the machine's CPUs (a parallel render gives each
+    // of its workers PULSEREEL_CPU_SHARE=N). Thread counts follow it; choices of quality that
+    // depend on how fast the machine is (the encoder's preset) follow DefaultThreadCount().
+    static unsigned ThreadBudget();
 
     unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
 

@@ -11,7 +11,7 @@
 namespace stage {
 namespace {
 
-// Sound is encoded this far ahead of the picture being copied, so that the interleaver always
+// Sound is written this far ahead of the picture being copied, so that the interleaver always
 // has both streams' packets and the file alternates between them in short chunks.
 constexpr double kSoundLeadSeconds = 0.5;
 
@@ -61,7 +61,7 @@ std::string Difference(const Part& first, const Part& part) {
 
 class Joiner {
   public:
-    Joiner(std::vector<Part>& parts, const Mp4JoinSound* sound, const PendingFile& file,
+    Joiner(std::vector<Part>& parts, const EncodedSound* sound, const PendingFile& file,
            std::string name)
         : parts_(parts), sound_(sound), name_(std::move(name)) {
         AVFormatContext* format = nullptr;
@@ -77,16 +77,14 @@ class Joiner {
         video_->time_base = first.video->time_base;
         video_->avg_frame_rate = first.video->avg_frame_rate;
         if (sound_) {
-            AacSettings settings = sound_->settings;
-            settings.globalHeader = format->oformat->flags & AVFMT_GLOBALHEADER;
-            aac_ = std::make_unique<AacEncoder>(settings, name_);
             audio_ = avformat_new_stream(format, nullptr);
             if (!audio_) Fail("cannot add the audio stream", 0);
-            audio_->time_base = aac_->timeBase();
-            avcodec_parameters_from_context(audio_->codecpar, aac_->context());
+            audio_->time_base = sound_->timeBase();
+            if ((e = avcodec_parameters_copy(audio_->codecpar, sound_->parameters())) < 0)
+                Fail("cannot copy the sound's parameters", e);
         }
         packet_.reset(av_packet_alloc());
-        if (!packet_) Fail("cannot allocate a packet", 0);
+        if (!packet_ || !soundPacket_) Fail("cannot allocate a packet", 0);
         if ((e = avio_open(&output_->pb, file.openPath().c_str(), AVIO_FLAG_WRITE)) < 0)
             Fail("cannot create the file", e);
         AVDictionary* options = nullptr;
@@ -105,10 +103,9 @@ class Joiner {
             result.partFrames.push_back(frames);
             result.videoFrames += frames;
         }
-        if (aac_) {
+        if (sound_) {
             FeedSound(std::numeric_limits<double>::infinity());
-            aac_->Finish([this](AVPacket* packet) { WriteSound(packet); });
-            result.soundSamples = aac_->samplesWritten();
+            result.soundSamples = sound_->samples();
         }
         int e = av_write_trailer(output_.get());  // faststart moves the index to the front here
         if (e < 0) Fail("cannot finish the file", e);
@@ -170,49 +167,40 @@ class Joiner {
         return frames;
     }
 
-    // Encodes the sound up to `seconds` into the file.
+    // Writes the sound's packets that start before `seconds` into the file.
     void FeedSound(double seconds) {
-        if (!aac_) return;
-        const int channels = sound_->settings.channelCount;
-        const std::size_t total = sound_->interleaved.size() / channels;
-        const double wanted = seconds * sound_->settings.sampleRate;
-        const std::size_t until = wanted >= static_cast<double>(total)
-                                      ? total
-                                      : static_cast<std::size_t>(std::max(0.0, wanted));
-        if (until <= soundFed_) return;
-        aac_->Write(
-            sound_->interleaved.subspan(soundFed_ * channels, (until - soundFed_) * channels),
-            [this](AVPacket* packet) { WriteSound(packet); });
-        soundFed_ = until;
-    }
-
-    void WriteSound(AVPacket* packet) {
-        av_packet_rescale_ts(packet, aac_->timeBase(), audio_->time_base);
-        packet->stream_index = audio_->index;
-        const int e = av_interleaved_write_frame(output_.get(), packet);
-        if (e < 0) Fail("cannot write to the file", e);
+        if (!sound_) return;
+        const auto& packets = sound_->packets();
+        const double ticks = seconds / av_q2d(sound_->timeBase());
+        for (; soundFed_ < packets.size(); ++soundFed_) {
+            const AVPacket* source = packets[soundFed_].get();
+            if (static_cast<double>(source->pts) >= ticks) break;
+            int e = av_packet_ref(soundPacket_.get(), source);
+            if (e < 0) Fail("cannot copy a sound packet", e);
+            av_packet_rescale_ts(soundPacket_.get(), sound_->timeBase(), audio_->time_base);
+            soundPacket_->stream_index = audio_->index;
+            e = av_interleaved_write_frame(output_.get(), soundPacket_.get());
+            if (e < 0) Fail("cannot write to the file", e);
+        }
     }
 
     std::vector<Part>& parts_;
-    const Mp4JoinSound* sound_;
+    const EncodedSound* sound_;
     std::string name_;
     ffmpeg::OutputFormatPtr output_;
-    std::unique_ptr<AacEncoder> aac_;
     AVStream* video_ = nullptr;  // owned by `output_`
     AVStream* audio_ = nullptr;
     ffmpeg::PacketPtr packet_;
+    ffmpeg::PacketPtr soundPacket_{av_packet_alloc()};
     std::int64_t lastDts_ = std::numeric_limits<std::int64_t>::min();
-    std::size_t soundFed_ = 0;  // sample frames given to the encoder
+    std::size_t soundFed_ = 0;  // the sound's packets written so far
 };
 
 }  // namespace
 
-Mp4JoinResult JoinMp4(const std::vector<std::string>& parts, const Mp4JoinSound* sound,
+Mp4JoinResult JoinMp4(const std::vector<std::string>& parts, const EncodedSound* sound,
                       const std::filesystem::path& destination) {
     if (parts.empty()) throw std::invalid_argument("nothing to join");
-    if (sound && sound->settings.channelCount > 0 &&
-        sound->interleaved.size() % sound->settings.channelCount != 0)
-        throw std::invalid_argument("the sound is not a whole number of sample frames");
     if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
     std::vector<Part> opened;
     for (const std::string& path : parts) {

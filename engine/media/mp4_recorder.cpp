@@ -15,6 +15,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/media/mp4_writer.h"
+#include "engine/media/recorder_sound_thread.h"
 #include "engine/media/recording_timeline.h"
 #include "engine/picture/rgba_to_yuv.h"
 #include "engine/platform/application.h"
@@ -216,8 +217,10 @@ AsyncResult<std::string> Mp4Recorder::FinishWriting() {
 
 void Mp4Recorder::Run() {
     std::unique_ptr<Mp4Writer> writer;
+    std::unique_ptr<RecorderSoundThread> sound;  // AAC beside libx264
     // A failed or abandoned recording leaves no partial file behind.
     auto dropFile = [&] {
+        sound.reset();
         writer.reset();
         if (pending_) pending_->Discard();
     };
@@ -239,20 +242,28 @@ void Mp4Recorder::Run() {
     std::vector<AudioItem> held;  // sound that arrived before the first frame
     const int channels = settings_.channelCount;
     RecordingTimes& times = *times_;
+    if (writer && channels > 0) {
+        sound = std::make_unique<RecorderSoundThread>(
+            [&writer](std::span<const float> samples) { writer->WriteAudio(samples); },
+            [this](RecorderStopReason reason, const std::string& text) { Fail(reason, text); },
+            times.soundEncoding, times.soundCpu);
+    }
 
     // Returns false when the timeline holds the block for later.
     auto writeSound = [&](AudioItem& item) {
         const auto frames = static_cast<std::int64_t>(item.samples.size()) / channels;
         const SoundPlacement placement = timeline.PlaceSound(item.timestamp, frames);
         if (placement.action == SoundAction::Hold) return false;
-        if (placement.action == SoundAction::Drop) return true;
-        ScopedTally encoding(times.soundEncoding);
-        if (placement.silenceBefore > 0) {
-            writer->WriteAudio(std::vector<float>(
-                static_cast<std::size_t>(placement.silenceBefore) * channels, 0.0f));
+        if (placement.action == SoundAction::Drop || !sound) return true;
+        if (placement.silenceBefore == 0 && placement.skipFrames == 0) {
+            sound->Push(std::move(item.samples));
+            return true;
         }
-        writer->WriteAudio(std::span<const float>(item.samples)
-                               .subspan(static_cast<std::size_t>(placement.skipFrames) * channels));
+        const std::size_t skip = static_cast<std::size_t>(placement.skipFrames) * channels;
+        std::vector<float> kept(static_cast<std::size_t>(placement.silenceBefore) * channels, 0.0f);
+        kept.insert(kept.end(), item.samples.begin() + static_cast<std::ptrdiff_t>(skip),
+                    item.samples.end());
+        sound->Push(std::move(kept));
         return true;
     };
 
@@ -284,11 +295,12 @@ void Mp4Recorder::Run() {
                                             "no frame was recorded");
                     // The sound of the last frames is mixed after their picture was taken, so
                     // it may be missing when the inputs stop together: end both at once.
-                    if (const std::int64_t missing = timeline.EndPadding();
-                        channels > 0 && missing > 0) {
-                        writer->WriteAudio(
+                    if (const std::int64_t missing = timeline.EndPadding(); sound && missing > 0)
+                        sound->Push(
                             std::vector<float>(static_cast<std::size_t>(missing) * channels, 0.0f));
-                    }
+                    // The sound's last packets go in before the picture's tail and the index.
+                    if (sound && !sound->Finish())
+                        throw RecorderError(RecorderStopReason::EncoderFailed, error());
                     writer->Finish();
                     if (pending_) pending_->Name();
                 } catch (const RecorderError& e) {

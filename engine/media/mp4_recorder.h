@@ -21,9 +21,11 @@
 // with silence.
 //
 // Threads: the encoder and the file writer run on the recorder's own thread behind a
-// bounded queue. Commit* may be called from any one thread (normally the main thread in the
-// capture phase) and block while the queue is full: an export waits, it never drops.
-// FinishWriting is called on the main thread; its operation completes there (inbox).
+// bounded queue; the sound, once placed on the timeline there, is encoded on a thread of its
+// own (RecorderSoundThread), beside the picture. Commit* may be called from any one thread
+// (normally the main thread in the capture phase) and block while the queue is full: an export
+// waits, it never drops. FinishWriting is called on the main thread; its operation completes there
+// (inbox).
 //
 // Where the time goes: times() holds the producers' waits and the encoder thread's work
 // (RecordingTimes), kept after the recorder has gone.

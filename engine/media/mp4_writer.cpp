@@ -237,6 +237,7 @@ void Mp4Writer::WritePacket(AVPacket* packet, bool video) {
     av_packet_rescale_ts(packet, video ? s_->video->time_base : s_->audio->timeBase(),
                          stream->time_base);
     packet->stream_index = stream->index;
+    std::lock_guard lock(muxing_);
     int e = av_interleaved_write_frame(s_->format.get(), packet);  // takes the packet's data
     if (e < 0) Throw(RecorderStopReason::WriteFailed, "cannot write to the file", e);
     if (s_->format->pb && s_->format->pb->error < 0)

@@ -7,7 +7,9 @@
 // The file is written with its index (moov) in front of the data ("faststart"), so that
 // players and browsers can start before the whole file has arrived.
 //
-// Thread: not thread-safe; the recorder uses it from its encoder thread only. Every failure
+// Threads: the picture and the sound may be written from two threads at once (WriteVideo from
+// one, WriteAudio from another: their encoders are apart, the file's writes take turns);
+// Finish once both have stopped. Every failure
 // throws RecorderError naming what failed and FFmpeg's reason, with its stop reason: set-up
 // failures are CannotCreate, a full disk (ENOSPC) NoSpace, other file errors WriteFailed,
 // encoder errors EncoderFailed. After a failure the writer is unusable; destroying it closes
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,6 +75,7 @@ class Mp4Writer {
     std::string path_;  // the name in messages
     bool ownsFile_ = true;
     std::unique_ptr<Streams> s_;
+    std::mutex muxing_;  // the format context, written by the picture's and the sound's thread
     std::int64_t videoFrames_ = 0;
     bool finished_ = false;
 };

@@ -37,8 +37,14 @@ int X264ThreadsFor(unsigned cpus) {
     return static_cast<int>(std::clamp(cpus * 3 / 2, 1u, 6u));
 }
 
+// A worker of a parallel render shares the CPUs with the others, each running its own x264:
+// one frame thread per CPU of its share keeps them all busy, and each frame thread fewer is
+// about 15 MB fewer at 720x1280 (a worker of four at a share of four: 451 MB, not 481 MB).
 int X264ThreadsForThisProcess() {
-    return X264ThreadsFor(WorkerPool::DefaultThreadCount());
+    const unsigned budget = WorkerPool::ThreadBudget();
+    if (budget < WorkerPool::DefaultThreadCount())
+        return static_cast<int>(std::clamp(budget, 1u, 6u));
+    return X264ThreadsFor(budget);
 }
 
 }  // namespace stage

@@ -15,8 +15,10 @@ struct Mp4Tag {
 };
 
 // The x264 preset and thread count for a process that may run on `cpus` CPUs (see
-// RecorderSettings::preset and encoderThreads), and for this process (its affinity mask, as
-// the worker pool counts it).
+// RecorderSettings::preset and encoderThreads), and for this process: the preset by its
+// affinity mask (WorkerPool::DefaultThreadCount), the threads by its share of the CPUs
+// (WorkerPool::ThreadBudget), so that the workers of a parallel render encode as one process
+// would, each with its share of the threads.
 std::string X264PresetFor(unsigned cpus);
 std::string X264PresetForThisProcess();
 std::string X264OptionsFor(unsigned cpus);

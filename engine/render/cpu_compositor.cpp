@@ -200,7 +200,7 @@ struct CpuCompositor::Quad {
 };
 
 CpuCompositor::CpuCompositor(GraphicsDevice& device) : device_(device) {
-    SetBanding(DefaultBandCount(WorkerPool::DefaultThreadCount()), kMinimumBandedPixels);
+    SetBanding(DefaultBandCount(WorkerPool::ThreadBudget()), kMinimumBandedPixels);
 }
 
 unsigned CpuCompositor::DefaultBandCount(unsigned cpus) {

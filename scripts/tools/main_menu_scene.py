@@ -296,12 +296,13 @@ def slider(name, parent, pos, minimum, maximum, value, on_change=None, width=640
     ])
 
 
-def chip(name, pos, label):
+def chip(name, pos, label, width=144):
     """A small switch: a state dot (its picture shows on or off) and a label."""
-    return node(name, [rect(pos=pos, size=(144, 64)), image(RAISED, "button_export", raycast=True),
+    return node(name, [rect(pos=pos, size=(width, 64)), image(RAISED, "button_export", raycast=True),
                        {"type": "Button", "fields": {"onClick": []}}], [
-        node("State", [rect(pos=(-40, 0), size=(28, 28)), image(ACCENT, "ring")]),
-        node("Label", [rect(pos=(18, 0), size=(90, 48)), text(label, 24, TEXT, "MiddleLeft")]),
+        node("State", [rect(pos=(32 - width // 2, 0), size=(28, 28)), image(ACCENT, "ring")]),
+        node("Label", [rect(pos=(18, 0), size=(width - 54, 48)),
+                       text(label, 24, TEXT, "MiddleLeft")]),
     ])
 
 
@@ -319,6 +320,7 @@ def panels():
         caption("Transitions", (0, 140)),
         chip("Motion Chip", (248, 140), "Motion"),
         chip("Beat Chip", (408, 140), "Beat"),
+        chip("Cut Chip", (48, 140), "Cut to beat", width=208),
         node("Row", [rect(pos=(0, -20), size=(984, 256)), {"type": "ButtonRowLayout", "fields": {"spacing": 20}}], [
             thumbnail_button("Random", CONTENT + "Transitions Panel/Content/Row", (-392, 0), "Random",
                              "icon_shuffle"),
@@ -647,6 +649,9 @@ def bind_controls(roots):
     random = find(roots, content + "Row/Random")
     fields_of(random, "Toggle")["onValueChanged"] = [ui("OnChangeRandomToggle")]
     on_click(find(roots, content + "Row/Random/Thumbnail"), ui("OnClickRandomButton"))
+    # "Cut to beat" is kept by an object of its own, always active, so that the host reaches it
+    # by its name whether the panel is open or not; the chip shows and flips it.
+    on_click(find(roots, content + "Cut Chip"), call("CutToBeat", "CutToBeatSwitch", "Toggle"))
 
     content = CONTENT + "Particles Panel/Content/"
     # The beat threshold and the particles' speed on a beat, around what the built-in effects use.
@@ -724,6 +729,9 @@ def scene():
         editor_canvas(),
         projector(),
         ui_manager(),
+        node("CutToBeat", [{"type": "CutToBeatSwitch", "fields": {
+            "state": CONTENT + "Transitions Panel/Content/Cut Chip/State",
+            "onOffSprite": [UI + "circle.png", UI + "ring.png"]}}]),
     ]
     bind_controls(roots)
     return {"kind": "scene", "roots": roots}

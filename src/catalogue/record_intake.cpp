@@ -52,19 +52,19 @@ stage::Ref<stage::Template> Held(PreparedExport& prepared,
 }
 
 stage::Ref<stage::Template> Resolve(PreparedExport& prepared, const ThemeChoice& theme,
-                                    const std::string& field,
+                                    const std::string& field, const BuiltInCatalogue& catalogue,
                                     const std::vector<BuiltInCatalogue::Entry>& entries) {
     switch (theme.kind) {
         case ThemeChoice::Kind::None:
             return {};
         case ThemeChoice::Kind::Id:
             for (const auto& entry : entries)
-                if (entry.id == theme.id) return Held(prepared, entry.prefab);
+                if (entry.id == theme.id) return Held(prepared, catalogue.TemplateOf(entry));
             throw RecordIntakeError(field + ".id: no built-in " + field + " has the id " +
                                     std::to_string(theme.id));
         case ThemeChoice::Kind::Name:
             for (const auto& entry : entries)
-                if (entry.name == theme.name) return Held(prepared, entry.prefab);
+                if (entry.name == theme.name) return Held(prepared, catalogue.TemplateOf(entry));
             throw RecordIntakeError(field + ".name: no built-in " + field + " is named '" +
                                     stage::LogExcerpt(theme.name) + "'");
         case ThemeChoice::Kind::Bundle:
@@ -89,8 +89,9 @@ void ResolveThemes(PreparedExport& prepared, const BuiltInCatalogue& catalogue,
                    std::size_t loadedPhotos) {
     const ExportRecord& record = prepared.record;
     prepared.transition =
-        Resolve(prepared, record.transition, "transition", catalogue.transitions());
-    prepared.particle = Resolve(prepared, record.particle, "particle", catalogue.particles());
+        Resolve(prepared, record.transition, "transition", catalogue, catalogue.transitions());
+    prepared.particle =
+        Resolve(prepared, record.particle, "particle", catalogue, catalogue.particles());
     prepared.randomPlan.clear();
     if (!record.random) return;
     const std::size_t changes = loadedPhotos > 0 ? loadedPhotos - 1 : 0;
@@ -104,7 +105,7 @@ void ResolveThemes(PreparedExport& prepared, const BuiltInCatalogue& catalogue,
             throw RecordIntakeError("randomPlan[" + std::to_string(i) +
                                     "]: no built-in transition has the id " +
                                     std::to_string(plan[i]));
-        prepared.randomPlan.emplace_back(entry->id, Held(prepared, entry->prefab));
+        prepared.randomPlan.emplace_back(entry->id, Held(prepared, catalogue.TemplateOf(*entry)));
     }
 }
 
@@ -131,5 +132,9 @@ void ApplyToExportController(const PreparedExport& prepared, ExportController& c
     controller.SetRandomTransitionEnabled(record.random);
     controller.lstOfRandomAnimation = prepared.randomPlan;
     controller.seed = record.seed;
+    controller.cutMode = record.cuts;
+    controller.songAnalysis = prepared.songAnalysis;
+    controller.songStart = record.songStart;
+    controller.fadeOutSeconds = record.fadeOut;
     stage::SettingsStore::Main().SetInt(AppConstant::WATERMARKKEY, record.watermark ? 1 : 0);
 }

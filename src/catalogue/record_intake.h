@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/song_analysis.h"
 #include "engine/content/bundle.h"
 #include "engine/content/template.h"
 #include "engine/render/sprite.h"
@@ -41,6 +42,8 @@ struct PreparedExport {
     std::vector<stage::Ref<stage::Bundle>> bundles;
     std::vector<std::shared_ptr<stage::Sprite>> photos;  // the photos that loaded, in order
     std::shared_ptr<stage::AudioClip> song;
+    // The song's beats, for a record that cuts on them (none: the cuts stay even).
+    std::shared_ptr<const stage::SongAnalysis> songAnalysis;
 };
 
 // Resolves the record's themes and, in random mode, its plan for `loadedPhotos` photos (a plan

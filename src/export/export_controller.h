@@ -1,6 +1,7 @@
 // ExportController — the record of the user's choices that the editor scene and the render
 // scene share: photos, song, canvas shape, transition and particle templates, motion, beat,
-// text, image look, durations, the random-transition plan and the video resolution.
+// text, image look, durations, the random-transition plan, the cuts on the beat with the
+// song's analysis, where the song starts, its fade at the end, and the video resolution.
 //
 // The first one made becomes `instance` and survives scene loads; a later scene's copy
 // destroys its own object at once, so the first record lives for the whole run. The editor
@@ -20,12 +21,14 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/song_analysis.h"
 #include "engine/content/template.h"
 #include "engine/core/stage.h"
 #include "engine/render/sprite.h"
 #include "src/beat/synchronizable_plugins.h"
 #include "src/shared/app_constant.h"
 #include "src/shared/shared_types.h"
+#include "src/slideshow/cut_plan.h"
 
 class ExportController : public stage::Component {
     STAGE_COMPONENT(ExportController, stage::Component)
@@ -67,6 +70,12 @@ class ExportController : public stage::Component {
     // The seed of the render's random choices (the particle systems' own seeds among them):
     // one record and one seed give the same video in every run.
     std::uint64_t seed = 0;
+    // "Cut to beat": photo changes on the strong beats of `songAnalysis` (the analysis of the
+    // song at `audioPath`; none until it is made, and the changes are even until then).
+    CutMode cutMode = CutMode::Even;
+    std::shared_ptr<const stage::SongAnalysis> songAnalysis;
+    float songStart = 0;  // seconds into the song where the video starts it
+    float fadeOutSeconds = 1;
 
     bool isRandomTransitionEnabled() const { return _isRandomEnabled; }
     void SetRandomTransitionEnabled(bool enabled) { _isRandomEnabled = enabled; }

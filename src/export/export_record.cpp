@@ -275,6 +275,12 @@ std::vector<std::string> ExportRecord::Faults() const {
         fault("randomPlan", std::to_string(randomPlan.size()) +
                                 " transitions; one for each change of photo (" +
                                 std::to_string(photos.size() - 1) + ")");
+    if (!std::isfinite(songStart) || songStart < 0 || songStart > kLatestSongStartSeconds)
+        fault("songStart", "seconds into the song, 0 to " +
+                               std::to_string(static_cast<int>(kLatestSongStartSeconds)));
+    // Without photos the length is unknown, and that is the photos' fault.
+    if (!std::isfinite(fadeOut) || fadeOut < 0 || (!photos.empty() && fadeOut > VideoSeconds()))
+        fault("fadeOut", "seconds, 0 up to the video's length");
     return faults;
 }
 
@@ -294,7 +300,10 @@ nlohmann::ordered_json ExportRecord::ToJson() const {
             {"watermark", watermark},
             {"random", random},
             {"randomPlan", randomPlan},
-            {"seed", seed}};
+            {"seed", seed},
+            {"cuts", cuts == CutMode::Beat ? "beat" : "even"},
+            {"songStart", songStart},
+            {"fadeOut", fadeOut}};
 }
 
 ExportRecord ExportRecord::FromJson(const nlohmann::json& json) {
@@ -304,7 +313,7 @@ ExportRecord ExportRecord::FromJson(const nlohmann::json& json) {
     read.OnlyKnown(json, "",
                    {"photos", "song", "canvas", "resolution", "transition", "particle", "text",
                     "motion", "beat", "beatStrength", "particleAmount", "length", "watermark",
-                    "random", "randomPlan", "seed"});
+                    "random", "randomPlan", "seed", "cuts", "songStart", "fadeOut"});
     ExportRecord record;
     read.TextList(json, "photos", record.photos);
     read.Text(json, "song", record.song);
@@ -335,6 +344,11 @@ ExportRecord ExportRecord::FromJson(const nlohmann::json& json) {
     read.Flag(json, "random", record.random);
     read.IdList(json, "randomPlan", record.randomPlan);
     read.Seed(json, "seed", record.seed);
+    int cuts = static_cast<int>(record.cuts);
+    read.Choice(json, "cuts", {"even", "beat"}, cuts);
+    record.cuts = static_cast<CutMode>(cuts);
+    read.Number(json, "songStart", record.songStart);
+    read.Number(json, "fadeOut", record.fadeOut);
     // The value's own rules, for the members that did read: a member that did not keeps its
     // default, which says nothing of what the user wrote.
     const std::vector<std::string> unread = faults;

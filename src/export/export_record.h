@@ -14,9 +14,13 @@
 //    "transition": {"id": 3}, "particle": {"name": "snowfall"}, "text": "Hello",
 //    "motion": {"enabled": true, "type": "MotionX", "speed": 1}, "beat": false,
 //    "beatStrength": null, "particleAmount": null, "length": 0, "watermark": true,
-//    "random": false, "randomPlan": [], "seed": 0}
+//    "random": false, "randomPlan": [], "seed": 0, "cuts": "even", "songStart": 0,
+//    "fadeOut": 1}
 // A theme is {"id": N}, {"name": "zoom_punch"} or {"bundle": "path", "template": "name"};
-// null or left out is none. A length of 0 means two seconds a photo.
+// null or left out is none. A length of 0 means two seconds a photo. "cuts" is "even" (photo
+// k at k × length / photos) or "beat" (the changes moved onto the song's strong beats);
+// "songStart" is where in the song the video starts it; "fadeOut" the seconds over which the
+// sound fades out at the video's end (0: none).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/shared/shared_types.h"
+#include "src/slideshow/cut_plan.h"
 #include "src/slideshow/image_controller.h"
 
 // A record that does not read: every fault found, joined by "; ".
@@ -77,6 +82,12 @@ struct ExportRecord {
     bool random = false;
     std::vector<int> randomPlan;  // transition ids, one for each change of photo
     std::uint64_t seed = 0;
+    CutMode cuts = CutMode::Even;
+    float songStart = 0;  // seconds into the song
+    float fadeOut = kDefaultFadeOutSeconds;
+
+    static constexpr float kDefaultFadeOutSeconds = 1;
+    static constexpr float kLatestSongStartSeconds = 36000;
 
     bool operator==(const ExportRecord&) const = default;
 

@@ -1,13 +1,16 @@
 #include "src/music/audio_manager.h"
 
+#include <charconv>
 #include <exception>
 #include <utility>
 
+#include "engine/audio/song_analysis_cache.h"
 #include "engine/content/asset_database.h"
 #include "engine/core/log_excerpt.h"
 #include "engine/web/web_request.h"
 #include "src/editor/ui_manager.h"
 #include "src/export/export_controller.h"
+#include "src/export/export_record.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
 #include "src/slideshow/image_controller.h"
@@ -30,7 +33,8 @@ STAGE_REGISTER(AudioManager) {
         .Operation("MuteAudio", &AudioManager::MuteAudio)
         .Operation("UnmuteAudio", &AudioManager::UnmuteAudio)
         .Operation("LoopEnable", &AudioManager::LoopEnable)
-        .Operation("LoopDisable", &AudioManager::LoopDisable);
+        .Operation("LoopDisable", &AudioManager::LoopDisable)
+        .Operation("SetSongStart", &AudioManager::SetSongStart);
 }
 
 namespace {
@@ -119,6 +123,7 @@ stage::Task AudioManager::LoadMusicFromGivenPath(std::string path, std::uint64_t
 
     // A web address goes through a web request; a local path is read as the file it names.
     std::shared_ptr<stage::AudioClip> clip;
+    std::shared_ptr<const stage::SongAnalysis> analysis;
     std::string failure;
     if (Utility::IsWebUrl(path)) {
         stage::WebRequest request = stage::WebRequest::GetAudioClip(path);
@@ -133,12 +138,20 @@ stage::Task AudioManager::LoadMusicFromGivenPath(std::string path, std::uint64_t
         failure = "no song path was given";
     } else {
         auto load = stage::AudioClip::LoadAsync(path);
+        auto beats = stage::SongAnalysisCache::LoadAsync(path);
         co_await load;
+        co_await beats;
         if (load.failed()) {
             failure = load.error();
         } else {
             clip = load.result();
         }
+        // Without its beats the song still plays; the cuts stay even.
+        if (beats.failed())
+            stage::Log::Warning("music player: " + stage::LogExcerpt(path) +
+                                ": no beats: " + beats.error());
+        else
+            analysis = std::make_shared<const stage::SongAnalysis>(beats.result());
     }
     // A newer request took over while this one loaded: it decides what plays.
     if (generation != loadGeneration_) co_return;
@@ -161,6 +174,7 @@ stage::Task AudioManager::LoadMusicFromGivenPath(std::string path, std::uint64_t
     ExportController& record = *ExportController::instance;
     record.selectionAudioClip = clip;
     record.audioPath = path;
+    record.songAnalysis = analysis;
     // Restarting the show comes last: should it fail, the song still plays and unmutes.
     try {
         OnAudioLoaded();
@@ -225,4 +239,21 @@ void AudioManager::LoopEnable() {
 }
 void AudioManager::LoopDisable() {
     audioSourceAndroid->SetLoop(false);
+}
+
+void AudioManager::SetSongStart(const std::string& seconds) {
+    // Decimal with a point whatever the locale, as the host writes numbers.
+    double value = -1;
+    const char* end = seconds.data() + seconds.size();
+    const auto [stop, error] = std::from_chars(seconds.data(), end, value);
+    if (error != std::errc() || stop != end || !(value >= 0) ||
+        value > ExportRecord::kLatestSongStartSeconds) {
+        LoggerHelper::Print("SetSongStart() not a song start in seconds: " +
+                            stage::LogExcerpt(seconds));
+        return;
+    }
+    LoggerHelper::Print("SetSongStart() the video starts the song at " + seconds + " s");
+    ExportController::instance->songStart = static_cast<float>(value);
+    if (isImageLoaded && TransitionManagerOptimized::instance)
+        TransitionManagerOptimized::instance->StartAnimation();
 }

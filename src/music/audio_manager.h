@@ -4,7 +4,9 @@
 // (or a web address) that the user data or the host's music picker supplies, then plays it.
 // The music stays muted under the preview's loading cover until both the song and the photos
 // are ready. A song that loaded is published in ExportController (clip and path), so that the
-// render scene records the same song. Editor controls pause, resume, stop and mute it.
+// render scene records the same song. A song read from a file is analysed too (its beats,
+// from the analysis cache, on a worker while it loads), for the cuts on the beat. Editor
+// controls pause, resume, stop and mute it; the host sets where in the song the video starts.
 //
 // Newest wins: a song request made while an earlier one is loading supersedes it; the earlier
 // load, whenever it finishes, writes nothing. A load that fails keeps the old song playing,
@@ -54,6 +56,9 @@ class AudioManager : public stage::Component {
     void UnmuteAudio();
     void LoopEnable();
     void LoopDisable();
+    // Host message: seconds into the song where the video starts it ("12.5"); the preview
+    // restarts from there. A text that is no such number is logged and changes nothing.
+    void SetSongStart(const std::string& seconds);
 
     // Whether a song request is still loading.
     bool isLoading() const { return loading_; }

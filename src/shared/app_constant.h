@@ -10,6 +10,7 @@ struct AppConstant {
     static constexpr const char* WATERMARKKEY = "WatermarkStatus";
     static constexpr const char* RATEUSKEY = "RateUsDialog";
     static constexpr const char* VIDEORESOLUTIONKEY = "VIDEORESOLUTION";
+    static constexpr const char* CUTTOBEATKEY = "CUTTOBEAT";  // 1: cuts on the beat
 
     static constexpr float VIDEODUARAION = 2.0f;  // seconds per photo
     static constexpr int BUTTONCOUNTFORAD = 3;

@@ -4,9 +4,11 @@
 
 #include "engine/core/rect_transform.h"
 #include "src/editor/ui_manager.h"
+#include "src/music/song_playback.h"
 #include "src/shared/app_constant.h"
 #include "src/shared/logger_helper.h"
 #include "src/shared/utility.h"
+#include "src/slideshow/planned_slide_changes.h"
 #include "src/slideshow/slide_images.h"
 
 STAGE_REGISTER(TransitionManagerOptimized) {
@@ -55,7 +57,8 @@ void TransitionManagerOptimized::StartAnimation() {
     CancelInvoke(kNextSlide);
     stage::Time::SetTimeScale(1);
     spriteIndexToLoad = 0;
-    audioSource->Play();
+    ExportController& record = *ExportController::instance;
+    SongPlayback::Play(*audioSource, record.songStart);
     Utility::DestroyAllChild(*placeToInstiante);
     lastInstiantedObj.Reset();
     lastlastInstiantedObj.Reset();
@@ -69,9 +72,14 @@ void TransitionManagerOptimized::StartAnimation() {
     // show still ends on time.
     spriteIndexToLoad = 1;
     SetVideoDuration();
-    InvokeRepeating(kNextSlide, slideChangeTime, slideChangeTime);
+    audioSource->SetFade(SongPlayback::FadeFor(TotalSeconds, record.fadeOutSeconds));
+    slideChanges = PlannedSlideChanges(record);
+    startedAt = stage::Time::time();
+    if (slideChanges.empty())
+        InvokeRepeating(kNextSlide, slideChangeTime, slideChangeTime);
+    else
+        ScheduleNextSlide();
     OnAnimationStart.Invoke();
-    ExportController& record = *ExportController::instance;
     if (record.isRandomTransitionEnabled()) lstOfRandomAnimation = record.lstOfRandomAnimation;
     if (ActiveSceneIs(AppConstant::PREVIEW)) {
         UIManager::instance->replayPanel->SetActive(false);
@@ -155,7 +163,23 @@ void TransitionManagerOptimized::PlayNextAnimation() {
                             std::to_string(spriteIndexToLoad) + " " + e.what());
     }
     spriteIndexToLoad += 1;
+    if (!slideChanges.empty()) ScheduleNextSlide();
     if (record.isRandomTransitionEnabled()) SetRandomPrefab();
+}
+
+void TransitionManagerOptimized::ScheduleNextSlide() {
+    // Photo k comes at change k - 1 of the plan, the end at the total length. Each wait is
+    // counted from the start, so the frames' rounding never adds up. A change is due two and a
+    // half frames before its beat, so that the first frame to show the new photo is the frame
+    // nearest the beat as the video plays it: the recording hears the song one frame ahead of
+    // the picture (its first frame's sound is left out), a new slide's first frame shows its
+    // entrance at its start (nothing of it yet), and the half frame makes the nearest frame win
+    // rather than the next.
+    constexpr double kLead = 2.5 * SongPlayback::kFrameSeconds;
+    const auto next = static_cast<std::size_t>(spriteIndexToLoad);
+    const double due =
+        next - 1 < slideChanges.size() ? slideChanges[next - 1] - kLead : TotalSeconds;
+    Invoke(kNextSlide, static_cast<float>(due - (stage::Time::time() - startedAt)));
 }
 
 stage::GameObject& TransitionManagerOptimized::MakeSlide(

@@ -4,9 +4,10 @@
 // SlideImages show one photo of ExportController.selectedImagesSprites. Photo 0 uses the fixed
 // first-slide template `firstImgPrefab`, every later photo `repeatTranstionPrefab` (in random
 // mode the next template of the random queue). Slides change every `slideChangeTime` seconds
-// of game time (total length / photo count), so time scale 0 holds the show and a fixed clock
-// makes it frame-exact. A new slide is drawn over the previous one; the one before that is
-// destroyed, so at most the two newest slide objects are alive.
+// of game time (total length / photo count), or with "Cut to beat" at the times of the cut
+// plan (`slideChanges`, made at each start from the record), so time scale 0 holds the show and
+// a fixed clock makes it frame-exact. A new slide is drawn over the previous one; the one before
+// that is destroyed, so at most the two newest slide objects are alive.
 //
 // The show is over once the photo index reaches or passes the photo count: the editor is told
 // through `onPreviewEnd`, the recorder through `onRenderEnd`. A slide that cannot be built (no
@@ -20,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/content/template.h"
@@ -60,6 +62,8 @@ class TransitionManagerOptimized : public stage::Component {
     void SetRandomPrefab();
 
     int spriteIndex() const { return spriteIndexToLoad; }
+    // The change times of this run's cut plan; empty when the slides change evenly.
+    const std::vector<double>& plannedChanges() const { return slideChanges; }
     stage::Ref<stage::AudioSource> playingSource() const { return audioSource; }
 
   protected:
@@ -72,6 +76,11 @@ class TransitionManagerOptimized : public stage::Component {
     stage::GameObject& MakeSlide(const stage::Ref<stage::Template>& slideTemplate,
                                  std::size_t index);
 
+    // One slide change of the cut plan, due at its time from the start.
+    void ScheduleNextSlide();
+
     int spriteIndexToLoad = 0;
     stage::Ref<stage::AudioSource> audioSource;
+    std::vector<double> slideChanges;
+    double startedAt = 0;  // game time of the start
 };

@@ -145,3 +145,58 @@ TEST_F(BeatsCommandTest, AFileThatIsNoSongFailsWithItsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The song analysis as the command prints it: the tracked beats with their strength, from the
+// analysis cache the second time, and the cut plan a video makes on them.
+TEST_F(BeatsCommandTest, TrackedBeatsComeFromTheCacheTheSecondTimeAndCutsFollowThem) {
+    ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    std::vector<double> kicks;
+    for (double t = 0.5; t < 19.5; t += 0.5) kicks.push_back(t);  // 120 BPM
+    const fs::path song = folder / "kicks.wav";
+    WriteKickWav(song, 20.0, kicks);
+
+    bool cached = false;
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second);
+        const pulsereeltest::PlayerRun run = Run({song.string(), "--tracked", "--json"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const nlohmann::json json = nlohmann::json::parse(run.out);
+        EXPECT_NEAR(json["tempo"].get<double>(), 120, 3);
+        EXPECT_NEAR(json["seconds"].get<double>(), 20, 1e-3);
+        // The tracker locks on within a few seconds; from then on every kick is a strong
+        // beat on it (a beat it places after the last kick reads weak).
+        int strong = 0;
+        for (const nlohmann::json& beat : json["beats"]) {
+            const double t = beat["t"];
+            if (beat["strength"].get<double>() < 0.3) {
+                EXPECT_GT(t, kicks.back()) << "a weak beat amid the kicks";
+                continue;
+            }
+            ++strong;
+            EXPECT_NEAR(std::remainder(t - 0.5, 0.5), 0, 0.005) << t;
+        }
+        EXPECT_GE(strong, 30);
+        cached = json["cached"];
+        EXPECT_EQ(cached, second);
+    }
+
+    const pulsereeltest::PlayerRun plan =
+        Run({song.string(), "--cuts", "4", "--length", "9", "--song-start", "0.2", "--json"});
+    ASSERT_EQ(plan.exitCode, 0) << plan.err;
+    const nlohmann::json json = nlohmann::json::parse(plan.out);
+    EXPECT_EQ(json["even"], (nlohmann::json{2.25, 4.5, 6.75}));
+    ASSERT_EQ(json["cuts"].size(), 3u);
+    // From 0.2 s in the kicks come at 0.3 + 0.5 k; each change moves onto one, the last to the
+    // nearest (the first, before the tracker has locked on, to the first it found).
+    for (const nlohmann::json& cut : json["cuts"])
+        EXPECT_NEAR(std::remainder(cut.get<double>() - 0.3, 0.5), 0, 0.005) << cut;
+    EXPECT_NEAR(json["cuts"][2].get<double>(), 6.8, 0.005);
+
+    const pulsereeltest::PlayerRun mixed = Run({song.string(), "--tracked", "--bias", "3"});
+    EXPECT_NE(mixed.exitCode, 0) << "the detector's settings are not the tracker's";
+    ::unsetenv("XDG_CACHE_HOME");
+}
+
+}  // namespace

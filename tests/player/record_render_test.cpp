@@ -179,6 +179,22 @@ TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
         return names;
     }()) << "no segment, log or record left beside the video";
 
+    // A photo that does not load shortens a show of two seconds a photo: the sound made while
+    // the workers rendered (for three photos) does not fit, and the join's own does.
+    std::ofstream(file, std::ios::trunc)
+        << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"/no/such/photo.jpg\", \"" << kPhotos
+        << R"(dune.jpg"], "song": ")" << kSong << R"(", "resolution": "SD"})";
+    PlayerRun shorter =
+        Render({"--record", file.string(), "--jobs", "2", "-o", (videos / "short.mp4").string()},
+               scratch / "short.yuv");
+    ASSERT_EQ(shorter.exitCode, 0) << shorter.err;
+    const stage::testing::Mp4Probe shortProbe =
+        stage::testing::ProbeMp4((videos / "short.mp4").string());
+    ASSERT_TRUE(shortProbe.error.empty()) << shortProbe.error;
+    EXPECT_EQ(shortProbe.video.packets, 120);
+    EXPECT_NEAR(shortProbe.audio.duration, 4.0, 1.0 / 30);
+    fs::remove(videos / "short.mp4");
+
     // A worker's own reason reaches the user.
     std::ofstream(file, std::ios::trunc)
         << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos
@@ -215,6 +231,44 @@ TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
     for (const auto& entry : fs::directory_iterator(videos))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"out.mp4"}) << "no output and nothing else";
+
+    // The run itself killed: its workers stop too, and nothing of it stays on disk.
+    pulsereeltest::BackgroundPlayer orphaned(
+        PULSEREEL_PLAYER,
+        {"render", "--content", kContent, "--record", file.string(), "--jobs", "2", "-o",
+         (videos / "orphaned.mp4").string()},
+        scratch / "orphaned.err");
+    pid_t workersOf[2] = {0, 0};
+    for (int i = 0; i < 3000 && (workersOf[0] == 0 || workersOf[1] == 0); ++i) {
+        workersOf[0] = ChildWith(orphaned.pid, "1/2");
+        workersOf[1] = ChildWith(orphaned.pid, "2/2");
+        if (workersOf[0] == 0 || workersOf[1] == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(workersOf[0], 0) << orphaned.Error();
+    ASSERT_NE(workersOf[1], 0) << orphaned.Error();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(orphaned.pid, SIGKILL);
+    orphaned.Wait();
+    // Gone, or a zombie that nobody has reaped yet.
+    auto running = [](pid_t pid) {
+        const std::string stat =
+            pulsereeltest::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+    };
+    for (pid_t pid : workersOf) {
+        bool stopped = false;
+        for (int i = 0; i < 1000 && !stopped; ++i) {
+            stopped = !running(pid);
+            if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(stopped) << "worker " << pid << " outlived its run";
+    }
+    names.clear();
+    for (const auto& entry : fs::directory_iterator(videos))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.mp4"}) << "nothing of the killed run";
 }
 
 TEST_F(RecordRenderTest, ARecordThatCannotBeRenderedNamesItsField) {

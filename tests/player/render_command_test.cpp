@@ -127,7 +127,8 @@ void CheckShape(
         const std::string out =
             (scratch / (std::string(c.canvas) + c.resolution + ".mp4")).string();
         runs.push_back(std::async(std::launch::async, [&render, out, c] {
-            return render(out, {"--canvas", c.canvas, "--resolution", c.resolution});
+            // One process: the breakdown by thread is a single run's.
+            return render(out, {"--canvas", c.canvas, "--resolution", c.resolution, "--jobs", "1"});
         }));
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -143,17 +144,19 @@ void CheckShape(
         EXPECT_EQ(summary["size"], fs::file_size(out));
         // The recording phase's breakdown: each thread's parts fit in its time.
         const nlohmann::json& phases = summary["recordingPhases"];
-        const nlohmann::json &main = phases["main"], &encoder = phases["encoder"];
+        const nlohmann::json &main = phases["main"], &encoder = phases["encoder"],
+                             &sound = phases["sound"];
         EXPECT_GT(main["drawing"].get<double>(), 0);
         EXPECT_GT(main["readback"].get<double>(), 0);
         EXPECT_LE(main["drawing"].get<double>() + main["readback"].get<double>() +
                       main["sound"].get<double>() + main["waiting"].get<double>(),
                   main["wall"].get<double>());
         EXPECT_GT(encoder["video"].get<double>(), 0);
-        EXPECT_GT(encoder["sound"].get<double>(), 0);
-        EXPECT_LE(encoder["video"].get<double>() + encoder["sound"].get<double>() +
-                      encoder["conversion"].get<double>(),
+        EXPECT_LE(encoder["video"].get<double>() + encoder["conversion"].get<double>(),
                   encoder["busy"].get<double>());
+        // The sound is encoded on a thread of its own, not between the picture's frames.
+        EXPECT_GT(sound["encoding"].get<double>(), 0);
+        EXPECT_GT(sound["cpu"].get<double>(), 0);
         const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
         ASSERT_TRUE(probe.error.empty()) << probe.error;
         EXPECT_EQ(probe.video.width, c.width);
@@ -206,7 +209,8 @@ double Correlation(const std::vector<float>& a, const std::vector<float>& b, int
 // launch and an export in their order.
 TEST_F(RenderCommandTest, TheSoundIsTheSongsStartAndTheHostSeesTheExportInOrder) {
     const std::string out = (scratch / "sound.mp4").string();
-    PlayerRun run = Render(out, {"--resolution", "SD"});
+    // One process: the host's calls are those of the render scene's own run.
+    PlayerRun run = Render(out, {"--resolution", "SD", "--jobs", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     auto recorded = stage::AudioDecoder::DecodeFile(out);
@@ -494,20 +498,29 @@ TEST_F(RenderCommandTest, FailuresAreClearAndLeaveNothingInTheVideoFolder) {
 // A photo that cannot be loaded is left out, and the video still has the length the user chose:
 // the photos that loaded share it. The summary tells what the file holds.
 TEST_F(RenderCommandTest, APhotoLeftOutKeepsTheChosenLengthAndTheSummaryTellsTheFile) {
-    const std::string out = (scratch / "left-out.mp4").string();
-    PlayerRun run = Render(out, {"--photos",
-                                 kPhotos + "aqua.jpg," + (scratch / "absent.jpg").string() + "," +
-                                     kPhotos + "dune.jpg",
-                                 "--length", "6", "--resolution", "SD"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("1 of the 3 photos could not be loaded"), std::string::npos) << run.err;
-    const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
-    ASSERT_TRUE(probe.error.empty()) << probe.error;
-    EXPECT_EQ(probe.video.packets, 180) << "6 s at 30 frames a second";
-    EXPECT_NEAR(probe.video.duration, 6.0, 1.0 / 30);
-    const nlohmann::json summary = nlohmann::json::parse(run.out);
-    EXPECT_EQ(summary["frames"], probe.video.packets);
-    EXPECT_NEAR(summary["length"].get<double>(), probe.video.duration, 1.0 / 30);
+    // One process, and workers joined: the user hears of the photo once either way.
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const std::string out = (scratch / "left-out.mp4").string();
+        PlayerRun run = Render(out, {"--photos",
+                                     kPhotos + "aqua.jpg," + (scratch / "absent.jpg").string() +
+                                         "," + kPhotos + "dune.jpg",
+                                     "--length", "6", "--resolution", "SD", "--jobs", jobs});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string told = "1 of the 3 photos could not be loaded";
+        ASSERT_NE(run.err.find(told), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(told, run.err.find(told) + 1), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("absent.jpg: no such file"),
+                  run.err.rfind("absent.jpg: no such file"))
+            << run.err;
+        const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(out);
+        ASSERT_TRUE(probe.error.empty()) << probe.error;
+        EXPECT_EQ(probe.video.packets, 180) << "6 s at 30 frames a second";
+        EXPECT_NEAR(probe.video.duration, 6.0, 1.0 / 30);
+        const nlohmann::json summary = nlohmann::json::parse(run.out);
+        EXPECT_EQ(summary["frames"], probe.video.packets);
+        EXPECT_NEAR(summary["length"].get<double>(), probe.video.duration, 1.0 / 30);
+    }
 }
 
 // A host that never answers the finished video does not hold the render scene for good: it
@@ -586,14 +599,18 @@ TEST_F(RenderCommandTest, AnOutputItMustNotWriteIsRefusedBeforeRendering) {
          {}},
     };
     const std::string photoBytes = pulsereeltest::ReadWholeFile(photo);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PlayerRun run = Render(c.output, c.extra, c.userData);
-        EXPECT_EQ(run.exitCode, 2) << run.err;
-        EXPECT_NE(run.err.find("-o " + c.output + ": "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("rendering"), std::string::npos) << "it rendered: " << run.err;
-    }
+    // One process, and workers: both refuse before anything is rendered.
+    for (const char* jobs : {"1", "2"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", --jobs " + jobs);
+            std::vector<std::string> extra = c.extra;
+            extra.insert(extra.end(), {"--jobs", jobs});
+            const PlayerRun run = Render(c.output, extra, c.userData);
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            EXPECT_NE(run.err.find("-o " + c.output + ": "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("rendering"), std::string::npos) << "it rendered: " << run.err;
+        }
     EXPECT_EQ(pulsereeltest::ReadWholeFile(photo), photoBytes);
     EXPECT_EQ(fs::file_size(song), fs::file_size(kSong));
     EXPECT_TRUE(fs::is_fifo(scratch / "fifo"));
@@ -618,12 +635,16 @@ TEST_F(RenderCommandTest, AStopAtAnyMomentLeavesNothingBehind) {
     struct Case {
         int signal;
         bool output;
+        const char* jobs = "1";
     };
-    const Case cases[] = {
-        {SIGTERM, true}, {SIGINT, true}, {SIGHUP, false}, {SIGKILL, true}, {SIGKILL, false}};
+    // With workers too: the run stops them and leaves none of its files.
+    const Case cases[] = {{SIGTERM, true},      {SIGINT, true},     {SIGHUP, false},
+                          {SIGKILL, true},      {SIGKILL, false},   {SIGTERM, true, "2"},
+                          {SIGINT, false, "2"}, {SIGHUP, true, "2"}};
     const fs::path recordings = scratch / "home" / "cache" / "Pulsereel" / "recordings";
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.output ? " with -o" : " without -o"));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.output ? " with -o" : " without -o") +
+                     ", --jobs " + c.jobs);
         const fs::path videos = c.output ? scratch / "videos" : scratch / "home" / "Videos";
         fs::remove_all(videos);
         fs::create_directories(videos);
@@ -638,7 +659,9 @@ TEST_F(RenderCommandTest, AStopAtAnyMomentLeavesNothingBehind) {
                                               "--length",
                                               "4",
                                               "--resolution",
-                                              "SD"};
+                                              "SD",
+                                              "--jobs",
+                                              c.jobs};
         if (c.output) arguments.insert(arguments.end(), {"-o", (videos / "out.mp4").string()});
         BackgroundPlayer player(PULSEREEL_PLAYER, arguments, scratch / "err.txt");
         // Stopped once the recording is under way (its progress line says so).
@@ -663,32 +686,38 @@ TEST_F(RenderCommandTest, AStopAtAnyMomentLeavesNothingBehind) {
 // A video that cannot be put at -o in the end (a folder took its place during the render) is
 // kept whole beside it under a name of its own, named on stderr and in --json.
 TEST_F(RenderCommandTest, AVideoThatCannotBePutInPlaceIsKeptAndNamed) {
-    const fs::path videos = scratch / "videos";
-    fs::create_directories(videos);
-    const fs::path out = videos / "out.mp4";
-    BackgroundPlayer player(
-        PULSEREEL_PLAYER,
-        {"render", "--content", kContent, "--photos", kPhotos + "aqua.jpg," + kPhotos + "dune.jpg",
-         "--song", kSong, "--length", "6", "--resolution", "SD", "-o", out.string(), "--json"},
-        scratch / "err.txt", scratch / "out.txt");
-    ASSERT_TRUE(player.WaitForError("rendering 30%")) << player.Error();
-    fs::create_directories(out / "inside");
-    const int status = player.Wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << player.Error();
-    EXPECT_NE(player.Error().find(out.string() + " is a folder"), std::string::npos)
-        << player.Error();
-    const nlohmann::json summary =
-        nlohmann::json::parse(pulsereeltest::ReadWholeFile(scratch / "out.txt"));
-    const fs::path kept = summary["keptVideo"].get<std::string>();
-    EXPECT_NE(player.Error().find("the video is at " + kept.string()), std::string::npos);
-    EXPECT_EQ(kept.parent_path(), videos);
-    EXPECT_EQ(kept.filename().string().rfind("Pulsereel_", 0), 0u) << kept;
-    const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(kept);
-    ASSERT_TRUE(probe.error.empty()) << probe.error;
-    EXPECT_EQ(probe.video.packets, 180);
-    EXPECT_TRUE(fs::is_directory(out / "inside"));
-    EXPECT_EQ(FilesIn(videos).size(), 2u);
+    // One process, and workers joined: either way the whole video is kept.
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const fs::path videos = scratch / ("videos" + std::string(jobs));
+        fs::create_directories(videos);
+        const fs::path out = videos / "out.mp4";
+        BackgroundPlayer player(
+            PULSEREEL_PLAYER,
+            {"render", "--content", kContent, "--photos",
+             kPhotos + "aqua.jpg," + kPhotos + "dune.jpg", "--song", kSong, "--length", "6",
+             "--resolution", "SD", "-o", out.string(), "--json", "--jobs", jobs},
+            scratch / "err.txt", scratch / "out.txt");
+        ASSERT_TRUE(player.WaitForError("rendering 30%")) << player.Error();
+        fs::create_directories(out / "inside");
+        const int status = player.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << player.Error();
+        EXPECT_NE(player.Error().find(out.string() + " is a folder"), std::string::npos)
+            << player.Error();
+        const nlohmann::json summary =
+            nlohmann::json::parse(pulsereeltest::ReadWholeFile(scratch / "out.txt"));
+        const fs::path kept = summary["keptVideo"].get<std::string>();
+        EXPECT_NE(player.Error().find("the video is at " + kept.string()), std::string::npos);
+        EXPECT_EQ(kept.parent_path(), videos);
+        EXPECT_EQ(kept.filename().string().rfind("Pulsereel_", 0), 0u) << kept;
+        const stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(kept);
+        ASSERT_TRUE(probe.error.empty()) << probe.error;
+        EXPECT_EQ(probe.video.packets, 180);
+        EXPECT_EQ(probe.audio.codec, "aac");
+        EXPECT_TRUE(fs::is_directory(out / "inside"));
+        EXPECT_EQ(FilesIn(videos).size(), 2u) << "the folder and the kept video, nothing else";
+    }
 }
 
 }  // namespace

@@ -84,22 +84,27 @@ TEST_F(RenderInputsTest, InputThatIsNotWhatItLooksLikeIsRefusedByName) {
 TEST_F(RenderInputsTest, AHugeFieldIsLoggedAsAnExcerptAndTheWholeLogGoesToItsFile) {
     const std::string song = (scratch / std::string(50 * 1024 * 1024, 'a')).string() + ".mp3";
     const std::string userData = UserData(song);
-    const fs::path log = scratch / "render.log";
-    const PlayerRun run = Render({userData, "--log", log.string()});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_LT(run.err.size(), 4096u) << run.err.substr(0, 4096);
-    EXPECT_NE(run.err.find("a... (" + std::to_string(song.size()) + " bytes) could not be loaded"),
-              std::string::npos)
-        << run.err.substr(0, 4096);
-    EXPECT_EQ(run.err.find("[info]"), std::string::npos) << "the terminal shows no info lines";
-    const std::string logged = pulsereeltest::ReadWholeFile(log);
-    EXPECT_NE(logged.find("[info] render: "), std::string::npos) << "the whole log";
-    EXPECT_LT(logged.size(), 64u * 1024) << "nothing in it whole";
+    // One process, and workers: the terminal and the log file hear the same either way.
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const fs::path log = scratch / ("render" + std::string(jobs) + ".log");
+        const PlayerRun run = Render({userData, "--log", log.string(), "--jobs", jobs});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_LT(run.err.size(), 4096u) << run.err.substr(0, 4096);
+        EXPECT_NE(
+            run.err.find("a... (" + std::to_string(song.size()) + " bytes) could not be loaded"),
+            std::string::npos)
+            << run.err.substr(0, 4096);
+        EXPECT_EQ(run.err.find("[info]"), std::string::npos) << "the terminal shows no info lines";
+        const std::string logged = pulsereeltest::ReadWholeFile(log);
+        EXPECT_NE(logged.find("[info] render: "), std::string::npos) << "the whole log";
+        EXPECT_LT(logged.size(), 64u * 1024) << "nothing in it whole";
 
-    const PlayerRun verbose = Render({userData, "--verbose"});
-    EXPECT_EQ(verbose.exitCode, 1);
-    EXPECT_NE(verbose.err.find("[info] render: "), std::string::npos);
-    EXPECT_LT(verbose.err.size(), 64u * 1024);
+        const PlayerRun verbose = Render({userData, "--verbose", "--jobs", jobs});
+        EXPECT_EQ(verbose.exitCode, 1);
+        EXPECT_NE(verbose.err.find("[info] render: "), std::string::npos);
+        EXPECT_LT(verbose.err.size(), 64u * 1024);
+    }
 }
 
 }  // namespace

@@ -270,3 +270,37 @@ TEST_F(AudioSourceTest, ACopyHasTheSettingsButNotThePlayback) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fade follows the time played since Play, across a loop, and never raises the sound.
+class AudioFadeTest : public audiotest::AudioTest {};
+
+TEST_F(AudioFadeTest, AFadeRisesFromSilenceAndFallsToSilenceAtItsEnd) {
+    auto clip = audiotest::ToneClip(1000, 0.5f, 0.25);  // loops four times in a second
+    auto& source = Source(clip);
+    source.loop = true;
+    source.SetFade({kFrame, 0.03, 1 + kFrame, 0.5});
+    audiotest::TapRecorder tap;
+    source.AddTap(tap.Callback());
+    source.Play();
+    Frames(33);
+    const std::size_t frames = tap.samples.size() / 2;
+    ASSERT_EQ(frames, 33u * 1600);
+    auto peak = [&](std::size_t from, std::size_t to) {
+        float most = 0;
+        for (std::size_t f = from; f < to; ++f) most = std::max(most, std::abs(tap.samples[f * 2]));
+        return most;
+    };
+    EXPECT_EQ(peak(0, 1600), 0) << "silent for the first frame";
+    EXPECT_LT(std::abs(tap.samples[1600 * 2 + 2]), 0.5f * 3 / 1440) << "the rise starts at 0";
+    EXPECT_NEAR(peak(1600 + 1440 + 48, 1600 + 1440 + 96), 0.5f, 0.01f) << "full after 30 ms";
+    EXPECT_LE(peak(0, frames), 0.5f);
+    EXPECT_NEAR(peak(25000, 26000), 0.5f * (1 - (26000 / 48000.0 - 0.5 - kFrame) / 0.5), 0.02f);
+    const std::size_t end = 1600 + 48000;
+    EXPECT_LT(peak(end - 48, end), 0.5f * 49 / 24000) << "the last samples are near silence";
+    EXPECT_EQ(peak(end, frames), 0) << "silent after the end";
+    EXPECT_NEAR(source.playedSeconds(), 33 * kFrame, 1e-9);
+}
+
+}  // namespace

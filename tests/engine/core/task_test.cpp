@@ -304,5 +304,30 @@ TEST(WorkerPool, DefaultSizeIsTheNumberOfAllowedCpusUpToTheCap) {
     }
 }
 
+// A process that shares the machine with others of a parallel render sizes its threads by its
+// share; anything that is not a count of CPUs is ignored.
+TEST(WorkerPool, TheThreadBudgetIsTheProcessShareOfItsCpus) {
+    const unsigned cpus = WorkerPool::DefaultThreadCount();
+    struct Case {
+        const char* share;
+        unsigned budget;
+    };
+    const Case cases[] = {{nullptr, cpus}, {"1", 1},     {"2", std::min(2u, cpus)},
+                          {"999", cpus},   {"0", cpus},  {"", cpus},
+                          {"3x", cpus},    {"-2", cpus}, {"two", cpus}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.share ? c.share : "(unset)");
+        if (c.share)
+            ::setenv("PULSEREEL_CPU_SHARE", c.share, 1);
+        else
+            ::unsetenv("PULSEREEL_CPU_SHARE");
+        EXPECT_EQ(WorkerPool::ThreadBudget(), c.budget);
+        Inbox inbox;
+        WorkerPool pool(inbox);
+        EXPECT_EQ(pool.threadCount(), c.budget);
+    }
+    ::unsetenv("PULSEREEL_CPU_SHARE");
+}
+
 }  // namespace
 }  // namespace stage::testing

@@ -72,7 +72,7 @@ TEST_F(Mp4JoinerTest, PartsFollowEachOtherWithTheirPacketsAndOneSoundTrack) {
     for (std::size_t i = 0; i < tone.size(); ++i)
         tone[i] =
             0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * (i / 2) / 48000.0));
-    Mp4JoinSound sound{{48000, 2, 0, true}, tone};
+    const EncodedSound sound = EncodedSound::Encode({48000, 2, 0, true}, tone, "the tone");
     const fs::path out = folder / "joined.mp4";
 
     const Mp4JoinResult result = JoinMp4(parts, &sound, out);

@@ -249,7 +249,7 @@ TEST_F(Mp4RecorderTest, RgbaFramesAreConvertedAndRecordedWithoutSound) {
     EXPECT_FALSE(probe.audio.present);
 }
 
-TEST_F(Mp4RecorderTest, TheTimesSayWhereTheEncoderThreadWentAndOutliveTheRecorder) {
+TEST_F(Mp4RecorderTest, TheTimesSayWhereTheEncoderAndSoundThreadsWentAndOutliveTheRecorder) {
     RecorderSettings settings = PortraitSettings();
     settings.width = 64, settings.height = 64;
     std::shared_ptr<RecordingTimes> times;
@@ -267,10 +267,11 @@ TEST_F(Mp4RecorderTest, TheTimesSayWhereTheEncoderThreadWentAndOutliveTheRecorde
     const RecordingTimes& t = *times;
     for (const TimeTally* work : {&t.conversion, &t.videoEncoding, &t.soundEncoding, &t.finishing})
         EXPECT_GT(work->seconds(), 0);
-    EXPECT_GE(t.busy.seconds(), t.conversion.seconds() + t.videoEncoding.seconds() +
-                                    t.soundEncoding.seconds() + t.finishing.seconds())
-        << "the busy time holds every kind of work";
+    EXPECT_GE(t.busy.seconds(),
+              t.conversion.seconds() + t.videoEncoding.seconds() + t.finishing.seconds())
+        << "the busy time holds every kind of the encoder thread's work";
     EXPECT_GT(t.busyCpu.seconds(), 0);
+    EXPECT_GT(t.soundCpu.seconds(), 0) << "the sound thread's own";
     EXPECT_GT(t.idle.seconds(), 0) << "the thread waited for the first item";
     EXPECT_EQ(t.readback.seconds(), 0) << "no camera input fed this recording";
 }

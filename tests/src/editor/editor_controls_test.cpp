@@ -570,3 +570,54 @@ TEST_F(EditorControlsTest, HostScreensPauseTheMusicAndMakeTheirCalls) {
 }
 
 }  // namespace
+
+// "Cut to beat" beside Random and Beat: read from the stored flag at the start, stored at each
+// tap and host message, written into the record, and the preview replanned from its start.
+TEST_F(EditorControlsTest, TheCutToBeatSwitchIsStoredAndReplansThePreview) {
+    auto& store = stage::SettingsStore::Main();
+    for (int stored : {0, 1}) {
+        SCOPED_TRACE(stored);
+        store.SetInt("CUTTOBEAT", stored);
+        OpenEditor();
+        EXPECT_EQ(Record().cutMode, stored ? CutMode::Beat : CutMode::Even);
+    }
+    UIManager& editor = *UIManager::instance;
+    auto analysis = std::make_shared<stage::SongAnalysis>();
+    analysis->seconds = 60;
+    for (double t = 0.25; t < 60; t += 0.5) analysis->beats.push_back({t, 1});
+    Record().songAnalysis = analysis;
+    Record().slideCompleteDuration = 8;
+    PlayPhotos(4);
+    editor.OpenTransitionPanel();
+    Frames(12);
+    TransitionManagerOptimized& player = *TransitionManagerOptimized::instance;
+    EXPECT_EQ(player.plannedChanges(), (std::vector<double>{1.75, 3.75, 5.75}));
+
+    input.Tap("Cut Chip");
+    EXPECT_EQ(Record().cutMode, CutMode::Even);
+    EXPECT_EQ(store.GetInt("CUTTOBEAT"), 0);
+    EXPECT_TRUE(player.plannedChanges().empty()) << "the preview restarted on the even clock";
+    EXPECT_EQ(player.spriteIndex(), 1);
+
+    struct Message {
+        const char* text;
+        CutMode mode;
+    };
+    for (const Message& m : {Message{"true", CutMode::Beat}, Message{"maybe", CutMode::Beat},
+                             Message{"off", CutMode::Even}, Message{"beat", CutMode::Beat}}) {
+        SCOPED_TRACE(m.text);
+        host->SendHostMessage("CutToBeat", "SetCutToBeat", m.text);
+        Frames(1);
+        EXPECT_EQ(Record().cutMode, m.mode);
+        EXPECT_EQ(store.GetInt("CUTTOBEAT"), m.mode == CutMode::Beat ? 1 : 0);
+    }
+    EXPECT_EQ(player.plannedChanges().size(), 3u);
+
+    // The host's song start moves the plan with the song.
+    host->SendHostMessage("AudioManager", "SetSongStart", "0.5");
+    Frames(1);
+    EXPECT_FLOAT_EQ(Record().songStart, 0.5f);
+    host->SendHostMessage("AudioManager", "SetSongStart", "-2");
+    Frames(1);
+    EXPECT_FLOAT_EQ(Record().songStart, 0.5f) << "a start that is no time changes nothing";
+}

@@ -27,6 +27,9 @@ ExportRecord Full() {
     record.random = true;
     record.randomPlan = {3, 7};
     record.seed = 18'446'744'073'709'551'557ull;  // beyond a double's whole numbers
+    record.cuts = CutMode::Beat;
+    record.songStart = 12.5f;
+    record.fadeOut = 0;
     return record;
 }
 
@@ -49,6 +52,9 @@ TEST(ExportRecordTest, TheJsonFormReadsBackAsTheSameValue) {
     EXPECT_TRUE(least.motion);
     EXPECT_TRUE(least.watermark);
     EXPECT_FALSE(least.beatStrength);
+    EXPECT_EQ(least.cuts, CutMode::Even);
+    EXPECT_FLOAT_EQ(least.songStart, 0);
+    EXPECT_FLOAT_EQ(least.fadeOut, 1) << "a second's fade at the end";
     EXPECT_FLOAT_EQ(least.VideoSeconds(), 2) << "two seconds a photo";
     EXPECT_FLOAT_EQ(Full().VideoSeconds(), 9);
 }
@@ -84,6 +90,11 @@ TEST(ExportRecordTest, EachFaultIsNamedByItsFieldAndAllComeTogether) {
          {"randomPlan: 1 transitions; one for each change of photo (2)"}},
         {R"({"photos": ["a"], "song": "s", "randomPlan": [1, -3]})",
          {"randomPlan[1]: a transition id"}},
+        {R"({"photos": ["a"], "song": "s", "cuts": "bar", "songStart": -1, "fadeOut": 2.5})",
+         {"cuts: one of even, beat", "songStart: seconds into the song",
+          "fadeOut: seconds, 0 up to the video's length"}},
+        {R"({"photos": ["a"], "song": "s", "songStart": "1", "fadeOut": -0.5})",
+         {"songStart: a number", "fadeOut: seconds, 0 up to"}},
         {R"({"photos": ["a"], "song": "s",)", {"not JSON"}},
         {R"({"photos": ["a"], "song": "s", "length": 1e309})", {"more than a double holds"}},
     };

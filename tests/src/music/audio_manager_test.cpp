@@ -1,6 +1,8 @@
 // The editor's music player: muted under the preview cover until both the song and the photos
 // are ready (in either order), the newest song request wins, a failed load keeps the old song
 // playing, publishes nothing and leaves no cover up, and local paths are files.
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/audio/audio_clip.h"
@@ -106,6 +108,23 @@ TEST_F(AudioManagerTest, LocalPathsAreFilesEvenWithMarksThatAddressesWouldParse)
     player->CurrentAudioRestart();
     EXPECT_FALSE(player->isLoading());
     EXPECT_TRUE(log.Contains("Playing default music"));
+}
+
+// A song read from a file is analysed as it loads (into the analysis cache), and its analysis
+// is published with it for the cuts on the beat; a song that fails to load publishes none.
+TEST_F(AudioManagerTest, ASongFromAFileComesWithItsAnalysis) {
+    ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    player->GetSelectedMusicPath(Song("tone.wav", 3), true, {});
+    ASSERT_TRUE(FramesUntil([&] { return SongLoaded(); }));
+    ASSERT_TRUE(record->songAnalysis);
+    EXPECT_NEAR(record->songAnalysis->seconds, 3, 0.01);
+    EXPECT_TRUE(std::filesystem::exists(folder / "cache"));
+    const auto analysed = record->songAnalysis;
+
+    player->GetSelectedMusicPath((folder / "missing.mp3").string(), true, {});
+    ASSERT_TRUE(FramesUntil([&] { return !player->isLoading(); }));
+    EXPECT_EQ(record->songAnalysis, analysed) << "the failed song publishes nothing";
+    ::unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "engine/audio/audio_source.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "src/editor/ui_manager.h"
+#include "src/music/song_playback.h"
 #include "src/slideshow/slide_images.h"
 #include "src/slideshow/transition_manager_optimized.h"
 #include "tests/src/slideshow/slideshow_fixture.h"
@@ -50,6 +52,42 @@ class PlayerTest : public slideshowtest::SlideshowFixture {
             if (!child->destroyRequested()) live.push_back(child);
         return live;
     }
+    // The editor's parts the player touches in "MainMenu": the overlays and duration controls.
+    UIManager& MakeEditor() {
+        auto& root = stage::GameObject::Create("Editor", stage::TransformKind::Rect);
+        auto& editor = root.AddComponent<UIManager>();
+        auto child = [&](const char* name, bool active) -> stage::GameObject& {
+            auto& object = stage::GameObject::Create(name, root, stage::TransformKind::Rect);
+            object.SetActive(active);
+            return object;
+        };
+        editor.replayPanel = child("Replay", true);
+        editor.replaybtn = child("ReplayButton", false);
+        editor.loadingPanel = child("Loading", true);
+        auto& slider = child("Duration", true).AddComponent<stage::Slider>();
+        slider.SetMaxValue(120);
+        editor.durationSlider = slider;
+        editor.minCurrentDuration = child("Min", true).AddComponent<stage::Text>();
+        editor.sliderCurrentDuration = child("Current", true).AddComponent<stage::Text>();
+        return editor;
+    }
+    // The frames, counted from the start, on which the photo changes, and then the frame on
+    // which the show ended.
+    std::vector<int> ChangeFrames(int most) {
+        const int start = frame;
+        std::vector<int> changes;
+        int index = player->spriteIndex();
+        for (int i = 0; i < most && player->IsInvoking("PlayNextAnimation"); ++i) {
+            Frame();
+            if (player->spriteIndex() != index) {
+                index = player->spriteIndex();
+                changes.push_back(frame - start);
+            }
+        }
+        changes.push_back(frame - start);
+        return changes;
+    }
+
     // The photo the newest slide shows (its first listed image).
     const stage::Sprite* ShownPhoto(stage::GameObject& slide) const {
         return slide.GetComponent<SlideImages>()->ImageList.at(0)->sprite().Get();
@@ -252,23 +290,10 @@ TEST_F(PlayerFixture, WithoutANamedAudioSourceThePlayerSaysSoAndCannotStart) {
 // the timing moves the duration controls without firing their handler.
 TEST_F(PlayerFixture, InTheEditorTheTimingMovesTheDurationControlsAndTheEndShowsTheReplayPanel) {
     Make("MainMenu");
-    auto& root = stage::GameObject::Create("Editor", stage::TransformKind::Rect);
-    auto& editor = root.AddComponent<UIManager>();
-    auto child = [&](const char* name, bool active) -> stage::GameObject& {
-        auto& object = stage::GameObject::Create(name, root, stage::TransformKind::Rect);
-        object.SetActive(active);
-        return object;
-    };
-    editor.replayPanel = child("Replay", true);
-    editor.replaybtn = child("ReplayButton", false);
-    editor.loadingPanel = child("Loading", true);
-    auto& slider = child("Duration", true).AddComponent<stage::Slider>();
-    slider.SetMaxValue(120);
+    UIManager& editor = test->MakeEditor();
+    stage::Slider& slider = *editor.durationSlider;
     int handlerCalls = 0;
     slider.onValueChanged.AddListener([&](const stage::Argument&) { ++handlerCalls; });
-    editor.durationSlider = slider;
-    editor.minCurrentDuration = child("Min", true).AddComponent<stage::Text>();
-    editor.sliderCurrentDuration = child("Current", true).AddComponent<stage::Text>();
 
     struct Case {
         std::size_t photos;
@@ -302,6 +327,56 @@ TEST_F(PlayerFixture, InTheEditorTheTimingMovesTheDurationControlsAndTheEndShows
     EXPECT_FLOAT_EQ(editor.replaybtn->transform().localScale().x, 1)
         << "its button grew in while paused";
     EXPECT_EQ(test->renderEnds, 0) << "no recording in the editor";
+}
+
+// With "Cut to beat" the changes come on the frames of the planned beats, ahead by the lead
+// that makes the new photo show on the frame nearest its beat in the video, the same frames
+// in the editor and the render scene, and the show still ends at its length; without beats, or with
+// the switch off, the even clock holds.
+TEST_F(PlayerFixture, CutsOnTheBeatComeOnTheSameFramesInThePreviewAndTheExport) {
+    auto analysis = std::make_shared<stage::SongAnalysis>();
+    analysis->seconds = 30;
+    for (double t = 0.35; t < 30; t += 0.6) analysis->beats.push_back({t, 0.7f});
+    struct Run {
+        const char* scene;
+        CutMode mode;
+        bool beats;
+        float songStart;
+    };
+    std::map<std::string, std::vector<int>> frames;
+    for (const Run& run :
+         {Run{"MainMenu", CutMode::Beat, true, 0}, Run{"CardSlideScene", CutMode::Beat, true, 0},
+          Run{"CardSlideScene", CutMode::Beat, true, 0.2f},
+          Run{"CardSlideScene", CutMode::Beat, false, 0},
+          Run{"CardSlideScene", CutMode::Even, true, 0}}) {
+        const std::string name = std::string(run.scene) + (run.beats ? "" : ", no analysis") +
+                                 (run.mode == CutMode::Beat ? "" : ", even") + ", from " +
+                                 std::to_string(run.songStart);
+        SCOPED_TRACE(name);
+        Make(run.scene);
+        if (std::string(run.scene) == "MainMenu") test->MakeEditor();
+        test->GivePhotos(5);
+        test->record->slideCompleteDuration = 10;
+        test->record->cutMode = run.mode;
+        test->record->songStart = run.songStart;
+        if (run.beats) test->record->songAnalysis = analysis;
+        test->record->fadeOutSeconds = 0.75f;
+        test->player->StartAnimation();
+        // The song fades in from one frame on and out over the record's seconds to the end.
+        EXPECT_EQ(test->music->fade, SongPlayback::FadeFor(10, 0.75));
+        EXPECT_NEAR(test->music->fade.endSeconds, 10 + 1.0 / 30, 1e-9);
+        frames[name] = test->ChangeFrames(400);
+    }
+    // Beats at 0.35 + 0.6 k: the changes at 2, 4, 6, 8 s move to 2.15, 3.95, 5.75, 8.15 s and
+    // are due two and a half frames earlier: on frames ceil(30 t - 2.5).
+    const std::vector<int> onBeats = {62, 116, 170, 242, 300};
+    EXPECT_EQ(frames["MainMenu, from 0.000000"], onBeats);
+    EXPECT_EQ(frames["CardSlideScene, from 0.000000"], onBeats);
+    // From 0.2 s into the song the beats come 0.2 s sooner: 1.95, 3.75, 6.15, 7.95 s.
+    EXPECT_EQ(frames["CardSlideScene, from 0.200000"], (std::vector<int>{56, 110, 182, 236, 300}));
+    const std::vector<int> even = {60, 120, 180, 240, 300};
+    EXPECT_EQ(frames["CardSlideScene, no analysis, from 0.000000"], even);
+    EXPECT_EQ(frames["CardSlideScene, even, from 0.000000"], even);
 }
 
 }  // namespace
