@@ -47,8 +47,15 @@ int RunJoin(const std::vector<std::string>& segments, const std::string& output,
     }
 
     std::vector<pulsereel::SegmentFile> files;
+    // A job that names a segment whose render failed hears which segments that leaves out.
+    std::vector<std::string> absent;
     try {
         for (const std::string& path : options.segments) {
+            std::error_code error;
+            if (!fs::exists(path, error)) {
+                absent.push_back(path + " does not exist");
+                continue;
+            }
             std::optional<pulsereel::SegmentInfo> info = pulsereel::ReadSegmentInfo(path);
             if (!info) return Fail(path + " is not a segment file: it carries no segment info");
             files.push_back({path, std::move(*info), stage::ReadMp4VideoFrames(path)});
@@ -56,7 +63,9 @@ int RunJoin(const std::vector<std::string>& segments, const std::string& output,
     } catch (const std::exception& e) {
         return Fail(e.what());
     }
-    if (const auto faults = pulsereel::SegmentSetFaults(files); !faults.empty()) {
+    if (const auto faults = pulsereel::SegmentSetFaults(files);
+        !faults.empty() || !absent.empty()) {
+        for (const std::string& fault : absent) Fail(fault);
         for (const std::string& fault : faults) Fail(fault);
         return 1;
     }

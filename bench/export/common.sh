@@ -97,3 +97,13 @@ print_breakdown() {
     printf "  process CPU while recording    %6.2f s (x264's and the rasteriser's threads: the rest after main, encoder and sound)\n" \
         "$(json_median recordingPhases.process.cpuRecording "$@")"
 }
+
+# The scratch folder: $BENCH_WORK, or a new one in /tmp that goes at the end; the frame dumps
+# (up to 830 MB each) go either way. Sets work.
+use_work_folder() {
+    made_work=0
+    if [ -z "${BENCH_WORK:-}" ]; then BENCH_WORK=$(mktemp -d); made_work=1; fi
+    work=$BENCH_WORK
+    mkdir -p "$work"
+    trap 'rm -f "$work"/*.yuv; if [ "$made_work" = 1 ]; then rm -rf "$work"; fi' EXIT
+}

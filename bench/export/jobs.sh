@@ -24,15 +24,7 @@ player=${PULSEREEL:-$build/player/pulsereel}
 x264="$build/bench/export/x264_alone"
 peak="$root/scripts/tools/tree_peak.py"
 source "$root/bench/export/common.sh"
-made_work=0
-if [ -z "${BENCH_WORK:-}" ]; then BENCH_WORK=$(mktemp -d); made_work=1; fi
-work=$BENCH_WORK
-mkdir -p "$work"
-cleanup() {
-    rm -f "$work"/*.yuv
-    if [ "$made_work" = 1 ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
+use_work_folder
 
 eval "ff=($(ffmpeg_args))"
 eval "show=($(render_args FULLHD))"

@@ -28,15 +28,7 @@ for tool in "$player" "$x264"; do
     [ -x "$tool" ] || { echo "targets: $tool is missing (build pulsereel and x264_alone)" >&2; exit 1; }
 done
 source "$root/bench/export/common.sh"
-made_work=0
-if [ -z "${BENCH_WORK:-}" ]; then BENCH_WORK=$(mktemp -d); made_work=1; fi
-work=$BENCH_WORK
-mkdir -p "$work"
-cleanup() {
-    rm -f "$work"/*.yuv
-    if [ "$made_work" = 1 ]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
+use_work_folder
 
 eval "ff=($(ffmpeg_args))"
 pin_for() { [ "$1" = two ] && echo "taskset -c $two_cores" || true; }

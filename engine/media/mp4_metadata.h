@@ -13,7 +13,8 @@ namespace stage {
 
 // Throws std::runtime_error naming the file when it cannot be opened as a media file.
 std::map<std::string, std::string> ReadMp4Metadata(const std::string& path);
-// The frames of the file's video stream (0 when it has none); throws as ReadMp4Metadata.
+// The frames of the file's video stream whose bytes are in the file (0 when it has none);
+// throws as ReadMp4Metadata.
 std::int64_t ReadMp4VideoFrames(const std::string& path);
 
 }  // namespace stage

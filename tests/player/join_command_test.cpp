@@ -35,6 +35,7 @@ struct Segment {
     std::string text = "Hello";  // the record's text: another one is another record
     std::int64_t written = -1;   // frames actually in the file; -1: all of them
     int width = kWidth, height = kHeight;
+    enum class Damage { None, CutShort, Absent } damage = Damage::None;
 };
 
 class JoinCommandTest : public ::testing::Test {
@@ -56,6 +57,10 @@ class JoinCommandTest : public ::testing::Test {
         info.AttachTo(settings);
         stage::testing::WriteGradientVideo(path, settings, s.first,
                                            s.written < 0 ? s.end : s.first + s.written);
+        // Its index at the front still lists every frame; its last third is gone.
+        if (s.damage == Segment::Damage::CutShort)
+            fs::resize_file(path, fs::file_size(path) * 2 / 3);
+        if (s.damage == Segment::Damage::Absent) fs::remove(path);
         return path;
     }
 
@@ -110,6 +115,16 @@ TEST_F(JoinCommandTest, RefusesSegmentsThatDoNotMakeOneWholeVideo) {
         {"another size",
          {{1, 0, 90}, {2, 90, 180, "Hello", -1, 160, 120}, {3, 180, 210}},
          "#2 and #1 were rendered with different settings"},
+        {"a file cut short",
+         {{1, 0, 90},
+          {2, 90, 180, "Hello", -1, kWidth, kHeight, Segment::Damage::CutShort},
+          {3, 180, 210}},
+         "#2 is incomplete: it holds "},
+        {"a file that is not there",
+         {{1, 0, 90},
+          {2, 90, 180, "Hello", -1, kWidth, kHeight, Segment::Damage::Absent},
+          {3, 180, 210}},
+         "#2 does not exist\npulsereel join: segment 2 of 3 is missing"},
         {"a gap",
          {{1, 0, 90}, {2, 100, 180}, {3, 180, 210}},
          "#2 (segment 2) starts at frame 100, not 90"},
