@@ -72,7 +72,25 @@ std::string WorkerFailure(const Worker& worker) {
            (reason.empty() ? "exit " + std::to_string(WEXITSTATUS(worker.status)) : reason);
 }
 
-bool Spawn(Worker& worker, const std::vector<std::string>& arguments) {
+// The workers' environment: this process's, without a frame dump (one stream of frames, which
+// one process writes), with the share of the CPUs each sizes its thread teams by and the run
+// each belongs to. Made apart, so that this process's own environment stays as it was.
+std::vector<std::string> WorkerEnvironment(unsigned share) {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string entry = *variable;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "PULSEREEL_FRAME_DUMP" && name != "PULSEREEL_CPU_SHARE" &&
+            name != "PULSEREEL_JOBS_PARENT")
+            environment.push_back(entry);
+    }
+    environment.push_back("PULSEREEL_CPU_SHARE=" + std::to_string(share));
+    environment.push_back("PULSEREEL_JOBS_PARENT=" + std::to_string(::getpid()));
+    return environment;
+}
+
+bool Spawn(Worker& worker, const std::vector<std::string>& arguments,
+           const std::vector<std::string>& environment) {
     const std::string name = "segment-" + std::to_string(worker.segment) + ".log";
     worker.logFd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
     if (worker.logFd < 0) return false;
@@ -87,8 +105,11 @@ bool Spawn(Worker& worker, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     const int spawned =
-        ::posix_spawn(&worker.pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&worker.pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {
@@ -170,18 +191,15 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
         return 1;
     }
     const std::string recordFile = "/dev/fd/" + std::to_string(recordFd);
-    // A worker outlives no run: it stops when this process goes, however it goes.
-    ::setenv("PULSEREEL_JOBS_PARENT", std::to_string(::getpid()).c_str(), 1);
 
     StopSignals stopSignals;
-    // A frame dump is one stream of frames, which one process writes: workers write none.
-    ::unsetenv("PULSEREEL_FRAME_DUMP");
     // The workers share the CPUs: each sizes its thread teams (x264's, the compositor's, the
-    // decoders') by its share, rounded up so that none idles while a worker starts or ends.
+    // decoders') by its share, rounded up so that none idles while a worker starts or ends. A
+    // worker outlives no run: it stops when this process goes, however it goes.
     const unsigned cpus = stage::WorkerPool::DefaultThreadCount();
     const unsigned share =
         (cpus + static_cast<unsigned>(options.jobs) - 1) / static_cast<unsigned>(options.jobs);
-    ::setenv("PULSEREEL_CPU_SHARE", std::to_string(share).c_str(), 1);
+    const std::vector<std::string> environment = WorkerEnvironment(share);
     const std::string of = std::to_string(options.jobs);
     for (int k = 1; k <= options.jobs; ++k) {
         Worker& worker = workers[static_cast<std::size_t>(k - 1)];
@@ -195,7 +213,7 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
             arguments.insert(arguments.end(), {"--content", options.content});
         if (!options.log.empty()) arguments.insert(arguments.end(), {"--log", options.log});
         if (options.verbose) arguments.push_back("--verbose");
-        if (!Spawn(worker, arguments)) {
+        if (!Spawn(worker, arguments, environment)) {
             std::fprintf(stderr, "pulsereel render: cannot start worker %d: %s\n", k,
                          std::strerror(errno));
             for (Worker& w : workers)
