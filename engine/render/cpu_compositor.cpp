@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/render/cpu_compositor_parts.h"
 #include "engine/render/gl.h"
@@ -146,17 +147,25 @@ void CpuCompositor::SetBanding(unsigned bands, std::int64_t minimumPixels) {
 CpuCompositor::~CpuCompositor() = default;
 
 void CpuCompositor::ForEachStrip(int count, const std::function<void(int, int)>& job) {
-    RunStrips(0, count, [&](int first, int last, unsigned) { job(first, last); });
+    RunStrips(0, count, std::numeric_limits<std::int64_t>::max(),
+              [&](int first, int last, unsigned) { job(first, last); });
 }
 
-void CpuCompositor::RunStrips(int first, int last,
+void CpuCompositor::RunStrips(int first, int last, std::int64_t pixels,
                               const std::function<void(int, int, unsigned)>& job) {
     const int count = last - first;
     if (count <= 0) return;
     // Finer strips than threads, taken in turn, even out work whose cost is uneven down the
-    // rows (particles and text in a few, a photo in all of them).
+    // rows (particles and text in a few, a photo in all of them); but every strip draws a
+    // piece of each quad in its rows, at a cost of its own (a line of text cut into strips
+    // of three rows cost 40 ns a pixel), so a strip is given at least half the pixels that
+    // make a batch worth banding.
+    const std::int64_t stripPixels = minimumBandedPixels_ / 2;
+    const auto byPixels = static_cast<unsigned>(std::clamp<std::int64_t>(
+        stripPixels > 0 ? pixels / stripPixels : pixels, 1, std::int64_t{1} << 20));
     const unsigned parts =
-        bandTeam_ ? std::min(bands_ * kBandsPerThread, static_cast<unsigned>(count)) : 1u;
+        bandTeam_ ? std::min({bands_ * kBandsPerThread, static_cast<unsigned>(count), byPixels})
+                  : 1u;
     if (parts <= 1) {
         job(first, last, 0);
         return;
@@ -625,6 +634,22 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
         }
         if (items.empty()) return;
     }
+    // Tinted texel by texel here, the quad is then drawn as an untinted one of the tinted
+    // texels (a toned vignette over the frame: 5.2 → 1.2 ms at 720x1280; once, not per band).
+    std::vector<std::unique_ptr<Source>> tintedSources;
+    std::vector<Quad> untinted;
+    untinted.reserve(items.size());
+    for (Item& item : items) {
+        if (!TintsTexels(item)) continue;
+        tintedSources.push_back(
+            TintTexels(*item.quad, *item.sources[0], item.greys[0], scratch_[0]));
+        Quad& plain = untinted.emplace_back(*item.quad);
+        std::fill(std::begin(plain.tint), std::end(plain.tint), 1.0f);
+        plain.effect = 0;
+        item.quad = &plain;
+        item.sources[0] = tintedSources.back().get();
+        item.greys[0] = nullptr;
+    }
     // The rows to split: all of them when a clear is pending (the bands fill it in), else
     // those the quads cover.
     const bool fill = held.cleared;
@@ -637,8 +662,7 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
     if (!bandTeam_ || pixels < minimumBandedPixels_ || last - first <= 1) {
         held.Fill();
         for (const Item& item : items)
-            DrawQuad(*item.quad, item.sources, item.greys, item.box, item.pixels, surface_,
-                     scratch_[0]);
+            DrawQuad(*item.quad, item.sources, item.greys, item.box, surface_, scratch_[0]);
         return;
     }
     // Each thread draws through views of its own (pixman keeps transform state inside each
@@ -649,7 +673,7 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
         std::vector<std::pair<const Source*, std::unique_ptr<Source>>> sources;
     };
     std::vector<Views> views(bandTeam_->size());
-    RunStrips(first, last, [&](int top, int bottom, unsigned member) {
+    RunStrips(first, last, pixels, [&](int top, int bottom, unsigned member) {
         if (fill) held.FillRows(top, bottom);
         Views& own = views[member];
         auto view = [&](const Source* from) -> const Source* {
@@ -671,7 +695,7 @@ void CpuCompositor::DrawItems(Held& held, std::vector<Item> items) {
             if (box[1] >= box[3]) continue;
             const Source* sources[2] = {view(item.sources[0]), view(item.sources[1])};
             const Source* greys[2] = {view(item.greys[0]), view(item.greys[1])};
-            DrawQuad(*item.quad, sources, greys, box, item.pixels, destination, scratch_[member]);
+            DrawQuad(*item.quad, sources, greys, box, destination, scratch_[member]);
         }
     });
     held.cleared = false;

@@ -84,8 +84,9 @@ class CpuCompositor {
     // read-back converts a frame to YUV this way.
     void ForEachStrip(int count, const std::function<void(int first, int last)>& job);
 
-    // Draws quads covering at least `minimumPixels` in `bands` bands (1: unbanded). The
-    // compositor starts with DefaultBandCount() and kMinimumBandedPixels.
+    // Draws quads covering at least `minimumPixels` in `bands` bands (1: unbanded), each
+    // strip of a batch given at least half that many. The compositor starts with
+    // DefaultBandCount() and kMinimumBandedPixels.
     void SetBanding(unsigned bands, std::int64_t minimumPixels);
     unsigned bandCount() const { return bands_; }
     // The bands for `cpus` CPUs: none on two or fewer, where the encoder's threads need the
@@ -113,11 +114,12 @@ class CpuCompositor {
     struct QuadPainter;
     // Draws one quad into its box of `destination` (the steps are QuadPainter's).
     void DrawQuad(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
-                  const int box[4], std::int64_t quadPixels, pixman_image_t* destination,
-                  Scratch& scratch);
+                  const int box[4], pixman_image_t* destination, Scratch& scratch);
     // Calls job(top, bottom, member) over strips of the rows first .. last - 1 on the band
-    // team (member: which of its threads, 0 this one; one strip here when there is none).
-    void RunStrips(int first, int last, const std::function<void(int, int, unsigned)>& job);
+    // team (member: which of its threads, 0 this one; one strip here when there is none),
+    // `pixels` the work's pixels in all.
+    void RunStrips(int first, int last, std::int64_t pixels,
+                   const std::function<void(int, int, unsigned)>& job);
     // A quad of a batch where it is drawn: its box (clipped) and the sources it reads.
     struct Item {
         const Quad* quad = nullptr;
@@ -126,6 +128,14 @@ class CpuCompositor {
         int box[4] = {0, 0, 0, 0};
         std::int64_t pixels = 0;  // the box's
     };
+    // A tinted or toned (not added) draw of a source with at most a sixteenth of the texels
+    // of the pixels it covers (a glow or a vignette stretched over the frame): cheaper tinted
+    // texel by texel, once for all bands, then drawn through pixman's bilinear OVER fast path
+    // (pixman has none for ADD, where sampling into the box first stays cheaper).
+    static bool TintsTexels(const Item& item);
+    // Its texels tinted and toned as the quad says, premultiplied, as a source of their own.
+    static std::unique_ptr<Source> TintTexels(const Quad& quad, const Source& only,
+                                              const Source* grey, Scratch& scratch);
     // The steps of Draw(): each reads a part of the batch into `batch`, or gives the reason
     // it must go to GL (for fallbacks_).
     struct Batch;

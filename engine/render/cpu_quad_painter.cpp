@@ -151,32 +151,6 @@ struct CpuCompositor::QuadPainter {
         if (m && !coverage.image) Own(src, temps[0]);
         Composite(PIXMAN_OP_OVER, src, m);
     }
-    // A source of at most a sixteenth of the area it covers (a glow or a vignette stretched
-    // over the frame) is tinted and toned texel by texel instead, then drawn through pixman's
-    // bilinear OVER fast path (it has none for ADD, where sampling into the box first stays
-    // cheaper). Filtering is linear, so the blend of the filtered colour and grey is the
-    // filtered blend (a toned vignette over the frame: 5.2 → 1.2 ms at 720x1280).
-    void DrawTintedTexels(const Source* only, const Source* grey) {
-        const float* t = quad.tint;
-        const float e = quad.effect, k = t[3] * (1 - e);
-        auto texels = [&](const Source* from, float r, float g, float b, float a) {
-            pixman_image_t* image = scratch.Image(kRgba, only->width, only->height, false);
-            pixman_image_set_transform(from->image, nullptr);
-            pixman_image_set_filter(from->image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-            pixman_image_composite32(PIXMAN_OP_SRC, from->image, nullptr, image, 0, 0, 0, 0, 0, 0,
-                                     only->width, only->height);
-            Scale(image, only->width, only->height, r, g, b, a);
-            return image;
-        };
-        ImageRef tinted(texels(only, t[0] * k, t[1] * k, t[2] * k, Alpha()));
-        if (grey) {
-            ImageRef toned(texels(grey, e * t[3], e * t[3], e * t[3], 0));
-            pixman_image_composite32(PIXMAN_OP_ADD, toned.image, nullptr, tinted.image, 0, 0, 0, 0,
-                                     0, 0, only->width, only->height);
-        }
-        SetSampling(tinted.image, TransformFor(only));
-        Composite(Operator(), {tinted.image, box[0], box[1]}, CoverageMask());
-    }
     // A tinted, toned or added draw: the source is sampled once into an image of the box,
     // whose premultiplied colour is then scaled channel by channel, the grey likewise added
     // for the tone, and composited in one step.
@@ -198,8 +172,7 @@ struct CpuCompositor::QuadPainter {
 
 void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
                              const Source* const greys[2], const int box[4],
-                             std::int64_t quadPixels, pixman_image_t* destination,
-                             Scratch& scratch) {
+                             pixman_image_t* destination, Scratch& scratch) {
     scratch.Reset();
     QuadPainter painter(quad, box, destination, scratch);
     painter.Cover();
@@ -213,17 +186,55 @@ void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
         painter.DrawFaded(src);
         return;
     }
-    // The small-source path decides on the whole quad's area, so that all its bands choose
-    // alike, and small against it, as every band tints all of it.
-    const Source* only = sources[0];
-    const Source* grey = greys[0];
-    if (!quad.additive && !sources[1] && !only->colour &&
-        (!grey || (grey->width == only->width && grey->height == only->height)) &&
-        static_cast<std::int64_t>(only->width) * only->height * 16 <= quadPixels) {
-        painter.DrawTintedTexels(only, grey);
-        return;
-    }
     painter.DrawTintedBox(src, greys);
+}
+
+// The test is on the whole quad's area, so that all its bands would choose alike.
+bool CpuCompositor::TintsTexels(const Item& item) {
+    const Quad& quad = *item.quad;
+    const Source* only = item.sources[0];
+    const Source* grey = item.greys[0];
+    const float* t = quad.tint;
+    // (an untinted one, faded or not, is drawn as it is)
+    const bool plain = quad.effect == 0 && t[0] >= 1 && t[1] >= 1 && t[2] >= 1;
+    return only && !plain && !quad.additive && !item.sources[1] && !only->colour &&
+           (!grey || (grey->width == only->width && grey->height == only->height)) &&
+           static_cast<std::int64_t>(only->width) * only->height * 16 <= item.pixels;
+}
+
+// Filtering is linear, so the blend of the filtered colour and grey is the filtered blend,
+// and the tinted texels drawn with OVER give the tinted draw.
+std::unique_ptr<CpuCompositor::Source> CpuCompositor::TintTexels(const Quad& quad,
+                                                                 const Source& only,
+                                                                 const Source* grey,
+                                                                 Scratch& scratch) {
+    scratch.Reset();
+    const int w = only.width, h = only.height;
+    auto texels = [&](const Source& from, pixman_image_t* into, float r, float g, float b,
+                      float a) {
+        pixman_image_set_transform(from.image, nullptr);
+        pixman_image_set_filter(from.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_composite32(PIXMAN_OP_SRC, from.image, nullptr, into, 0, 0, 0, 0, 0, 0, w, h);
+        ImageRef by(Solid(r, g, b, a));
+        pixman_image_set_component_alpha(by.image, 1);
+        ImageRef white(Solid(1, 1, 1, 1));
+        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, into, 0, 0, 0, 0, 0,
+                                 0, w, h);
+    };
+    auto tinted = std::make_unique<Source>();
+    tinted->width = w, tinted->height = h, tinted->bottomFirst = only.bottomFirst;
+    tinted->pixels.resize(static_cast<std::size_t>(w) * h);
+    tinted->image = pixman_image_create_bits(kRgba, w, h, tinted->pixels.data(), w * 4);
+    const float* t = quad.tint;
+    const float e = quad.effect, k = t[3] * (1 - e);
+    texels(only, tinted->image, t[0] * k, t[1] * k, t[2] * k, t[3]);
+    if (grey) {
+        ImageRef toned(scratch.Image(kRgba, w, h, false));
+        texels(*grey, toned.image, e * t[3], e * t[3], e * t[3], 0);
+        pixman_image_composite32(PIXMAN_OP_ADD, toned.image, nullptr, tinted->image, 0, 0, 0, 0, 0,
+                                 0, w, h);
+    }
+    return tinted;
 }
 
 }  // namespace stage
