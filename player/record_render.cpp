@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +118,8 @@ constexpr int kUnshownPhotoSize = 64;
 
 // The photos as the show uses them, in order, failures included. A segment decodes at full
 // size only those its frames can show; should photos fail, the slide time changes, and those
-// the segment then shows are decoded at full size too.
+// the segment then shows are decoded at full size too. The others are decoded small to know
+// that they load, or, when the run checked them all (photosNotLoading), read as headers alone.
 std::vector<stage::LoadedPhotoTexture> LoadPhotos(stage::Engine& engine, const ExportRecord& record,
                                                   const RecordRenderOptions& options) {
     const std::size_t count = record.photos.size();
@@ -125,34 +127,53 @@ std::vector<stage::LoadedPhotoTexture> LoadPhotos(stage::Engine& engine, const E
     full.maxSize = ImageController::kMaximumPhotoSize;
     // As the editor's loader keeps them: only the photos near the slide on show stay decoded.
     const std::size_t resident = ImageController::kResidency.initiallyResident();
-    std::vector<bool> needed(count, true);
-    auto neededFor = [&](std::size_t photos) {
-        const float seconds = ShowSeconds(record, photos);
+    std::vector<bool> notLoading(count, false);
+    if (options.photosNotLoading)
+        for (std::size_t i : *options.photosNotLoading)
+            if (i < count) notLoading[i] = true;
+    // Photo k of those that load is the show's k-th.
+    auto neededFor = [&](const std::vector<std::size_t>& show) {
+        const float seconds = ShowSeconds(record, show.size());
         const SegmentFrames frames =
             FramesOfSegment(ShowFrames(seconds), kFramesPerKey, options.segment, options.segments);
-        return PhotosShownIn(frames, photos, seconds / static_cast<double>(photos),
-                             AppConstant::TARGETFPS);
+        const std::vector<bool> shown =
+            PhotosShownIn(frames, show.size(), seconds / static_cast<double>(show.size()),
+                          AppConstant::TARGETFPS);
+        std::vector<bool> needed(count, false);
+        for (std::size_t k = 0; k < show.size(); ++k) needed[show[k]] = shown[k];
+        return needed;
     };
+    std::vector<bool> needed(count, true);
     if (options.segments > 0) {
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!notLoading[i]) expected.push_back(i);
         try {
-            needed = neededFor(count);
+            if (!expected.empty()) needed = neededFor(expected);
         } catch (const std::invalid_argument&) {
             // Too many segments for the video: the render says so once the photos are in.
         }
     }
-    std::vector<std::string> fullPaths, smallPaths;
-    for (std::size_t i = 0; i < count; ++i)
-        (needed[i] ? fullPaths : smallPaths).push_back(record.photos[i]);
     stage::PhotoLoadOptions small;
     small.maxSize = kUnshownPhotoSize;
-    auto fullBatch = stage::PhotoTexture::LoadBatch(fullPaths, full, {}, resident);
-    auto smallBatch = stage::PhotoTexture::LoadBatch(smallPaths, small, {}, 0);
-    if (!FramesUntilDone(engine, fullBatch)) throw std::runtime_error(fullBatch.error());
-    if (!FramesUntilDone(engine, smallBatch)) throw std::runtime_error(smallBatch.error());
+    stage::PhotoLoadOptions header = small;
+    header.headerOnly = true;
+    enum Way { kFull, kSmall, kHeader };
+    std::vector<Way> way(count);
+    std::vector<std::string> paths[3];
+    for (std::size_t i = 0; i < count; ++i) {
+        way[i] = needed[i] ? kFull : options.photosNotLoading && !notLoading[i] ? kHeader : kSmall;
+        paths[way[i]].push_back(record.photos[i]);
+    }
+    auto batches = std::array{stage::PhotoTexture::LoadBatch(paths[kFull], full, {}, resident),
+                              stage::PhotoTexture::LoadBatch(paths[kSmall], small, {}, 0),
+                              stage::PhotoTexture::LoadBatch(paths[kHeader], header, {}, 0)};
+    for (auto& batch : batches)
+        if (!FramesUntilDone(engine, batch)) throw std::runtime_error(batch.error());
     std::vector<stage::LoadedPhotoTexture> photos(count);
-    std::size_t f = 0, m = 0;
+    std::size_t taken[3] = {0, 0, 0};
     for (std::size_t i = 0; i < count; ++i)
-        photos[i] = std::move(needed[i] ? fullBatch.result()[f++] : smallBatch.result()[m++]);
+        photos[i] = std::move(batches[way[i]].result()[taken[way[i]]++]);
     if (options.segments == 0) return photos;
 
     // Those that loaded make the show; its slides may fall elsewhere than assumed.
@@ -162,13 +183,12 @@ std::vector<stage::LoadedPhotoTexture> LoadPhotos(stage::Engine& engine, const E
     if (show.size() == count || show.empty()) return photos;
     std::vector<bool> shown;
     try {
-        shown = neededFor(show.size());
+        shown = neededFor(show);
     } catch (const std::invalid_argument&) {
         return photos;
     }
-    for (std::size_t k = 0; k < show.size(); ++k)
-        if (shown[k] && !needed[show[k]])
-            photos[show[k]] = stage::PhotoTexture::Load(record.photos[show[k]], full);
+    for (std::size_t i : show)
+        if (shown[i] && !needed[i]) photos[i] = stage::PhotoTexture::Load(record.photos[i], full);
     return photos;
 }
 

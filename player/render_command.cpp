@@ -312,7 +312,16 @@ int RunFromRecord(RenderOptions& options) {
     }
     recordOptions.reportFrames = options.reportFrames;
     recordOptions.silentHost = options.silentHost;
-    // A segment is a worker's share; a whole video may be made by several workers.
+    if (!options.segment.empty()) {
+        if (const char* checked = std::getenv(pulsereel::kPhotosNotLoadingVariable)) {
+            recordOptions.photosNotLoading = pulsereel::ParsePhotoIndices(checked);
+            if (!recordOptions.photosNotLoading) {
+                std::fprintf(stderr, "pulsereel render: %s=%s: photo numbers, comma-separated\n",
+                             pulsereel::kPhotosNotLoadingVariable, checked);
+                return 2;
+            }
+        }
+    }
     // A segment is a worker's share. A whole video is made by as many workers as --jobs says,
     // or as the CPUs this process may use call for; a frame dump is one stream of frames, which
     // one process writes, and the host's silence and the breakdown of --json are a single

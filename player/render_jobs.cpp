@@ -23,7 +23,9 @@
 
 #include "engine/core/worker_pool.h"
 #include "engine/media/mp4_metadata.h"
+#include "player/photo_check.h"
 #include "player/render_progress.h"
+#include "player/segment_plan.h"
 #include "player/stop_signals.h"
 #include "src/export/capture.h"
 #include "src/export/video_file_move.h"
@@ -75,18 +77,42 @@ std::string WorkerFailure(const Worker& worker) {
 // The workers' environment: this process's, without a frame dump (one stream of frames, which
 // one process writes), with the share of the CPUs each sizes its thread teams by and the run
 // each belongs to. Made apart, so that this process's own environment stays as it was.
-std::vector<std::string> WorkerEnvironment(unsigned share) {
+// Unless the run has checked the photos, the workers check them themselves.
+std::vector<std::string> WorkerEnvironment(
+    unsigned share, const std::optional<std::vector<std::size_t>>& photosNotLoading) {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
         const std::string name = entry.substr(0, entry.find('='));
         if (name != "PULSEREEL_FRAME_DUMP" && name != "PULSEREEL_CPU_SHARE" &&
-            name != "PULSEREEL_JOBS_PARENT")
+            name != "PULSEREEL_JOBS_PARENT" && name != kPhotosNotLoadingVariable)
             environment.push_back(entry);
     }
     environment.push_back("PULSEREEL_CPU_SHARE=" + std::to_string(share));
     environment.push_back("PULSEREEL_JOBS_PARENT=" + std::to_string(::getpid()));
+    if (photosNotLoading) {
+        environment.push_back(std::string(kPhotosNotLoadingVariable) + "=" +
+                              PhotoIndicesText(*photosNotLoading));
+    }
     return environment;
+}
+
+// Stops the workers still running and forgets them, their files and their logs.
+void StopAndForget(std::vector<Worker>& workers) {
+    for (Worker& w : workers) {
+        if (!w.done && w.pid > 0) {
+            ::kill(w.pid, SIGTERM);
+            ::waitpid(w.pid, nullptr, 0);
+        }
+        if (w.reportFd >= 0 && !w.done) ::close(w.reportFd);
+        if (w.logFd >= 0) ::close(w.logFd);
+        std::error_code ignored;
+        fs::remove(w.output, ignored);
+        Worker fresh;
+        fresh.segment = w.segment;
+        fresh.output = w.output;
+        w = std::move(fresh);
+    }
 }
 
 bool Spawn(Worker& worker, const std::vector<std::string>& arguments,
@@ -199,28 +225,39 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     const unsigned cpus = stage::WorkerPool::DefaultThreadCount();
     const unsigned share =
         (cpus + static_cast<unsigned>(options.jobs) - 1) / static_cast<unsigned>(options.jobs);
-    const std::vector<std::string> environment = WorkerEnvironment(share);
     const std::string of = std::to_string(options.jobs);
     for (int k = 1; k <= options.jobs; ++k) {
         Worker& worker = workers[static_cast<std::size_t>(k - 1)];
         worker.segment = k;
         worker.output = folder / (stem + ".segment-" + std::to_string(k) + ".mp4");
-        std::vector<std::string> arguments = {
-            "pulsereel",       "render",    "--record",
-            recordFile,        "--segment", std::to_string(k) + "/" + of,
-            "--report-frames", "-o",        worker.output.string()};
-        if (!options.content.empty())
-            arguments.insert(arguments.end(), {"--content", options.content});
-        if (!options.log.empty()) arguments.insert(arguments.end(), {"--log", options.log});
-        if (options.verbose) arguments.push_back("--verbose");
-        if (!Spawn(worker, arguments, environment)) {
-            std::fprintf(stderr, "pulsereel render: cannot start worker %d: %s\n", k,
-                         std::strerror(errno));
-            for (Worker& w : workers)
-                if (w.pid > 0) ::kill(w.pid, SIGTERM), ::waitpid(w.pid, nullptr, 0);
-            return 1;
-        }
     }
+    // Started assuming that the photos they need not show load; should the check say
+    // otherwise, they start again knowing.
+    auto start = [&](const std::vector<std::size_t>& photosNotLoading) {
+        const std::vector<std::string> environment = WorkerEnvironment(share, photosNotLoading);
+        for (Worker& worker : workers) {
+            std::vector<std::string> arguments = {
+                "pulsereel",       "render",    "--record",
+                recordFile,        "--segment", std::to_string(worker.segment) + "/" + of,
+                "--report-frames", "-o",        worker.output.string()};
+            if (!options.content.empty())
+                arguments.insert(arguments.end(), {"--content", options.content});
+            if (!options.log.empty()) arguments.insert(arguments.end(), {"--log", options.log});
+            if (options.verbose) arguments.push_back("--verbose");
+            if (!Spawn(worker, arguments, environment)) {
+                std::fprintf(stderr, "pulsereel render: cannot start worker %d: %s\n",
+                             worker.segment, std::strerror(errno));
+                for (Worker& w : workers)
+                    if (w.pid > 0 && !w.done) ::kill(w.pid, SIGTERM), ::waitpid(w.pid, nullptr, 0);
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<std::size_t> assumed;  // the photos the workers were told do not load
+    if (!start(assumed)) return 1;
+    // Every photo decoded once here, small, while the workers render, and not in every worker.
+    PhotoCheck photoCheck(record.photos);
 
     const std::int64_t total =
         static_cast<std::int64_t>(record.VideoSeconds() * AppConstant::TARGETFPS + 0.5f);
@@ -243,11 +280,26 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     RenderProgress progress(total, ::isatty(STDERR_FILENO) == 1);
     std::string failure;
     std::size_t running = workers.size();
-    while (running > 0) {
+    bool checked = false;
+    for (;;) {
+        // The check, once it is in, against what the workers were told: they start again if
+        // a photo they took as loading does not (a failure may come of that too).
+        if (!checked && !stopSignals.received() &&
+            (photoCheck.done() || running == 0 || !failure.empty())) {
+            checked = true;
+            if (photoCheck.NotLoading() != assumed) {
+                StopAndForget(workers);
+                assumed = photoCheck.NotLoading();
+                failure.clear();
+                if (!start(assumed)) return 1;
+                running = workers.size();
+            }
+        }
+        if (running == 0) break;
         std::vector<pollfd> fds;
         for (const Worker& w : workers)
             if (!w.done) fds.push_back({w.reportFd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), 200);
+        ::poll(fds.data(), fds.size(), checked ? 200 : 20);
         for (Worker& w : workers) {
             if (w.done) continue;
             pollfd probe{w.reportFd, POLLIN, 0};
@@ -264,7 +316,7 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
         std::int64_t frames = 0;
         for (const Worker& w : workers) frames += w.frames;
         progress.Update(frames);
-        if ((!failure.empty() || stopSignals.received()) && running > 0) {
+        if (((checked && !failure.empty()) || stopSignals.received()) && running > 0) {
             // One segment lost is the whole video lost: the others stop at once.
             for (Worker& w : workers)
                 if (!w.done) ::kill(w.pid, SIGTERM);

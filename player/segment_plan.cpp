@@ -21,6 +21,28 @@ std::optional<std::pair<int, int>> ParseSegment(const std::string& text) {
     return std::pair{k, n};
 }
 
+std::string PhotoIndicesText(const std::vector<std::size_t>& indices) {
+    std::string text;
+    for (std::size_t i : indices) text += (text.empty() ? "" : ",") + std::to_string(i);
+    return text;
+}
+
+std::optional<std::vector<std::size_t>> ParsePhotoIndices(const std::string& text) {
+    std::vector<std::size_t> indices;
+    if (text.empty()) return indices;
+    const char* at = text.data();
+    const char* end = at + text.size();
+    for (;;) {
+        std::size_t index = 0;
+        const auto [next, ec] = std::from_chars(at, end, index);
+        if (ec != std::errc{} || next == at) return std::nullopt;
+        indices.push_back(index);
+        if (next == end) return indices;
+        if (*next != ',') return std::nullopt;
+        at = next + 1;
+    }
+}
+
 SegmentFrames FramesOfSegment(std::int64_t totalFrames, std::int64_t framesPerKey, int k, int n) {
     const std::int64_t groups = (totalFrames + framesPerKey - 1) / framesPerKey;
     if (n > groups)

@@ -18,6 +18,13 @@ struct SegmentFrames {
 // "K/N" (1 <= K <= N) as numbers; nullopt for anything else.
 std::optional<std::pair<int, int>> ParseSegment(const std::string& text);
 
+// How the run of --jobs, which checks every photo itself, tells its workers which photos do
+// not load: their places in the record (from 0), comma-separated, "" when all load.
+inline constexpr const char* kPhotosNotLoadingVariable = "PULSEREEL_PHOTOS_NOT_LOADING";
+std::string PhotoIndicesText(const std::vector<std::size_t>& indices);
+// The places PhotoIndicesText wrote; nullopt for anything else.
+std::optional<std::vector<std::size_t>> ParsePhotoIndices(const std::string& text);
+
 // Segment `k` of `n` (1-based) of a video of `totalFrames` with a key frame every
 // `framesPerKey` frames; throws std::invalid_argument when the video has fewer key-frame
 // groups than segments.

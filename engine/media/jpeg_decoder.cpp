@@ -54,18 +54,6 @@ JpegHeader ReadHeader(void* handle, std::span<const std::uint8_t> jpeg) {
     return header;
 }
 
-void CheckSize(const JpegHeader& header, std::int64_t maximumPixels) {
-    const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
-    if (header.width <= 0 || header.height <= 0)
-        throw PictureError("the JPEG header gives an empty size");
-    if (maximumPixels > 0 && pixels > maximumPixels) {
-        throw PictureError("the picture is " + std::to_string(header.width) + "x" +
-                           std::to_string(header.height) + " (" + std::to_string(pixels / 1000000) +
-                           " megapixels), more than the limit of " +
-                           std::to_string(maximumPixels / 1000000) + " megapixels");
-    }
-}
-
 Picture CmykToRgba(const std::vector<std::uint8_t>& cmyk, int width, int height, bool inverted) {
     Picture out(width, height);
     const std::size_t count = static_cast<std::size_t>(width) * height;
@@ -87,6 +75,18 @@ Picture CmykToRgba(const std::vector<std::uint8_t>& cmyk, int width, int height,
 
 }  // namespace
 
+void CheckJpegSize(const JpegHeader& header, std::int64_t maximumPixels) {
+    const std::int64_t pixels = static_cast<std::int64_t>(header.width) * header.height;
+    if (header.width <= 0 || header.height <= 0)
+        throw PictureError("the JPEG header gives an empty size");
+    if (maximumPixels > 0 && pixels > maximumPixels) {
+        throw PictureError("the picture is " + std::to_string(header.width) + "x" +
+                           std::to_string(header.height) + " (" + std::to_string(pixels / 1000000) +
+                           " megapixels), more than the limit of " +
+                           std::to_string(maximumPixels / 1000000) + " megapixels");
+    }
+}
+
 JpegHeader ReadJpegHeader(std::span<const std::uint8_t> jpeg) {
     auto handle = NewDecompressor();
     return ReadHeader(handle.get(), jpeg);
@@ -97,7 +97,7 @@ JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonge
     auto handle = NewDecompressor();
     JpegDecodeResult result;
     result.header = ReadHeader(handle.get(), jpeg);
-    CheckSize(result.header, maximumPixels);
+    CheckJpegSize(result.header, maximumPixels);
 
     // The smallest reduction n/d with longer * n/d >= minimumLonger.
     const int longer = std::max(result.header.width, result.header.height);

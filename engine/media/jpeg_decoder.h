@@ -33,6 +33,9 @@ struct JpegDecodeResult {
 // The header alone (size and colour space); throws PictureError when it is not a JPEG.
 JpegHeader ReadJpegHeader(std::span<const std::uint8_t> jpeg);
 
+// Throws PictureError for a header of no size or of more than `maximumPixels` (> 0).
+void CheckJpegSize(const JpegHeader& header, std::int64_t maximumPixels);
+
 // `minimumLonger` <= 0 decodes at full size. `maximumPixels` is checked against the header
 // before any pixel is decoded.
 JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> jpeg, int minimumLonger,

@@ -50,6 +50,16 @@ PhotoFormat Sniff(std::span<const std::uint8_t> bytes) {
     return PhotoFormat::Unknown;
 }
 
+// Opaque mid-grey, width × height.
+Picture GreyPicture(int width, int height) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(static_cast<std::size_t>(width) * height * 4, 128);
+    for (std::size_t a = 3; a < picture.pixels.size(); a += 4) picture.pixels[a] = 255;
+    return picture;
+}
+
 LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& options) {
     LoadedPhoto photo;
     PhotoInfo& info = photo.info;
@@ -62,6 +72,14 @@ LoadedPhoto Decode(std::span<const std::uint8_t> bytes, const PhotoLoadOptions& 
             int targetWidth = 0, targetHeight = 0;
             PhotoLoader::FitWithin(header.width, header.height, options.maxSize, targetWidth,
                                    targetHeight);
+            if (options.headerOnly) {
+                CheckJpegSize(header, PhotoLoader::kMaximumPixels);
+                info.sourceWidth = header.width;
+                info.sourceHeight = header.height;
+                info.orientation = ReadExifOrientation(bytes);
+                decoded = GreyPicture(targetWidth, targetHeight);
+                break;
+            }
             JpegDecodeResult result =
                 DecodeJpeg(bytes, std::max(targetWidth, targetHeight), PhotoLoader::kMaximumPixels);
             info.sourceWidth = result.header.width;
@@ -130,6 +148,15 @@ LoadedPhoto PhotoLoader::Load(const std::string& path, const PhotoLoadOptions& o
     } catch (const std::exception& e) {
         // PictureError for what the file is; bad_alloc and the like for what the machine is.
         return Failed(path, path.empty() ? std::string("(empty path)") : path, e.what());
+    }
+}
+
+std::string PhotoLoader::Check(const std::string& path, const PhotoLoadOptions& options) {
+    try {
+        Decode(ReadWholeFile(path), options);
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
     }
 }
 

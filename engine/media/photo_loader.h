@@ -28,6 +28,10 @@ namespace stage {
 
 struct PhotoLoadOptions {
     int maxSize = 1080;  // the longest side allowed, in pixels; 0 keeps the full size
+    // A JPEG's pixels are not decoded: the bitmap is mid-grey, of the size and orientation the
+    // decode would give, from the file's header (for a photo that is known to load and whose
+    // pixels are never shown). Damage past the header goes unseen. PNGs are decoded as usual.
+    bool headerOnly = false;
 };
 
 enum class PhotoFormat { Unknown, Jpeg, Png };
@@ -57,6 +61,9 @@ class PhotoLoader {
     static constexpr std::uintmax_t kMaximumFileBytes = 256u << 20;
 
     static LoadedPhoto Load(const std::string& path, const PhotoLoadOptions& options = {});
+    // Why Load() would fail for `path`, or "" when it would load; logs nothing (for a caller
+    // that checks what another will load and tell).
+    static std::string Check(const std::string& path, const PhotoLoadOptions& options = {});
     // `name` stands for the data in the log ("download of https://...").
     static LoadedPhoto LoadMemory(std::span<const std::uint8_t> bytes, const std::string& name,
                                   const PhotoLoadOptions& options = {});

@@ -20,6 +20,7 @@ namespace {
 struct Prefetched {
     std::string path;  // absolute
     int maxSize = 0;
+    bool headerOnly = false;
     std::uintmax_t bytes = 0;
     std::filesystem::file_time_type written{};
     std::shared_future<LoadedPhotoTexture> result;
@@ -83,7 +84,9 @@ std::optional<std::shared_future<LoadedPhotoTexture>> TakePrefetched(
     const std::string absolute = AbsolutePath(path);
     std::lock_guard lock(table.mutex);
     for (auto it = table.entries.begin(); it != table.entries.end(); ++it) {
-        if (it->path != absolute || it->maxSize != options.maxSize) continue;
+        if (it->path != absolute || it->maxSize != options.maxSize ||
+            it->headerOnly != options.headerOnly)
+            continue;
         Prefetched entry = std::move(*it);
         table.entries.erase(it);
         std::uintmax_t bytes = 0;
@@ -114,6 +117,7 @@ void PhotoTexture::Prefetch(const std::vector<std::string>& paths, const PhotoLo
         Prefetched entry;
         entry.path = AbsolutePath(path);
         entry.maxSize = options.maxSize;
+        entry.headerOnly = options.headerOnly;
         Stamp(entry.path, entry.bytes, entry.written);
         auto promise = std::make_shared<std::promise<LoadedPhotoTexture>>();
         entry.result = promise->get_future().share();

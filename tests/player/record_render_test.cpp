@@ -195,6 +195,32 @@ TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
     EXPECT_NEAR(shortProbe.audio.duration, 4.0, 1.0 / 30);
     fs::remove(videos / "short.mp4");
 
+    // A photo whose header reads but whose data is cut short, last of six, which the first
+    // worker does not show: it takes the photo as loading until the run's check says
+    // otherwise, and the video is that of the five photos that load. The reason is told once.
+    const std::string whole = pulsereeltest::ReadWholeFile(kPhotos + "dune.jpg");
+    const fs::path cut = scratch / "cut.jpg";
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::ofstream(file, std::ios::trunc)
+        << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos << "garden.jpg\", \""
+        << kPhotos << "dune.jpg\", \"" << kPhotos << "ladybird.jpg\", \"" << kPhotos
+        << "storm.jpg\", \"" << cut.string() << R"("], "song": ")" << kSong
+        << R"(", "resolution": "SD"})";
+    PlayerRun withCut =
+        Render({"--record", file.string(), "--jobs", "2", "-o", (videos / "cut.mp4").string()},
+               scratch / "cut.yuv");
+    ASSERT_EQ(withCut.exitCode, 0) << withCut.err;
+    const stage::testing::Mp4Probe cutProbe =
+        stage::testing::ProbeMp4((videos / "cut.mp4").string());
+    ASSERT_TRUE(cutProbe.error.empty()) << cutProbe.error;
+    EXPECT_EQ(cutProbe.video.packets, 300);
+    EXPECT_NEAR(cutProbe.audio.duration, 10.0, 1.0 / 30);
+    const std::string told = "1 of the 6 photos could not be loaded";
+    const std::size_t first = withCut.err.find(told);
+    EXPECT_NE(first, std::string::npos) << withCut.err;
+    EXPECT_EQ(withCut.err.find(told, first + 1), std::string::npos) << withCut.err;
+    fs::remove(videos / "cut.mp4");
+
     // A worker's own reason reaches the user.
     std::ofstream(file, std::ios::trunc)
         << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"" << kPhotos

@@ -1,0 +1,34 @@
+// pulsereel — the run of --jobs checks every photo of the record once, beside its workers, so
+// that a worker need not decode the photos its frames do not show to know that they load.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pulsereel {
+
+class PhotoCheck {
+  public:
+    // Starts checking `photos` (decoded small, as a worker would) on threads of its own.
+    explicit PhotoCheck(std::vector<std::string> photos);
+    ~PhotoCheck();
+    PhotoCheck(const PhotoCheck&) = delete;
+    PhotoCheck& operator=(const PhotoCheck&) = delete;
+
+    bool done() const { return left_.load(std::memory_order_acquire) == 0; }
+    // Waits for the check; the places in the record of the photos that do not load, in order.
+    const std::vector<std::size_t>& NotLoading();
+
+  private:
+    std::vector<std::string> photos_;
+    std::vector<char> loads_;
+    std::atomic<std::size_t> next_{0}, left_;
+    std::vector<std::thread> threads_;
+    std::vector<std::size_t> notLoading_;
+    bool joined_ = false;
+};
+
+}  // namespace pulsereel
