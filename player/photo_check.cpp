@@ -15,15 +15,18 @@ constexpr std::size_t kThreads = 4;
 
 }  // namespace
 
-PhotoCheck::PhotoCheck(std::vector<std::string> photos)
-    : photos_(std::move(photos)), loads_(photos_.size(), 0), left_(photos_.size()) {
-    const std::size_t threads = std::min(kThreads, photos_.size());
+PhotoCheck::PhotoCheck(std::vector<std::string> photos, std::vector<std::size_t> which)
+    : photos_(std::move(photos)),
+      which_(std::move(which)),
+      loads_(which_.size(), 0),
+      left_(which_.size()) {
+    const std::size_t threads = std::min(kThreads, which_.size());
     for (std::size_t t = 0; t < threads; ++t) {
         threads_.emplace_back([this] {
             stage::PhotoLoadOptions options;
             options.maxSize = kCheckedSize;
-            for (std::size_t i; (i = next_.fetch_add(1)) < photos_.size();) {
-                loads_[i] = stage::PhotoLoader::Check(photos_[i], options).empty() ? 1 : 0;
+            for (std::size_t k; (k = next_.fetch_add(1)) < which_.size();) {
+                loads_[k] = stage::PhotoLoader::Check(photos_[which_[k]], options).empty() ? 1 : 0;
                 left_.fetch_sub(1, std::memory_order_release);
             }
         });
@@ -32,7 +35,7 @@ PhotoCheck::PhotoCheck(std::vector<std::string> photos)
 
 PhotoCheck::~PhotoCheck() {
     // Nothing is left to check once the run ends.
-    next_.store(photos_.size());
+    next_.store(which_.size());
     for (std::thread& t : threads_)
         if (t.joinable()) t.join();
 }
@@ -40,8 +43,8 @@ PhotoCheck::~PhotoCheck() {
 const std::vector<std::size_t>& PhotoCheck::NotLoading() {
     if (!joined_) {
         for (std::thread& t : threads_) t.join();
-        for (std::size_t i = 0; i < photos_.size(); ++i)
-            if (!loads_[i]) notLoading_.push_back(i);
+        for (std::size_t k = 0; k < which_.size(); ++k)
+            if (!loads_[k]) notLoading_.push_back(which_[k]);
         joined_ = true;
     }
     return notLoading_;

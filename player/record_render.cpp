@@ -120,8 +120,11 @@ constexpr int kUnshownPhotoSize = 64;
 // size only those its frames can show; should photos fail, the slide time changes, and those
 // the segment then shows are decoded at full size too. The others are decoded small to know
 // that they load, or, when the run checked them all (photosNotLoading), read as headers alone.
+// `known[i]` tells whether photo i's result is sure: decoded, or failed (a header that does not
+// read fails the decode too).
 std::vector<stage::LoadedPhotoTexture> LoadPhotos(stage::Engine& engine, const ExportRecord& record,
-                                                  const RecordRenderOptions& options) {
+                                                  const RecordRenderOptions& options,
+                                                  std::vector<bool>& known) {
     const std::size_t count = record.photos.size();
     stage::PhotoLoadOptions full;
     full.maxSize = ImageController::kMaximumPhotoSize;
@@ -172,8 +175,11 @@ std::vector<stage::LoadedPhotoTexture> LoadPhotos(stage::Engine& engine, const E
         if (!FramesUntilDone(engine, batch)) throw std::runtime_error(batch.error());
     std::vector<stage::LoadedPhotoTexture> photos(count);
     std::size_t taken[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < count; ++i)
+    known.assign(count, true);
+    for (std::size_t i = 0; i < count; ++i) {
         photos[i] = std::move(batches[way[i]].result()[taken[way[i]]++]);
+        known[i] = way[i] != kHeader || !photos[i].ok();
+    }
     if (options.segments == 0) return photos;
 
     // Those that loaded make the show; its slides may fall elsewhere than assumed.
@@ -187,8 +193,11 @@ std::vector<stage::LoadedPhotoTexture> LoadPhotos(stage::Engine& engine, const E
     } catch (const std::invalid_argument&) {
         return photos;
     }
-    for (std::size_t i : show)
-        if (shown[i] && !needed[i]) photos[i] = stage::PhotoTexture::Load(record.photos[i], full);
+    for (std::size_t i : show) {
+        if (!shown[i] || needed[i]) continue;
+        photos[i] = stage::PhotoTexture::Load(record.photos[i], full);
+        known[i] = true;
+    }
     return photos;
 }
 
@@ -249,10 +258,22 @@ int RunRecordRender(const RecordMaker& makeRecord, const RecordRenderOptions& op
     std::optional<stage::AsyncResult<stage::SongAnalysis>> analysis;
     if (record.cuts == CutMode::Beat) analysis = stage::SongAnalysisCache::LoadAsync(record.song);
     std::vector<stage::LoadedPhotoTexture> loaded;
+    std::vector<bool> known;
     try {
-        loaded = LoadPhotos(engine, record, options);
+        loaded = LoadPhotos(engine, record, options, known);
     } catch (const std::exception& e) {
         return Fail(std::string("the photos: ") + e.what());
+    }
+    if (options.reportFrames && options.photosNotLoading) {
+        // What this worker learnt of the photos, for the run that checks them all.
+        std::vector<std::size_t> decoded, notLoading;
+        for (std::size_t i = 0; i < loaded.size(); ++i) {
+            if (known[i]) decoded.push_back(i);
+            if (!loaded[i].ok()) notLoading.push_back(i);
+        }
+        std::printf("photos known %s\nphotos not loading %s\n", PhotoIndicesText(decoded).c_str(),
+                    PhotoIndicesText(notLoading).c_str());
+        std::fflush(stdout);
     }
     std::size_t leftOut = 0;
     const auto residency = stage::PhotoResidency::Create(ImageController::kResidency);

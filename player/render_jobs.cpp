@@ -46,6 +46,8 @@ struct Worker {
     fs::path output;      // its segment file
     std::string pending;  // a report line not yet whole
     std::int64_t frames = 0;
+    // What it learnt of the photos: those whose result is sure, and those that do not load.
+    std::optional<std::vector<std::size_t>> photosKnown, photosNotLoading;
     bool done = false;
     int status = 0;
 };
@@ -156,6 +158,11 @@ bool ReadReports(Worker& worker) {
         const std::string line = worker.pending.substr(0, end);
         worker.pending.erase(0, end + 1);
         if (line.rfind("frames ", 0) == 0) worker.frames = std::atoll(line.c_str() + 7);
+        static const std::string known = "photos known ", notLoading = "photos not loading ";
+        if (line.rfind(known, 0) == 0)
+            worker.photosKnown = ParsePhotoIndices(line.substr(known.size()));
+        if (line.rfind(notLoading, 0) == 0)
+            worker.photosNotLoading = ParsePhotoIndices(line.substr(notLoading.size()));
     }
     return true;
 }
@@ -256,8 +263,8 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     };
     std::vector<std::size_t> assumed;  // the photos the workers were told do not load
     if (!start(assumed)) return 1;
-    // Every photo decoded once here, small, while the workers render, and not in every worker.
-    PhotoCheck photoCheck(record.photos);
+    // The photos no worker decoded, decoded here, small, while the workers render.
+    std::optional<PhotoCheck> photoCheck;
 
     const std::int64_t total =
         static_cast<std::int64_t>(record.VideoSeconds() * AppConstant::TARGETFPS + 0.5f);
@@ -282,14 +289,32 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
     std::size_t running = workers.size();
     bool checked = false;
     for (;;) {
-        // The check, once it is in, against what the workers were told: they start again if
-        // a photo they took as loading does not (a failure may come of that too).
-        if (!checked && !stopSignals.received() &&
-            (photoCheck.done() || running == 0 || !failure.empty())) {
+        // What the workers learnt of the photos, and the check of the others, against what
+        // they were told: they start again if a photo they took as loading does not (a failure
+        // may come of that too).
+        if (!checked && !stopSignals.received() && !photoCheck &&
+            std::all_of(workers.begin(), workers.end(), [](const Worker& w) {
+                return w.done || (w.photosKnown && w.photosNotLoading);
+            })) {
+            std::vector<bool> known(record.photos.size(), false);
+            for (const Worker& w : workers)
+                for (std::size_t i : w.photosKnown.value_or(std::vector<std::size_t>{}))
+                    if (i < known.size()) known[i] = true;
+            std::vector<std::size_t> unknown;
+            for (std::size_t i = 0; i < known.size(); ++i)
+                if (!known[i]) unknown.push_back(i);
+            photoCheck.emplace(record.photos, std::move(unknown));
+        }
+        if (!checked && photoCheck && (photoCheck->done() || running == 0 || !failure.empty())) {
             checked = true;
-            if (photoCheck.NotLoading() != assumed) {
+            std::set<std::size_t> notLoading(photoCheck->NotLoading().begin(),
+                                             photoCheck->NotLoading().end());
+            for (const Worker& w : workers)
+                for (std::size_t i : w.photosNotLoading.value_or(std::vector<std::size_t>{}))
+                    notLoading.insert(i);
+            if (std::vector<std::size_t>(notLoading.begin(), notLoading.end()) != assumed) {
                 StopAndForget(workers);
-                assumed = photoCheck.NotLoading();
+                assumed.assign(notLoading.begin(), notLoading.end());
                 failure.clear();
                 if (!start(assumed)) return 1;
                 running = workers.size();
