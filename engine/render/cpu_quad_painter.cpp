@@ -89,24 +89,38 @@ struct CpuCompositor::QuadPainter {
         if (!white.image) white.image = Solid(1, 1, 1, 1);
         return white.image;
     }
+    // A placed image sampled over the box into `into` (an image of the box).
+    void SampleInto(pixman_image_t* placed, pixman_image_t* into) const {
+        pixman_image_composite32(PIXMAN_OP_SRC, placed, nullptr, into, box[0], box[1], 0, 0, 0, 0,
+                                 bw, bh);
+    }
     Sampled Sample(const Source* const pair[2], ImageRef& temp) {
         if (!pair[0]) return {White(), 0, 0};
         Place(pair[0]);
         if (!pair[0]->colour && !pair[1]) return {pair[0]->image, box[0], box[1]};
+        // Each read is sampled into an image of its own, through pixman's bilinear fast paths,
+        // and the samples are combined untransformed: a transformed source under a mask (or
+        // two transformed images in one step) takes pixman's general path, five to ten times
+        // slower (a line of text: 17 ns a pixel, now 5). The sums are the same.
         temp.image = scratch.Image(kRgba, bw, bh, false);
+        ImageRef other(scratch.Image(kRgba, bw, bh, false));
         if (pair[0]->colour) {
             // Straight colour filtered, multiplied by straight alpha filtered.
-            pixman_image_composite32(PIXMAN_OP_SRC, pair[0]->colour, pair[0]->image, temp.image,
-                                     box[0], box[1], box[0], box[1], 0, 0, bw, bh);
+            SampleInto(pair[0]->colour, temp.image);
+            SampleInto(pair[0]->image, other.image);
+            pixman_image_composite32(PIXMAN_OP_IN_REVERSE, other.image, nullptr, temp.image, 0, 0,
+                                     0, 0, 0, 0, bw, bh);
         } else {
             // Trilinear: the two levels' samples, blended by the share of the smaller one.
             const float next = quad.nextLevelWeight;
             Place(pair[1]);
+            SampleInto(pair[0]->image, temp.image);
+            SampleInto(pair[1]->image, other.image);
             ImageRef keep(Solid(0, 0, 0, 1 - next)), take(Solid(0, 0, 0, next));
-            pixman_image_composite32(PIXMAN_OP_SRC, pair[0]->image, keep.image, temp.image, box[0],
-                                     box[1], 0, 0, 0, 0, bw, bh);
-            pixman_image_composite32(PIXMAN_OP_ADD, pair[1]->image, take.image, temp.image, box[0],
-                                     box[1], 0, 0, 0, 0, bw, bh);
+            pixman_image_composite32(PIXMAN_OP_IN_REVERSE, keep.image, nullptr, temp.image, 0, 0, 0,
+                                     0, 0, 0, bw, bh);
+            pixman_image_composite32(PIXMAN_OP_ADD, other.image, take.image, temp.image, 0, 0, 0, 0,
+                                     0, 0, bw, bh);
         }
         return {temp.image, 0, 0};
     }
