@@ -56,4 +56,17 @@ TEST(SegmentPlanTest, OnlyKOfNWithKFromOneToN) {
         EXPECT_FALSE(ParseSegment(wrong)) << wrong;
 }
 
+// How the run tells its workers which photos do not load: read back as written.
+TEST(SegmentPlanTest, PhotoNumbersReadBackAsWrittenAndNothingElseReads) {
+    using pulsereel::ParsePhotoIndices;
+    using pulsereel::PhotoIndicesText;
+    for (const std::vector<std::size_t>& indices :
+         {std::vector<std::size_t>{}, {0}, {3, 7}, {0, 1, 12}}) {
+        EXPECT_EQ(ParsePhotoIndices(PhotoIndicesText(indices)), indices);
+    }
+    EXPECT_EQ(PhotoIndicesText({3, 7}), "3,7");
+    for (const char* wrong : {",", "1,", ",1", "a", "-1", "1;2", " 1", "1,,2"})
+        EXPECT_FALSE(ParsePhotoIndices(wrong)) << wrong;
+}
+
 }  // namespace

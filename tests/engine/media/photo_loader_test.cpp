@@ -94,6 +94,38 @@ TEST(PhotoLoader, FixturesLoadUprightOrFailWithAReason) {
     }
 }
 
+// A header-only load has the size and orientation the decode gives, in grey, and reads no
+// further than the header, so a JPEG cut short passes; Check() says what the decode would,
+// and logs nothing.
+TEST(PhotoLoader, AHeaderOnlyLoadHasTheDecodesSizeAndCheckTellsTheDecodesReason) {
+    PhotoLoadOptions small;
+    small.maxSize = 20;
+    PhotoLoadOptions header = small;
+    header.headerOnly = true;
+    for (const char* file :
+         {"orientation-1.jpg", "orientation-6.jpg", "progressive.jpg", "cmyk.jpg"}) {
+        SCOPED_TRACE(file);
+        const LoadedPhoto decoded = PhotoLoader::Load(Fixture(file), small);
+        const LoadedPhoto read = PhotoLoader::Load(Fixture(file), header);
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.picture.width, decoded.picture.width);
+        EXPECT_EQ(read.picture.height, decoded.picture.height);
+        EXPECT_EQ(read.info.orientation, decoded.info.orientation);
+        EXPECT_TRUE(Near(read.picture.At(read.picture.width - 1, 0), {128, 128, 128, 255}, 0));
+        EXPECT_EQ(PhotoLoader::Check(Fixture(file), small), "");
+    }
+    LogCapture log;
+    EXPECT_TRUE(PhotoLoader::Load(Fixture("truncated.jpg"), header).ok());
+    EXPECT_NE(PhotoLoader::Check(Fixture("truncated.jpg"), small).find("truncated JPEG data"),
+              std::string::npos);
+    EXPECT_NE(PhotoLoader::Check(Fixture("missing.jpg")).find("no such file"), std::string::npos);
+    EXPECT_TRUE(log.Text().empty()) << log.Text();
+    // The header's own limits hold.
+    EXPECT_FALSE(PhotoLoader::Load(Fixture("huge.jpg"), header).ok());
+    EXPECT_FALSE(PhotoLoader::Load(Fixture("text.jpg"), header).ok());
+}
+
 TEST(PhotoLoader, OrientationIsReadFromExif) {
     for (int o = 1; o <= 8; ++o) {
         const LoadedPhoto photo =
