@@ -115,6 +115,9 @@ class CpuCompositor {
     // Draws one quad into its box of `destination` (the steps are QuadPainter's).
     void DrawQuad(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
                   const int box[4], pixman_image_t* destination, Scratch& scratch);
+    // Draws the quad's pixels within `box` (a part of its box), whatever they read.
+    void DrawPart(const Quad& quad, const Source* const sources[2], const Source* const greys[2],
+                  const int box[4], pixman_image_t* destination, Scratch& scratch);
     // Calls job(top, bottom, member) over strips of the rows first .. last - 1 on the band
     // team (member: which of its threads, 0 this one; one strip here when there is none),
     // `pixels` the work's pixels in all.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/render/cpu_compositor.h"
@@ -61,6 +62,9 @@ struct CpuCompositor::Source {
     pixman_image_t* colour = nullptr;  // straight sources only
     int width = 0, height = 0;
     bool bottomFirst = false;  // rows in GL's order (v = 0 is row 0), not a picture's
+    // For each texel row, its first and last texel with alpha (first > last: none), where
+    // worked out (tinted texels); empty elsewhere.
+    std::vector<std::pair<int, int>> rowSpans;
     ~Source() {
         if (image) pixman_image_unref(image);
         if (colour) pixman_image_unref(colour);

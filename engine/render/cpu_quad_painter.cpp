@@ -2,6 +2,9 @@
 // sampling, tint and tone, and the pixman steps that give GL's sums fastest.
 #include <pixman.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/render/cpu_compositor.h"
 #include "engine/render/cpu_compositor_parts.h"
 
@@ -29,6 +32,10 @@ struct CpuCompositor::QuadPainter {
     pixman_image_t* destination;
     Scratch& scratch;
     ImageRef coverage, white, temps[2];
+
+    static bool Trims(const Quad& quad, const Source* const sources[2],
+                      const Source* const greys[2]);
+    static bool TrimToAlpha(const Quad& quad, const Source& s, int part[4]);
 
     QuadPainter(const Quad& q, const int b[4], pixman_image_t* into, Scratch& memory)
         : quad(q), box(b), bw(b[2] - b[0]), bh(b[3] - b[1]), destination(into), scratch(memory) {}
@@ -60,7 +67,7 @@ struct CpuCompositor::QuadPainter {
         return image;
     }
     // The transform that maps target pixels to a source's texels.
-    pixman_transform_t TransformFor(const Source* s) const {
+    static pixman_f_transform_t FloatTransformFor(const Quad& quad, const Source* s) {
         const double tw = s->width, th = s->height;
         pixman_f_transform_t f;
         pixman_f_transform_init_identity(&f);
@@ -70,6 +77,10 @@ struct CpuCompositor::QuadPainter {
             f.m[1][k] = (s->bottomFirst ? 1 : -1) * quad.toUv[1][k] * th;
         }
         if (!s->bottomFirst) f.m[1][2] += th;
+        return f;
+    }
+    pixman_transform_t TransformFor(const Source* s) const {
+        const pixman_f_transform_t f = FloatTransformFor(quad, s);
         pixman_transform_t t;
         pixman_transform_from_pixman_f_transform(&t, &f);
         return t;
@@ -184,7 +195,72 @@ struct CpuCompositor::QuadPainter {
     }
 };
 
+namespace {
+
+// Rows of the target drawn at once where a source's transparent texels are left out.
+constexpr int kTrimmedRows = 32;
+
+}  // namespace
+
+// An untinted, axis-aligned draw blended normally, of a source whose texel rows say where
+// alpha is, scaled without turning: a texel of no alpha (premultiplied, so no colour either)
+// leaves the target as it was, and so does every pixel whose samples are all such texels.
+bool CpuCompositor::QuadPainter::Trims(const Quad& quad, const Source* const sources[2],
+                                       const Source* const greys[2]) {
+    const Source* s = sources[0];
+    const float* t = quad.tint;
+    return s && !s->rowSpans.empty() && !s->colour && !sources[1] && !greys[0] &&
+           quad.axisAligned && !quad.additive && !quad.repeat && quad.effect == 0 && t[0] >= 1 &&
+           t[1] >= 1 && t[2] >= 1 && t[3] >= 1 && quad.toUv[0][1] == 0 && quad.toUv[1][0] == 0;
+}
+
+// Narrows `part` to the pixels whose samples may read a texel with alpha (a texel's margin
+// either side, for rounding); false when none may.
+bool CpuCompositor::QuadPainter::TrimToAlpha(const Quad& quad, const Source& s, int part[4]) {
+    const pixman_f_transform_t f = FloatTransformFor(quad, &s);
+    const double sx = f.m[0][0], tx = f.m[0][2], sy = f.m[1][1], ty = f.m[1][2];
+    if (sx == 0 || sy == 0) return true;
+    // The texel rows the part's rows sample (a sample reads the row below its centre and the
+    // next; pixels beyond the picture read its edge).
+    const double v0 = sy * (part[1] + 0.5) + ty - 0.5, v1 = sy * (part[3] - 0.5) + ty - 0.5;
+    const int r0 = std::clamp(static_cast<int>(std::floor(std::min(v0, v1))) - 1, 0, s.height - 1);
+    const int r1 = std::clamp(static_cast<int>(std::floor(std::max(v0, v1))) + 2, 0, s.height - 1);
+    int c0 = s.width, c1 = -1;
+    for (int r = r0; r <= r1; ++r) {
+        const auto [first, last] = s.rowSpans[static_cast<std::size_t>(r)];
+        if (first > last) continue;
+        c0 = std::min(c0, first), c1 = std::max(c1, last);
+    }
+    if (c0 > c1) return false;
+    // The pixels whose samples meet texel columns c0 .. c1; an edge column with alpha reaches
+    // every pixel beyond it.
+    auto pixelOf = [&](double column) { return (column + 0.5 - tx) / sx - 0.5; };
+    const double a = pixelOf(c0 - 1.0), b = pixelOf(c1 + 1.0);
+    double left = std::min(a, b), right = std::max(a, b);
+    if ((sx > 0 ? c0 : c1) == (sx > 0 ? 0 : s.width - 1)) left = part[0];
+    if ((sx > 0 ? c1 : c0) == (sx > 0 ? s.width - 1 : 0)) right = part[2];
+    part[0] = std::max(part[0], static_cast<int>(std::floor(left)) - 1);
+    part[2] = std::min(part[2], static_cast<int>(std::ceil(right)) + 2);
+    return part[0] < part[2];
+}
+
 void CpuCompositor::DrawQuad(const Quad& quad, const Source* const sources[2],
+                             const Source* const greys[2], const int box[4],
+                             pixman_image_t* destination, Scratch& scratch) {
+    if (!QuadPainter::Trims(quad, sources, greys)) {
+        DrawPart(quad, sources, greys, box, destination, scratch);
+        return;
+    }
+    // A glow stretched over the frame is transparent in its corners: drawn a few rows at a
+    // time, each only as wide as its texels have alpha.
+    for (int top = box[1]; top < box[3]; top += kTrimmedRows) {
+        int part[4] = {box[0], top, box[2], std::min(box[3], top + kTrimmedRows)};
+        if (QuadPainter::TrimToAlpha(quad, *sources[0], part))
+            DrawPart(quad, sources, greys, part, destination, scratch);
+    }
+}
+
+void CpuCompositor::DrawPart(const Quad& quad, const Source* const sources[2],
                              const Source* const greys[2], const int box[4],
                              pixman_image_t* destination, Scratch& scratch) {
     scratch.Reset();
@@ -247,6 +323,16 @@ std::unique_ptr<CpuCompositor::Source> CpuCompositor::TintTexels(const Quad& qua
         texels(*grey, toned.image, e * t[3], e * t[3], e * t[3], 0);
         pixman_image_composite32(PIXMAN_OP_ADD, toned.image, nullptr, tinted->image, 0, 0, 0, 0, 0,
                                  0, w, h);
+    }
+    tinted->rowSpans.assign(static_cast<std::size_t>(h), {w, -1});
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = tinted->pixels.data() + static_cast<std::size_t>(y) * w;
+        auto& [first, last] = tinted->rowSpans[static_cast<std::size_t>(y)];
+        for (int x = 0; x < w; ++x) {
+            if ((row[x] >> 24) == 0) continue;
+            first = std::min(first, x);
+            last = x;
+        }
     }
     return tinted;
 }

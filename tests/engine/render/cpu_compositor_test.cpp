@@ -38,7 +38,7 @@ struct QuadDraw {
     float effect = 0;
 };
 
-enum class Source { None, Ramp, Disc, Mipmapped, Repeating };
+enum class Source { None, Ramp, Disc, SmallDisc, Mipmapped, Repeating };
 
 struct Case {
     const char* what;
@@ -92,6 +92,8 @@ std::shared_ptr<Texture> SourceTexture(Source source) {
             return Pictures::RampTexture(24, 16);
         case Source::Disc:
             return Pictures::DiscTexture(20);
+        case Source::SmallDisc:
+            return Pictures::DiscTexture(12);
         case Source::Mipmapped: {
             // Stripes that average to grey: which level is read shows in the result.
             std::vector<std::uint8_t> p(128 * 128 * 4);
@@ -288,6 +290,17 @@ std::vector<Case> EngineVocabulary() {
          "UI/Default",
          kOpaqueGrey,
          {{0, 0, 64, 64, 0, 0, 0, 1, 1, Color(1, 1, 1, 0.7f), 0.4f}}},
+        // Its transparent corners left out, a few rows at a time.
+        {"a small soft disc tinted over the whole target",
+         Source::SmallDisc,
+         "UI/Default",
+         kOpaqueGrey,
+         {{0, 0, 64, 64, 0, 0, 0, 1, 1, Color(1, 0.8f, 0.6f, 0.9f)}}},
+        {"a small soft disc toned and faded over the whole target",
+         Source::SmallDisc,
+         "UI/Default",
+         kOpaqueGrey,
+         {{0, 0, 64, 64, 0, 0, 0, 1, 1, Color(1, 1, 1, 0.8f), 0.5f}}},
         // Over a pending clear: the clear filled in (in bands, each its own rows), an opaque
         // backing turned into the clear, an opaque picture that hides it.
         {"a pending clear under a small picture",
