@@ -135,9 +135,10 @@ CpuCompositor::CpuCompositor(GraphicsDevice& device) : device_(device) {
 // by bands: 15 CPUs: 2 bands 3.86 s / 23.9, 3: 3.50 / 24.3, 4: 3.49 / 24.5, 6: 3.59 / 25.4,
 // 8: 3.68 / 25.9; 8 CPUs: 2: 4.39, 3-4: 4.31, 8: 4.52; a worker of three sharing 15 CPUs (5
 // each): 1: 2.57 s, 2: 2.44, 3: 2.47, 5: 2.49 (the run's). Each batch waits for its slowest
-// band, and more bands than that meet x264's threads on the CPUs and wait for them.
+// band, and more bands than that meet x264's threads on the CPUs and wait for them. Three and
+// four bands on 15 CPUs, five runs each in turn: 3.62 / 3.61 s, 24.7 / 25.0 CPU-s.
 unsigned CpuCompositor::DefaultBandCount(unsigned cpus) {
-    return std::clamp((2 * cpus + 2) / 5, 1u, 4u);
+    return std::clamp((2 * cpus + 2) / 5, 1u, 3u);
 }
 
 void CpuCompositor::SetBanding(unsigned bands, std::int64_t minimumPixels) {

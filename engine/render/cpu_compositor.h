@@ -89,8 +89,8 @@ class CpuCompositor {
     // DefaultBandCount() and kMinimumBandedPixels.
     void SetBanding(unsigned bands, std::int64_t minimumPixels);
     unsigned bandCount() const { return bands_; }
-    // The bands for `cpus` CPUs: one for every two and a half, at most four (none on three or
-    // fewer): x264 keeps about half the CPUs of an export busy beside the drawing.
+    // The bands for `cpus` CPUs: one for every two and a half, at most three (none on three
+    // or fewer): x264 keeps about half the CPUs of an export busy beside the drawing.
     static unsigned DefaultBandCount(unsigned cpus);
     static constexpr std::int64_t kMinimumBandedPixels = 1 << 15;
     // A banded batch is cut into this many bands a thread, which the threads take in turn.
