@@ -119,7 +119,7 @@ constexpr int kUnshownPhotoSize = 64;
 // The photos as the show uses them, in order, failures included. A segment decodes at full
 // size only those its frames can show; should photos fail, the slide time changes, and those
 // the segment then shows are decoded at full size too. The others are decoded small to know
-// that they load, or, when the run checked them all (photosNotLoading), read as headers alone.
+// that they load, or, when the run makes sure of them (photosNotLoading), read as headers alone.
 // `known[i]` tells whether photo i's result is sure: decoded, or failed (a header that does not
 // read fails the decode too).
 std::vector<stage::LoadedPhotoTexture> LoadPhotos(stage::Engine& engine, const ExportRecord& record,

@@ -33,10 +33,11 @@ struct RecordRenderOptions {
     int segments = 0;
     // "frames N" lines on stdout as the frames are encoded (the workers of --jobs).
     bool reportFrames = false;
-    // The photos that do not load, by their place in the record, when the run checks every
-    // photo itself (the workers of --jobs): a segment then decodes only the photos its frames
-    // show and those, and reads the others' headers alone. Unset: a segment decodes every
-    // photo, the others small, to know that it loads.
+    // The photos known not to load, by their place in the record, when the run makes sure of
+    // every photo (the workers of --jobs: from what they tell it, see the "photos known" and
+    // "photos not loading" lines, and by decoding the rest): a segment then decodes the photos
+    // its frames show and those, and reads the others' headers alone. Unset: a segment decodes
+    // every photo, the others small, to know that it loads.
     std::optional<std::vector<std::size_t>> photosNotLoading;
     // The simulated host never answers the finished video (to try the render scene's wait).
     bool silentHost = false;

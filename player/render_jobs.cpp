@@ -78,10 +78,11 @@ std::string WorkerFailure(const Worker& worker) {
 
 // The workers' environment: this process's, without a frame dump (one stream of frames, which
 // one process writes), with the share of the CPUs each sizes its thread teams by and the run
-// each belongs to. Made apart, so that this process's own environment stays as it was.
-// Unless the run has checked the photos, the workers check them themselves.
-std::vector<std::string> WorkerEnvironment(
-    unsigned share, const std::optional<std::vector<std::size_t>>& photosNotLoading) {
+// each belongs to, and the photos known not to load (the run learns of the others from what
+// the workers tell, so that they need not decode those they do not show). Made apart, so that
+// this process's own environment stays as it was.
+std::vector<std::string> WorkerEnvironment(unsigned share,
+                                           const std::vector<std::size_t>& photosNotLoading) {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry = *variable;
@@ -92,10 +93,8 @@ std::vector<std::string> WorkerEnvironment(
     }
     environment.push_back("PULSEREEL_CPU_SHARE=" + std::to_string(share));
     environment.push_back("PULSEREEL_JOBS_PARENT=" + std::to_string(::getpid()));
-    if (photosNotLoading) {
-        environment.push_back(std::string(kPhotosNotLoadingVariable) + "=" +
-                              PhotoIndicesText(*photosNotLoading));
-    }
+    environment.push_back(std::string(kPhotosNotLoadingVariable) + "=" +
+                          PhotoIndicesText(photosNotLoading));
     return environment;
 }
 
