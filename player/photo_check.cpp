@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "engine/media/photo_loader.h"
+#include "player/segment_plan.h"
 
 namespace pulsereel {
 
 namespace {
 
-// As small as a worker decodes a photo it does not show: the whole file is read all the same.
-constexpr int kCheckedSize = 64;
 // The workers render meanwhile: a few threads are enough, as the largest photo sets the time.
 constexpr std::size_t kThreads = 4;
 
@@ -24,7 +23,7 @@ PhotoCheck::PhotoCheck(std::vector<std::string> photos, std::vector<std::size_t>
     for (std::size_t t = 0; t < threads; ++t) {
         threads_.emplace_back([this] {
             stage::PhotoLoadOptions options;
-            options.maxSize = kCheckedSize;
+            options.maxSize = kUnshownPhotoSize;  // as a worker would
             for (std::size_t k; (k = next_.fetch_add(1)) < which_.size();) {
                 loads_[k] = stage::PhotoLoader::Check(photos_[which_[k]], options).empty() ? 1 : 0;
                 left_.fetch_sub(1, std::memory_order_release);

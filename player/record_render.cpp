@@ -111,10 +111,6 @@ std::int64_t ShowFrames(float seconds) {
 
 constexpr std::int64_t kFramesPerKey =
     static_cast<std::int64_t>(Capture::kKeyFrameSeconds * AppConstant::TARGETFPS);
-// A photo that no frame of a segment shows is still decoded, to know that it loads (the
-// slide time counts the photos that do), but only this small: decoding at a fraction of the
-// size reads the whole file at a fraction of the cost.
-constexpr int kUnshownPhotoSize = 64;
 
 // The photos as the show uses them, in order, failures included. A segment decodes at full
 // size only those its frames can show; should photos fail, the slide time changes, and those

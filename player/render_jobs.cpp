@@ -116,6 +116,29 @@ void StopAndForget(std::vector<Worker>& workers) {
     }
 }
 
+// The photos of `count` that no worker decoded (nor found not to load).
+std::vector<std::size_t> PhotosNoWorkerKnows(const std::vector<Worker>& workers,
+                                             std::size_t count) {
+    std::vector<bool> known(count, false);
+    for (const Worker& w : workers)
+        for (std::size_t i : w.photosKnown.value_or(std::vector<std::size_t>{}))
+            if (i < count) known[i] = true;
+    std::vector<std::size_t> unknown;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!known[i]) unknown.push_back(i);
+    return unknown;
+}
+
+// The photos that do not load, in order: those the workers found and those of `checked`.
+std::vector<std::size_t> PhotosNotLoading(const std::vector<Worker>& workers,
+                                          const std::vector<std::size_t>& checked) {
+    std::set<std::size_t> notLoading(checked.begin(), checked.end());
+    for (const Worker& w : workers)
+        for (std::size_t i : w.photosNotLoading.value_or(std::vector<std::size_t>{}))
+            notLoading.insert(i);
+    return {notLoading.begin(), notLoading.end()};
+}
+
 bool Spawn(Worker& worker, const std::vector<std::string>& arguments,
            const std::vector<std::string>& environment) {
     const std::string name = "segment-" + std::to_string(worker.segment) + ".log";
@@ -295,25 +318,15 @@ int RunJobs(const ExportRecord& record, const JobsOptions& options, const Segmen
             std::all_of(workers.begin(), workers.end(), [](const Worker& w) {
                 return w.done || (w.photosKnown && w.photosNotLoading);
             })) {
-            std::vector<bool> known(record.photos.size(), false);
-            for (const Worker& w : workers)
-                for (std::size_t i : w.photosKnown.value_or(std::vector<std::size_t>{}))
-                    if (i < known.size()) known[i] = true;
-            std::vector<std::size_t> unknown;
-            for (std::size_t i = 0; i < known.size(); ++i)
-                if (!known[i]) unknown.push_back(i);
-            photoCheck.emplace(record.photos, std::move(unknown));
+            photoCheck.emplace(record.photos, PhotosNoWorkerKnows(workers, record.photos.size()));
         }
         if (!checked && photoCheck && (photoCheck->done() || running == 0 || !failure.empty())) {
             checked = true;
-            std::set<std::size_t> notLoading(photoCheck->NotLoading().begin(),
-                                             photoCheck->NotLoading().end());
-            for (const Worker& w : workers)
-                for (std::size_t i : w.photosNotLoading.value_or(std::vector<std::size_t>{}))
-                    notLoading.insert(i);
-            if (std::vector<std::size_t>(notLoading.begin(), notLoading.end()) != assumed) {
+            const std::vector<std::size_t> notLoading =
+                PhotosNotLoading(workers, photoCheck->NotLoading());
+            if (notLoading != assumed) {
                 StopAndForget(workers);
-                assumed.assign(notLoading.begin(), notLoading.end());
+                assumed = notLoading;
                 failure.clear();
                 if (!start(assumed)) return 1;
                 running = workers.size();

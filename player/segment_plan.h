@@ -18,7 +18,12 @@ struct SegmentFrames {
 // "K/N" (1 <= K <= N) as numbers; nullopt for anything else.
 std::optional<std::pair<int, int>> ParseSegment(const std::string& text);
 
-// How the run of --jobs, which checks every photo itself, tells its workers which photos do
+// A photo that no frame of a segment shows is still decoded, to know that it loads (the
+// slide time counts the photos that do), but only this small: decoding at a fraction of the
+// size reads the whole file at a fraction of the cost.
+inline constexpr int kUnshownPhotoSize = 64;
+
+// How the run of --jobs, which makes sure of every photo, tells its workers which photos do
 // not load: their places in the record (from 0), comma-separated, "" when all load.
 inline constexpr const char* kPhotosNotLoadingVariable = "PULSEREEL_PHOTOS_NOT_LOADING";
 std::string PhotoIndicesText(const std::vector<std::size_t>& indices);

@@ -150,11 +150,15 @@ struct CpuCompositor::QuadPainter {
     }
     // Scales an image of the box channel by channel: a component-alpha mask under IN_REVERSE
     // multiplies the destination by it.
-    void Scale(pixman_image_t* image, int width, int height, float r, float g, float b, float a) {
+    static void ScaleBy(pixman_image_t* white, pixman_image_t* image, int width, int height,
+                        float r, float g, float b, float a) {
         ImageRef by(Solid(r, g, b, a));
         pixman_image_set_component_alpha(by.image, 1);
-        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, White(), by.image, image, 0, 0, 0, 0, 0, 0,
+        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white, by.image, image, 0, 0, 0, 0, 0, 0,
                                  width, height);
+    }
+    void Scale(pixman_image_t* image, int width, int height, float r, float g, float b, float a) {
+        ScaleBy(White(), image, width, height, r, g, b, a);
     }
 
     // GL blends colour × alpha: alpha blending over the target by the draw's alpha, additive
@@ -300,16 +304,13 @@ std::unique_ptr<CpuCompositor::Source> CpuCompositor::TintTexels(const Quad& qua
                                                                  Scratch& scratch) {
     scratch.Reset();
     const int w = only.width, h = only.height;
+    ImageRef white(Solid(1, 1, 1, 1));
     auto texels = [&](const Source& from, pixman_image_t* into, float r, float g, float b,
                       float a) {
         pixman_image_set_transform(from.image, nullptr);
         pixman_image_set_filter(from.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
         pixman_image_composite32(PIXMAN_OP_SRC, from.image, nullptr, into, 0, 0, 0, 0, 0, 0, w, h);
-        ImageRef by(Solid(r, g, b, a));
-        pixman_image_set_component_alpha(by.image, 1);
-        ImageRef white(Solid(1, 1, 1, 1));
-        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, white.image, by.image, into, 0, 0, 0, 0, 0,
-                                 0, w, h);
+        QuadPainter::ScaleBy(white.image, into, w, h, r, g, b, a);
     };
     auto tinted = std::make_unique<Source>();
     tinted->width = w, tinted->height = h, tinted->bottomFirst = only.bottomFirst;

@@ -184,16 +184,21 @@ TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
     std::ofstream(file, std::ios::trunc)
         << R"({"photos": [")" << kPhotos << "aqua.jpg\", \"/no/such/photo.jpg\", \"" << kPhotos
         << R"(dune.jpg"], "song": ")" << kSong << R"(", "resolution": "SD"})";
-    PlayerRun shorter =
-        Render({"--record", file.string(), "--jobs", "2", "-o", (videos / "short.mp4").string()},
-               scratch / "short.yuv");
+    // The record rendered by two workers into NAME.mp4 (removed once probed), and its probe.
+    auto withTwoWorkers = [&](const std::string& name, PlayerRun& run) {
+        const fs::path video = videos / (name + ".mp4");
+        run = Render({"--record", file.string(), "--jobs", "2", "-o", video.string()},
+                     scratch / (name + ".yuv"));
+        stage::testing::Mp4Probe probe = stage::testing::ProbeMp4(video.string());
+        fs::remove(video);
+        return probe;
+    };
+    PlayerRun shorter;
+    const stage::testing::Mp4Probe shortProbe = withTwoWorkers("short", shorter);
     ASSERT_EQ(shorter.exitCode, 0) << shorter.err;
-    const stage::testing::Mp4Probe shortProbe =
-        stage::testing::ProbeMp4((videos / "short.mp4").string());
     ASSERT_TRUE(shortProbe.error.empty()) << shortProbe.error;
     EXPECT_EQ(shortProbe.video.packets, 120);
     EXPECT_NEAR(shortProbe.audio.duration, 4.0, 1.0 / 30);
-    fs::remove(videos / "short.mp4");
 
     // A photo whose header reads but whose data is cut short, last of six, which the first
     // worker does not show: it takes the photo as loading until the run's check says
@@ -206,12 +211,9 @@ TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
         << kPhotos << "dune.jpg\", \"" << kPhotos << "ladybird.jpg\", \"" << kPhotos
         << "storm.jpg\", \"" << cut.string() << R"("], "song": ")" << kSong
         << R"(", "resolution": "SD"})";
-    PlayerRun withCut =
-        Render({"--record", file.string(), "--jobs", "2", "-o", (videos / "cut.mp4").string()},
-               scratch / "cut.yuv");
+    PlayerRun withCut;
+    const stage::testing::Mp4Probe cutProbe = withTwoWorkers("cut", withCut);
     ASSERT_EQ(withCut.exitCode, 0) << withCut.err;
-    const stage::testing::Mp4Probe cutProbe =
-        stage::testing::ProbeMp4((videos / "cut.mp4").string());
     ASSERT_TRUE(cutProbe.error.empty()) << cutProbe.error;
     EXPECT_EQ(cutProbe.video.packets, 300);
     EXPECT_NEAR(cutProbe.audio.duration, 10.0, 1.0 / 30);
@@ -219,7 +221,6 @@ TEST_F(RecordRenderTest, JobsMakeOneVideoAndAKilledWorkerFailsTheRun) {
     const std::size_t first = withCut.err.find(told);
     EXPECT_NE(first, std::string::npos) << withCut.err;
     EXPECT_EQ(withCut.err.find(told, first + 1), std::string::npos) << withCut.err;
-    fs::remove(videos / "cut.mp4");
 
     // A worker's own reason reaches the user.
     std::ofstream(file, std::ios::trunc)
